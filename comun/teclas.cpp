@@ -1,0 +1,145 @@
+#include "teclas.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned char ESC = 0x1B;
+
+// Final byte of "ESC [ 1 ; m X" / "ESC O X" sequences -> scan code.
+struct FinalLetra {
+  char letra;
+  int scan;
+};
+constexpr FinalLetra LETRAS[] = {
+    {'A', scan::ARRIBA}, {'B', scan::ABAJO}, {'C', scan::DERECHA}, {'D', scan::IZQUIERDA},
+    {'H', scan::INICIO}, {'F', scan::FIN},   {'P', scan::F1},      {'Q', scan::F1 + 1},
+    {'R', scan::F1 + 2}, {'S', scan::F1 + 3},
+};
+
+// Number of "ESC [ n ~" sequences (xterm, VT220, rxvt, PuTTY, Linux console) -> scan code.
+struct NumeroTilde {
+  int numero;
+  int scan;
+};
+constexpr NumeroTilde TILDES[] = {
+    {1, scan::INICIO},  {2, scan::INSERTAR}, {3, scan::SUPRIMIR}, {4, scan::FIN},
+    {5, scan::REPAG},   {6, scan::AVPAG},    {7, scan::INICIO},   {8, scan::FIN},
+    {11, scan::F1},     {12, scan::F1 + 1},  {13, scan::F1 + 2},  {14, scan::F1 + 3},
+    {15, scan::F1 + 4}, {17, scan::F1 + 5},  {18, scan::F1 + 6},  {19, scan::F1 + 7},
+    {20, scan::F1 + 8}, {21, scan::F10},     {23, scan::F11},     {24, scan::F12},
+};
+
+// Linux console F1-F5: "ESC [ [ A..E".
+constexpr char CONSOLA_F[] = "ABCDE";
+
+int scanDeLetra(char letra) {
+  for (const auto& l : LETRAS)
+    if (l.letra == letra) return l.scan;
+  return -1;
+}
+
+int scanDeTilde(int numero) {
+  for (const auto& t : TILDES)
+    if (t.numero == numero) return t.scan;
+  return -1;
+}
+
+Tecla especialOIgnorada(int scanCode, std::size_t consumidos) {
+  if (scanCode < 0) return {TipoTecla::Ignorada, 0, consumidos};
+  return {TipoTecla::Especial, scanCode, consumidos};
+}
+
+// Length of the UTF-8 character a lead byte announces, 0 when it is no lead.
+int largoUtf8(unsigned char b) {
+  if (b >= 0xC2 && b <= 0xDF) return 2;
+  if (b >= 0xE0 && b <= 0xEF) return 3;
+  if (b >= 0xF0 && b <= 0xF4) return 4;
+  return 0;
+}
+
+// A multi-byte UTF-8 character is one key: its Latin-1 byte when it has one,
+// else the substitute character. Bad continuation bytes leave the lead alone.
+Tecla caracterUtf8(std::string_view e, bool agotada) {
+  const auto lead = static_cast<unsigned char>(e[0]);
+  const int largo = largoUtf8(lead);
+  int punto = lead & (0x7F >> largo);
+  for (int i = 1; i < largo; ++i) {
+    if (static_cast<std::size_t>(i) >= e.size())
+      return agotada ? Tecla{TipoTecla::Caracter, lead, static_cast<std::size_t>(i)}
+                     : Tecla{TipoTecla::Incompleta, 0, 0};
+    const auto c = static_cast<unsigned char>(e[i]);
+    if ((c & 0xC0) != 0x80) return {TipoTecla::Caracter, lead, static_cast<std::size_t>(i)};
+    punto = (punto << 6) | (c & 0x3F);
+  }
+  const int codigo = punto <= 0xFF ? punto : TECLA_SUSTITUTA;
+  return {TipoTecla::Caracter, codigo, static_cast<std::size_t>(largo)};
+}
+
+// "ESC [ params final" and "ESC O params final". `inicio` is the index of the
+// first byte after the introducer.
+Tecla secuenciaControl(std::string_view e, std::size_t inicio, bool agotada, bool esSs3) {
+  int primero = -1;  // first numeric parameter, -1 when none was given
+  int valor = 0;
+  bool enPrimero = true;
+  for (std::size_t i = inicio; i < e.size(); ++i) {
+    const auto c = static_cast<unsigned char>(e[i]);
+    if (c >= '0' && c <= '9') {
+      if (enPrimero) {
+        valor = std::min(valor * 10 + (c - '0'), 9999);  // no key number is that long
+        primero = valor;
+      }
+    } else if (c >= 0x3A && c <= 0x3F) {
+      enPrimero = false;  // ';' separates the modifier parameter, which is ignored
+    } else if (c >= 0x20 && c <= 0x2F) {
+      enPrimero = false;  // intermediate bytes: no key of ours uses them
+    } else if (c >= 0x40 && c <= 0x7E) {
+      const std::size_t n = i + 1;
+      if (c == '~') return especialOIgnorada(esSs3 ? -1 : scanDeTilde(primero), n);
+      // Letters carry no number of their own, or 1 before a modifier.
+      if (primero > 1) return {TipoTecla::Ignorada, 0, n};
+      return especialOIgnorada(scanDeLetra(static_cast<char>(c)), n);
+    } else {
+      // A control byte or a byte above 0x7E cuts the sequence: drop what came before it.
+      return {TipoTecla::Ignorada, 0, i};
+    }
+  }
+  if (!agotada) return {TipoTecla::Incompleta, 0, 0};
+  return {TipoTecla::Ignorada, 0, e.size()};
+}
+
+Tecla escape(std::string_view e, bool agotada, bool utf8) {
+  if (e.size() < 2)
+    return agotada ? Tecla{TipoTecla::Caracter, ESC, 1} : Tecla{TipoTecla::Incompleta, 0, 0};
+  const auto segundo = static_cast<unsigned char>(e[1]);
+  if (segundo == '[') {
+    if (e.size() >= 3 && e[2] == '[') {
+      if (e.size() < 4)
+        return agotada ? Tecla{TipoTecla::Ignorada, 0, 3} : Tecla{TipoTecla::Incompleta, 0, 0};
+      for (int i = 0; CONSOLA_F[i]; ++i)
+        if (e[3] == CONSOLA_F[i]) return {TipoTecla::Especial, scan::F1 + i, 4};
+      return {TipoTecla::Ignorada, 0, 4};
+    }
+    return secuenciaControl(e, 2, agotada, false);
+  }
+  if (segundo == 'O') return secuenciaControl(e, 2, agotada, true);
+  if (segundo == ESC) return {TipoTecla::Caracter, ESC, 1};  // Esc pressed twice
+  // Alt plus a key: not a key of ours; drop it whole, a UTF-8 character included.
+  if (utf8 && largoUtf8(segundo)) {
+    Tecla t = caracterUtf8(e.substr(1), agotada);
+    if (t.tipo == TipoTecla::Incompleta) return t;
+    return {TipoTecla::Ignorada, 0, 1 + t.consumidos};
+  }
+  return {TipoTecla::Ignorada, 0, 2};
+}
+
+}  // namespace
+
+Tecla decodificarTecla(std::string_view entrada, bool agotada, bool utf8) {
+  if (entrada.empty()) return {TipoTecla::Incompleta, 0, 0};
+  const auto b = static_cast<unsigned char>(entrada[0]);
+  if (b == ESC) return escape(entrada, agotada, utf8);
+  if (b == 0x7F) return {TipoTecla::Caracter, 8, 1};  // Backspace is 8 whatever the terminal sends
+  if (utf8 && largoUtf8(b)) return caracterUtf8(entrada, agotada);
+  return {TipoTecla::Caracter, b, 1};
+}

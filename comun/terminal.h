@@ -1,0 +1,54 @@
+// Console services shared by both programs: cursor addressing, colours,
+// clearing, text output and keyboard input on an ECMA-48 terminal through
+// termios. This module is the only one that knows about escape sequences and
+// terminal modes.
+//
+// Positions are (columna, fila), 1-based, (1, 1) the top-left corner.
+// Colours are the 16 PC text colours 0..15; titles use 15 (bright white).
+// The programs' character set is one byte per character (Latin-1); on a
+// UTF-8 terminal bytes 128..255 are shown as their UTF-8 characters.
+//
+// Output is gathered in one buffer and written out when the program is about
+// to wait for a key or a line, when the buffer grows large, and at every end.
+// When standard input or output is not a terminal the programs still run:
+// keys and lines are read as bytes from standard input and the screen is
+// taken as 80x25.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Reads the screen size, saves the terminal's modes and arranges for them to
+// be restored at every end (normal exit and the usual ending signals).
+void iniciarTerminal();
+
+void irA(int columna, int fila);  // a position off the screen does nothing
+void limpiarPantalla();           // blank screen, cursor to (1, 1)
+void limpiarLinea();              // blank from the cursor to the end of its row
+void colorTexto(int color);       // colour of the next coloured writes
+void escribirColor(const char* texto);
+
+void escribir(const char* texto);
+void escribir(char caracter);
+void escribir(std::int32_t numero);
+void escribir(double numero);
+
+// Waits for one key, without echo. Enter is 13, Backspace 8; arrows, Home,
+// End, Page Up/Down, Insert, Delete and F1..F12 give 0 and then their scan
+// code on the next call. When input has ended for good the program ends.
+int leerTecla();
+// As leerTecla, then echoes the key at the cursor in the current colour
+// (Enter goes to column 1 of the row, 0 shows as a blank).
+int leerTeclaEco();
+// Reads one line with the terminal's own echo and editing into `destino`,
+// keeping its first `maximo` characters and dropping the rest; the line end
+// is not stored and carriage returns are dropped. When input has ended for
+// good with nothing read, the program ends.
+void leerLinea(char* destino, std::size_t maximo);
+
+// Writes out everything still gathered in the output buffer.
+void volcarSalida();
+
+// The general format of reals: 6 significant digits, fixed notation when the
+// decimal exponent is -4 to 5, trailing zeros and point dropped.
+std::string textoReal(double numero);

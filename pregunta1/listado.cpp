@@ -1,0 +1,4 @@
+#include "operaciones.h"
+
+// Not written yet: returns straight to the menu.
+void reporteAlumnos() {}

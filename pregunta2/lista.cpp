@@ -1,0 +1,1 @@
+// The student list and its reports are not written yet.
