@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what the tests need (as root, with apt-get), builds the project
+# twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer) and
+# runs the whole suite on both builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+paquetes=(cmake g++ make pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev)
+faltan=()
+for p in "${paquetes[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || faltan+=("$p")
+done
+if [ ${#faltan[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${faltan[@]}"
+fi
+
+trabajos=$(nproc)
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$trabajos"
+ctest --test-dir build --output-on-failure -j"$trabajos"
+
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DSANITIZAR=ON
+cmake --build build-san -j"$trabajos"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-san --output-on-failure -j"$trabajos"
