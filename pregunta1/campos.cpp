@@ -1,0 +1,92 @@
+#include "campos.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "terminal.h"
+#include "validado.h"
+
+namespace {
+
+bool cumpleForma(const char* codigo, const char* forma) {
+  for (std::size_t i = 0; forma[i]; ++i) {
+    if (forma[i] == 'd' && !esDigito(codigo[i])) return false;
+    if (forma[i] == 'l' && !esLetra(codigo[i])) return false;
+  }
+  return true;
+}
+
+void prepararFila(int columna, int fila, const char* prompt) {
+  irA(columna, fila);
+  limpiarLinea();
+  escribir(prompt);
+}
+
+char mayuscula(int tecla) {
+  return tecla >= 'a' && tecla <= 'z' ? static_cast<char>(tecla - 'a' + 'A') : static_cast<char>(tecla);
+}
+
+}  // namespace
+
+void leerCodigoTeclas(int columna, int fila, const char* prompt, const char* forma, char* destino) {
+  const std::size_t largo = std::strlen(forma);
+  do {
+    prepararFila(columna, fila, prompt);
+    for (std::size_t i = 0; i < largo; ++i) {
+      destino[i] = static_cast<char>(leerTecla());
+      escribir(destino[i]);
+    }
+    destino[largo] = '\0';
+  } while (!cumpleForma(destino, forma));
+}
+
+void leerLetras(int columna, int fila, const char* prompt, char* destino, std::size_t ancho) {
+  errores = 0;
+  do {
+    prepararFila(columna, fila, prompt);
+    leerValidado('l');
+  } while (!valido);
+  const std::size_t largo = std::min(std::strlen(linea), ancho - 1);
+  std::memcpy(destino, linea, largo);
+  destino[largo] = '\0';
+}
+
+std::int32_t leerNumero(int columna, int fila, const char* prompt, int minimo, int maximo) {
+  errores = 0;
+  for (;;) {
+    prepararFila(columna, fila, prompt);
+    leerValidado('d');
+    if (!valido) continue;
+    const auto valor = valorDecimal(linea);
+    if (valor >= minimo && valor <= maximo) return static_cast<std::int32_t>(valor);
+  }
+}
+
+char preguntarSiNo(int columna, int fila, const char* pregunta) {
+  for (;;) {
+    irA(columna, fila);
+    escribir(pregunta);
+    const char respuesta = mayuscula(leerTecla());
+    escribir(respuesta);
+    if (respuesta == 'S' || respuesta == 'N') return respuesta;
+  }
+}
+
+bool guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano) {
+  if (agregarRegistro(flujo, registro, tamano)) return true;
+  irA(10, 20);
+  escribir(" ERROR: no se pudo grabar el registro (disco lleno o error de escritura).");
+  irA(10, 21);
+  escribir(" El registro NO fue guardado. Presione una tecla para volver al menu...");
+  leerTeclaEco();
+  return false;
+}
+
+void avisarSinArchivo(const char* nombre) {
+  irA(10, 20);
+  escribir(" ERROR: no se puede abrir ni crear el archivo ");
+  escribir(nombre);
+  irA(10, 21);
+  escribir(" Revise los permisos del directorio. Presione una tecla para volver al menu...");
+  leerTeclaEco();
+}

@@ -1,0 +1,35 @@
+// Pieces that the entry screens share: a fixed-shape code typed key by key,
+// the validated text and number fields, the S/N question, and storing a
+// record or telling the user why it could not be stored.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "archivo.h"
+
+// Writes `prompt` at (columna, fila) on a cleared row and reads one key per
+// letter of `forma` ('d' a digit, 'l' a letter), echoing each as typed. Every
+// key counts, Enter and Backspace included. Asks again, without limit and
+// without counting errors, until the shape holds. `destino` gets the keys
+// and a terminating NUL.
+void leerCodigoTeclas(int columna, int fila, const char* prompt, const char* forma, char* destino);
+
+// A letters-only field through the validated input: resets the error count,
+// asks until a line passes, and copies it NUL-terminated into `destino`.
+void leerLetras(int columna, int fila, const char* prompt, char* destino, std::size_t ancho);
+
+// A digits-only field: resets the error count and asks until a line passes
+// and its value lies in [minimo, maximo]. A value out of range asks again
+// without counting an error.
+std::int32_t leerNumero(int columna, int fila, const char* prompt, int minimo, int maximo);
+
+// Writes the question at (columna, fila) and reads keys, each turned to upper
+// case and echoed, until the answer is 'S' or 'N', which it returns.
+char preguntarSiNo(int columna, int fila, const char* pregunta);
+
+// Appends one record. When it cannot be stored, says so on the screen and
+// waits for a key; the caller then ends its visit.
+bool guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano);
+
+// Tells that a record file can be neither opened nor created, waits for a key.
+void avisarSinArchivo(const char* nombre);
