@@ -1,4 +1,79 @@
-#include "operaciones.h"
+// Option 3 of the menu: the five grades of a student in a course, one record
+// per pair, appended to the grade file. Codes are taken as typed, unchecked.
+#include <cstring>
 
-// Not written yet: returns straight to the menu.
-void ingresarNotas() {}
+#include "campos.h"
+#include "nota.h"
+#include "operaciones.h"
+#include "terminal.h"
+
+NotaAlumno notaAlumno;
+Flujo flujoNotas;
+
+namespace {
+
+void dibujarTitulo(std::int32_t numero) {
+  limpiarPantalla();
+  irA(10, 4);
+  colorTexto(15);
+  escribirColor(" INGRESAR NOTAS DEL ALUMNO ");
+  escribir(numero);
+}
+
+// One typed line kept to the field's width: no terminator when it fills the
+// field, NULs after it when shorter.
+void leerCodigoLinea(int fila, const char* prompt, char* campo, std::size_t ancho) {
+  irA(10, fila);
+  limpiarLinea();
+  escribir(prompt);
+  char texto[sizeof notaAlumno.codigoAlumno + 1] = {};
+  leerLinea(texto, ancho);
+  const std::size_t largo = std::strlen(texto);
+  std::memcpy(campo, texto, largo);
+  std::memset(campo + largo, 0, ancho - largo);
+}
+
+void leerEvaluaciones() {
+  irA(15, 10);
+  escribir(" Ingreso de Evaluaciones ");
+  notaAlumno.practica1 = leerNumero(15, 11, " Practica # 1   : ", 0, 20);
+  notaAlumno.practica2 = leerNumero(15, 12, " Practica # 2   : ", 0, 20);
+  notaAlumno.practica3 = leerNumero(15, 13, " Practica # 3   : ", 0, 20);
+  notaAlumno.examenParcial = leerNumero(15, 14, " Examen Parcial : ", 0, 20);
+  notaAlumno.examenFinal = leerNumero(15, 15, " Examen final   : ", 0, 20);
+}
+
+// One record screen. False when the visit ends with it; the file is closed then.
+bool ingresarNota(std::int32_t numero) {
+  dibujarTitulo(numero);
+  leerCodigoLinea(7, "Codigo Alumno   : ", notaAlumno.codigoAlumno, sizeof notaAlumno.codigoAlumno);
+  leerCodigoLinea(8, "Codigo del curso: ", notaAlumno.codigoCurso, sizeof notaAlumno.codigoCurso);
+  leerEvaluaciones();
+  if (!guardarRegistro(flujoNotas, &notaAlumno, sizeof notaAlumno)) {
+    cerrar(flujoNotas, true);
+    return false;
+  }
+  leerTeclaEco();
+  return true;
+}
+
+bool otraNota() {
+  limpiarPantalla();
+  return preguntarSiNo(15, 8, " Desea ingresar notas de otro alumno <S/N> : ") == 'S';
+}
+
+}  // namespace
+
+void ingresarNotas() {
+  limpiarPantalla();
+  // No grade is typed that could not be stored.
+  if (!abrirLecturaAgregado(flujoNotas, ARCHIVO_NOTAS)) {
+    avisarSinArchivo(ARCHIVO_NOTAS);
+    return;
+  }
+  std::int32_t numero = 0;
+  do {
+    if (!ingresarNota(++numero)) return;
+  } while (otraNota());
+  cerrar(flujoNotas, true);
+}
