@@ -130,11 +130,29 @@ void agregar(std::string_view texto) {
   if (salida.size() >= VOLCAR_DESDE) volcarSalida();
 }
 
-// One byte of program text: Latin-1 bytes become UTF-8 on a UTF-8 terminal.
+// How control characters look when shown as text, as on the PC console: a
+// control byte sent raw would make the terminal act on it instead (Esc starts
+// a sequence, Ctrl+N switches character sets).
+constexpr const char* GLIFOS_CONTROL[32] = {
+    " ",            "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
+    "\u25D8", "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C",
+    "\u25BA", "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
+    "\u2191", "\u2193", "\uFFFD", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
+};
+
+bool esControlActivo(unsigned char c) { return c == 7 || c == 8 || c == 9 || c == 13; }
+
+// One byte of program text. Latin-1 bytes become UTF-8 on a UTF-8 terminal;
+// control bytes other than beep, backspace, tab and carriage return, and the
+// C1 range, are shown as symbols (a '?' on other terminals), never sent raw.
 void agregarByte(unsigned char c) {
-  if (terminalUtf8 && c == TECLA_SUSTITUTA) {
-    salida.append("\xEF\xBF\xBD");  // U+FFFD, the replacement character
-  } else if (terminalUtf8 && c >= 0x80) {
+  if (c < 0x20 && !esControlActivo(c)) {
+    salida.append(terminalUtf8 ? GLIFOS_CONTROL[c] : "?");
+  } else if (c == 0x7F) {
+    salida.append(terminalUtf8 ? "\u2302" : "?");
+  } else if (c >= 0x80 && c < 0xA0) {
+    salida.append(terminalUtf8 ? "\uFFFD" : "?");
+  } else if (terminalUtf8 && c >= 0xA0) {
     salida.push_back(static_cast<char>(0xC0 | (c >> 6)));
     salida.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   } else {
@@ -305,17 +323,13 @@ void colorTexto(int color) { colorActual = color & 0x0F; }
 void escribirColor(const char* texto) { conColor(texto); }
 
 void escribir(const char* texto) {
-  for (const char* p = texto; *p; ++p) {
-    if (*p == '\n') salida.append("\r\n");
-    else agregarByte(static_cast<unsigned char>(*p));
-  }
-  if (salida.size() >= VOLCAR_DESDE) volcarSalida();
+  for (const char* p = texto; *p; ++p) escribir(*p);
 }
 
 void escribir(char caracter) {
-  const char texto[2] = {caracter, '\0'};
-  if (caracter == '\0') return;  // nothing to show for a NUL
-  escribir(texto);
+  if (caracter == '\n') salida.append("\r\n");
+  else agregarByte(static_cast<unsigned char>(caracter));
+  if (salida.size() >= VOLCAR_DESDE) volcarSalida();
 }
 
 void escribir(std::int32_t numero) {
