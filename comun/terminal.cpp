@@ -94,21 +94,30 @@ void alSalir() {
   modoVigente = 0;
 }
 
+// Takes the default action of a signal now, from inside its handler (where
+// the signal is blocked until the handler returns).
+void accionPorDefecto(int senal) {
+  signal(senal, SIG_DFL);
+  sigset_t conjunto;
+  sigemptyset(&conjunto);
+  sigaddset(&conjunto, senal);
+  sigprocmask(SIG_UNBLOCK, &conjunto, nullptr);
+  raise(senal);
+}
+
 // The terminal is put back as it was found, then the signal ends the program
 // as the system's default would.
 void senalFinal(int senal) {
   restaurarDesdeSenal();
-  signal(senal, SIG_DFL);
-  raise(senal);
+  accionPorDefecto(senal);
 }
 
 // Ctrl+Z: hand the terminal back while stopped, take it again on return.
 void senalParada(int senal) {
   const int vigente = modoVigente;
   restaurarDesdeSenal();
-  signal(senal, SIG_DFL);
-  raise(senal);
-  // Execution resumes here after SIGCONT.
+  accionPorDefecto(senal);
+  // Execution resumes here after SIGCONT (or at once when the stop was refused).
   signal(senal, senalParada);
   if (entradaEsTerminal) tcsetattr(STDIN_FILENO, TCSANOW, &modo(vigente));
 }

@@ -187,6 +187,15 @@ TEST_F(Menu, FinDeEntradaTerminaComoOpcionCero) {
   esperarCierreEnCero(*s);
 }
 
+// Ctrl+Z during a line read: where the stop cannot be made (no job control
+// here) the program takes the terminal back and goes on reading.
+TEST_F(Menu, CtrlZEnUnaLineaSigueLeyendo) {
+  auto s = iniciar();
+  ASSERT_TRUE(s->enviarYEsperar("\x1a")) << s->volcado();
+  linea(*s, "0");
+  esperarCierreEnCero(*s);
+}
+
 TEST(MenuSinTerminal, EntradaCerradaTerminaConEstadoCero) {
   for (const char* entrada : {"", "a\nb\n", "7\n", "1234"}) {
     SCOPED_TRACE(entrada);
