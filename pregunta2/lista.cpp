@@ -1,1 +1,41 @@
-// The student list and its reports are not written yet.
+#include "lista.h"
+
+#include <cstdlib>
+
+#include "terminal.h"
+
+float cantidadNodos = 0.0f;
+
+namespace {
+
+[[noreturn]] void terminarSinAlumnos() {
+  escribir("No existe ningun alumno en la base de datos....Tienes que crear la base en la pregunta 1");
+  leerTeclaEco();
+  std::exit(0);
+}
+
+}  // namespace
+
+NodoAlumno* crearNodo(const char* codigo, const char* apellido, const char* nombre, int32_t edad) {
+  NodoAlumno* nodo = new NodoAlumno;
+  copiarCampo(nodo->codigo, sizeof nodo->codigo, codigo, sizeof nodo->codigo);
+  copiarCampo(nodo->apellido, sizeof nodo->apellido, apellido, sizeof nodo->apellido);
+  copiarCampo(nodo->nombre, sizeof nodo->nombre, nombre, sizeof nodo->nombre);
+  nodo->edad = edad;
+  nodo->siguiente = nullptr;
+  return nodo;
+}
+
+void cargarLista(NodoAlumno*& lista) {
+  limpiarPantalla();
+  lista = nullptr;
+  // Read only: nothing is written, so a read-only register still loads.
+  if (!abrirLectura(flujoAlumnos, ARCHIVO_ALUMNOS)) terminarSinAlumnos();
+  while (leerRegistro(flujoAlumnos, &alumno, sizeof alumno)) {
+    cantidadNodos += 1.0f;
+    NodoAlumno* nodo = crearNodo(alumno.codigo, alumno.apellido, alumno.nombre, alumno.edad);
+    nodo->siguiente = lista;
+    lista = nodo;
+  }
+  cerrar(flujoAlumnos, false);
+}

@@ -1,0 +1,92 @@
+#include "reportes.h"
+
+#include "terminal.h"
+
+float promedioEdades = 0.0f;
+
+namespace {
+
+// The list must not be empty.
+float edadMayor(const NodoAlumno* lista) {
+  float mayorEdad = static_cast<float>(lista->edad);
+  for (const NodoAlumno* nodo = lista; nodo; nodo = nodo->siguiente)
+    if (static_cast<float>(nodo->edad) > mayorEdad) mayorEdad = static_cast<float>(nodo->edad);
+  return mayorEdad;
+}
+
+void escribirFilaEdades(const NodoAlumno& nodo, int fila) {
+  irA(10, fila);
+  escribir(nodo.codigo);
+  irA(27, fila);
+  escribir(nodo.apellido);
+  irA(40, fila);
+  escribir(nodo.nombre);
+  irA(53, fila);
+  escribir(nodo.edad);
+}
+
+void escribirFilaMayor(const NodoAlumno& nodo, int fila) {
+  irA(10, fila);
+  escribir("   ");
+  escribir(nodo.nombre);
+  irA(33, fila);
+  escribir(nodo.edad);
+}
+
+}  // namespace
+
+void mostrarCantidadNodos() {
+  limpiarPantalla();
+  irA(2, 2);
+  escribir("Numero de nodos que tiene la lista : ");
+  escribir(static_cast<double>(cantidadNodos));
+  leerTeclaEco();
+}
+
+void reporteEdades(const NodoAlumno* lista) {
+  limpiarPantalla();
+  irA(8, 2);
+  escribir("REPORTE DE ALUMNOS CUYAS EDADES ESTAN ENTRE 20-40 ANOS :");
+  irA(10, 4);
+  escribir("Codigo         apellidos     nombres     edad");
+  irA(10, 5);
+  escribir("-------------------------------------------------");
+  float sumaEdades = 0.0f;
+  int filas = 0;
+  // Rows past the window are not paged: irA leaves the cursor where it is.
+  for (const NodoAlumno* nodo = lista; nodo; nodo = nodo->siguiente) {
+    sumaEdades += static_cast<float>(nodo->edad);
+    if (nodo->edad >= 20 && nodo->edad <= 40) escribirFilaEdades(*nodo, 6 + ++filas);
+  }
+  // No students, no average: 0 rather than 0 divided by 0.
+  promedioEdades = cantidadNodos > 0.0f ? sumaEdades / cantidadNodos : 0.0f;
+  leerTeclaEco();
+}
+
+void reporteMayorEdad(const NodoAlumno* lista) {
+  limpiarPantalla();
+  irA(8, 2);
+  escribir("LISTADO DE ALUMNOS CON MAYOR EDAD :");
+  irA(12, 4);
+  escribir("Nombre              edad");
+  irA(12, 5);
+  escribir("------------        ----");
+  if (lista) {
+    const float mayorEdad = edadMayor(lista);
+    int filas = 0;
+    for (const NodoAlumno* nodo = lista; nodo; nodo = nodo->siguiente)
+      if (static_cast<float>(nodo->edad) == mayorEdad) escribirFilaMayor(*nodo, 6 + ++filas);
+    irA(12, 12 + filas);
+    escribir("* Maxima edad : ");
+    escribir(static_cast<double>(mayorEdad));
+  }
+  leerTeclaEco();
+}
+
+void mostrarPromedio() {
+  limpiarPantalla();
+  irA(2, 2);
+  escribir("Promedio de edades de alumnos : ");
+  escribir(static_cast<double>(promedioEdades));
+  leerTeclaEco();
+}

@@ -1,0 +1,20 @@
+// The four report screens over the student list, each closed by one key.
+#pragma once
+
+#include "lista.h"
+
+// Average age of all students, set by reporteEdades; 0 for an empty list.
+extern float promedioEdades;
+
+void mostrarCantidadNodos();
+
+// Students aged 20 to 40, one row each from row 7 in list order. Also
+// computes promedioEdades over every student, whatever the age.
+void reporteEdades(const NodoAlumno* lista);
+
+// Every student with the highest age, one row each from row 7, then the
+// highest age six rows below the last one. An empty list has no highest age:
+// only the headings are shown.
+void reporteMayorEdad(const NodoAlumno* lista);
+
+void mostrarPromedio();

@@ -1,0 +1,140 @@
+// The student list of the report program: what the load builds from the
+// student file, and the bounded copies of crearNodo. Every test runs in a
+// fresh directory of its own.
+#include "lista.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Alumno registro(const char* codigo, const char* apellido, const char* nombre, int32_t edad) {
+  Alumno a;
+  std::memset(&a, 0, sizeof a);
+  std::strcpy(a.codigo, codigo);
+  std::strcpy(a.apellido, apellido);
+  std::strcpy(a.nombre, nombre);
+  a.edad = edad;
+  return a;
+}
+
+std::string bytesDe(const std::vector<Alumno>& alumnos) {
+  std::string bytes;
+  for (const Alumno& a : alumnos) bytes.append(reinterpret_cast<const char*>(&a), sizeof a);
+  return bytes;
+}
+
+std::string contenido(const char* nombre) {
+  std::ifstream entrada(nombre, std::ios::binary);
+  return {std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>()};
+}
+
+struct Visto {
+  std::string codigo, apellido, nombre;
+  int32_t edad;
+  bool operator==(const Visto&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Visto& v) {
+  return os << v.codigo << '/' << v.apellido << '/' << v.nombre << '/' << v.edad;
+}
+
+class ListaAlumnos : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    anterior = fs::current_path();
+    std::string plantilla = (fs::temp_directory_path() / "lista_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(plantilla.data()), nullptr);
+    directorio = plantilla;
+    fs::current_path(directorio);
+    cantidadNodos = 0.0f;  // as at the start of the program
+  }
+
+  void TearDown() override {
+    liberar();
+    fs::current_path(anterior);
+    fs::remove_all(directorio);
+  }
+
+  // The program never frees its nodes; the tests do, so real leaks stay visible.
+  void liberar() {
+    while (lista) {
+      NodoAlumno* siguiente = lista->siguiente;
+      delete lista;
+      lista = siguiente;
+    }
+  }
+
+  // The list from head to tail, each node's texts read as C strings.
+  std::vector<Visto> recorrer() const {
+    std::vector<Visto> vistos;
+    for (const NodoAlumno* n = lista; n; n = n->siguiente) vistos.push_back({n->codigo, n->apellido, n->nombre, n->edad});
+    return vistos;
+  }
+
+  fs::path anterior;
+  fs::path directorio;
+  NodoAlumno* lista = nullptr;
+};
+
+TEST_F(ListaAlumnos, CargaCadaRegistroEnteroDelanteDeLaLista) {
+  const Alumno a = registro("11111111A", "Perez", "Ana", 25);
+  const Alumno b = registro("22222222b", "Lopez", "Bruno", 19);
+  const Alumno c = registro("33333333C", "", "Carla", 60);
+  const struct {
+    const char* caso;
+    std::string bytes;
+    std::vector<Visto> esperado;
+  } casos[] = {
+      {"three records come back newest first", bytesDe({a, b, c}),
+       {{"33333333C", "", "Carla", 60}, {"22222222b", "Lopez", "Bruno", 19}, {"11111111A", "Perez", "Ana", 25}}},
+      {"an empty file gives an empty list", "", {}},
+      {"a trailing partial record is left out", bytesDe({a, b}) + std::string(10, '\x7f'),
+       {{"22222222b", "Lopez", "Bruno", 19}, {"11111111A", "Perez", "Ana", 25}}},
+      {"58 bytes are no record", bytesDe({a}).substr(0, 58), {}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    liberar();
+    cantidadNodos = 0.0f;
+    std::ofstream(ARCHIVO_ALUMNOS, std::ios::binary | std::ios::trunc) << c.bytes;
+    cargarLista(lista);
+    EXPECT_EQ(recorrer(), c.esperado);
+    EXPECT_EQ(cantidadNodos, static_cast<float>(c.esperado.size()));
+    EXPECT_EQ(contenido(ARCHIVO_ALUMNOS), c.bytes) << "the load must leave the file as it was";
+  }
+}
+
+// Text fields that fill their whole width with no NUL: each copy stops at its
+// own field, one character short, and never takes bytes of the next field.
+TEST_F(ListaAlumnos, CamposSinNuloSeCortanDentroDeSuAncho) {
+  Alumno lleno;
+  std::memset(lleno.codigo, 'C', sizeof lleno.codigo);
+  std::memset(lleno.apellido, 'A', sizeof lleno.apellido);
+  std::memset(lleno.nombre, 'N', sizeof lleno.nombre);
+  lleno.edad = 33;
+  std::ofstream(ARCHIVO_ALUMNOS, std::ios::binary) << bytesDe({lleno});
+  cargarLista(lista);
+  const std::vector<Visto> esperado{{std::string(14, 'C'), std::string(19, 'A'), std::string(19, 'N'), 33}};
+  EXPECT_EQ(recorrer(), esperado);
+}
+
+TEST_F(ListaAlumnos, CrearNodoCopiaLosTextosSinPasarDeCadaCampo) {
+  char largo[64];
+  std::memset(largo, 'x', sizeof largo - 1);
+  largo[sizeof largo - 1] = '\0';
+  lista = crearNodo(largo, "Ruiz", largo, -7);
+  EXPECT_EQ(lista->siguiente, nullptr);
+  EXPECT_EQ(recorrer(), (std::vector<Visto>{{std::string(14, 'x'), "Ruiz", std::string(19, 'x'), -7}}));
+}
+
+}  // namespace
