@@ -1,4 +1,81 @@
-#include "operaciones.h"
+// Option 1: students entered one after another and appended to the student
+// file, which stays open for the whole visit.
+#include <cstdlib>
+#include <cstring>
 
-// Not written yet: returns straight to the menu.
-void ingresarAlumnos() {}
+#include "alumno.h"
+#include "avisos.h"
+#include "busqueda.h"
+#include "campos.h"
+#include "operaciones.h"
+#include "terminal.h"
+
+namespace {
+
+constexpr int LARGO_CODIGO = 9;  // 8 digits and a letter
+
+void dibujarEncabezado(int numero) {
+  limpiarPantalla();
+  irA(18, 5);
+  colorTexto(15);
+  escribirColor("Ingreso de datos del alumno  ");
+  escribir(numero);
+  escribir("  :");
+  irA(18, 6);
+  colorTexto(15);
+  escribirColor("---------------------------------");
+}
+
+// The students entered before are already with the system; the close syncs
+// them to disk before the program ends.
+[[noreturn]] void terminarPorDuplicado() {
+  irA(15, 8);
+  escribir(" El alumno ya existe  ");
+  cerrar(flujoAlumnos, true);
+  std::exit(0);
+}
+
+// Without a whole scan the code may be a duplicate: the student is not stored.
+void avisarSinLeer() {
+  avisarFallo(" ERROR: no se pudo leer ALUMNO.txt hasta el final.",
+              " El alumno NO fue guardado. Presione una tecla para volver al menu...");
+  leerTeclaEco();
+}
+
+// One student screen; false when the student could not be stored and the
+// visit must end.
+bool ingresarAlumno(int numero) {
+  dibujarEncabezado(numero);
+  char codigo[LARGO_CODIGO + 1];
+  leerCodigoTeclas(18, 8, " * Codigo del Alumno   : ", "ddddddddl", codigo);
+  switch (buscarCodigo(codigo)) {
+    case Busqueda::Esta: terminarPorDuplicado();
+    case Busqueda::SinLeer: avisarSinLeer(); return false;
+    case Busqueda::NoEsta: break;
+  }
+  std::memcpy(alumno.codigo, codigo, sizeof codigo);
+  leerLetras(18, 9, " * Apellido del alumno : ", alumno.apellido, sizeof alumno.apellido);
+  leerLetras(18, 10, " * Nombre del alumno   : ", alumno.nombre, sizeof alumno.nombre);
+  alumno.edad = leerNumero(18, 11, " * Edad                : ", 0, 60);
+  return guardarRegistro(flujoAlumnos, &alumno, sizeof alumno);
+}
+
+}  // namespace
+
+void ingresarAlumnos() {
+  if (!abrirLecturaAgregado(flujoAlumnos, ARCHIVO_ALUMNOS) &&
+      !abrirLecturaAgregado(flujoAlumnos, ARCHIVO_ALUMNOS)) {
+    avisarSinArchivo(ARCHIVO_ALUMNOS);
+    return;
+  }
+  for (int numero = 1;; ++numero) {
+    if (!ingresarAlumno(numero)) break;
+    limpiarPantalla();
+    if (preguntarSiNo(15, 8, " Desea ingresar datos de otro alumno <S/N> : ") == 'N') {
+      cerrar(flujoAlumnos, true);
+      leerTeclaEco();
+      return;
+    }
+  }
+  cerrar(flujoAlumnos, true);
+}

@@ -1,0 +1,13 @@
+// A failure told to the user in two lines below every operation's screen
+// (rows 20 and 21, from column 10), where no screen of the menu program
+// writes. The caller decides whether a key wait follows.
+#pragma once
+
+#include "terminal.h"
+
+inline void avisarFallo(const char* causa, const char* consecuencia) {
+  irA(10, 20);
+  escribir(causa);
+  irA(10, 21);
+  escribir(consecuencia);
+}
