@@ -1,6 +1,6 @@
 // The report program under the screen harness: the four report screens over
 // student files written byte for byte here, the program's end without a
-// student file, a read-only register, and a register written by pregunta1.
+// student file, a read-only register, and a register that pregunta1 wrote.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -320,6 +320,31 @@ TEST(Pregunta2, ArchivoDeSoloLecturaSeInformaIgual) {
   comprobarInforme(correrPregunta2(dir.ruta(), root ? comoNadie : std::function<void()>{}), alumnos,
                    {"2", {0}, {1}, "45", "39"});
   EXPECT_EQ(contenido(archivo), bytes);
+}
+
+// --- A register written by pregunta1 --------------------------------------
+
+TEST(Pregunta2, LeeLosAlumnosQueIngresaPregunta1) {
+  arnes::DirectorioTemporal dir;
+  const std::vector<Alumno> alumnos{registro("12345678A", "Garcia", "Luis", 27),
+                                    registro("87654321b", "Ruiz", "Marta", 45)};
+  {
+    arnes::Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+    ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+    std::vector<std::string> teclas{"1\r"};
+    for (const Alumno& a : alumnos) {
+      if (&a != &alumnos.front()) teclas.push_back("S");
+      teclas.insert(teclas.end(), {a.codigo, std::string(a.apellido) + "\r", std::string(a.nombre) + "\r",
+                                   std::to_string(a.edad) + "\r"});
+    }
+    teclas.insert(teclas.end(), {"N", "x", "0\r"});
+    for (const std::string& t : teclas) ASSERT_TRUE(s.enviarYEsperar(t)) << "after \"" << t << "\"" << s.volcado();
+    ASSERT_TRUE(s.esperarFin()) << s.volcado();
+    ASSERT_EQ(s.codigoSalida(), 0);
+  }
+  ASSERT_EQ(contenido(dir.archivo("ALUMNO.txt")).size(), 2 * sizeof(Alumno));
+
+  comprobarInforme(correrPregunta2(dir.ruta()), alumnos, {"2", {0}, {1}, "45", "36"});
 }
 
 }  // namespace
