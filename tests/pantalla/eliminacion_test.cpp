@@ -1,0 +1,367 @@
+// Option 5, student deletion: the screen and its key waits, which records a
+// code removes, and that "ALUMNO.txt" is whole and unchanged whenever the
+// rewrite through "TEMPORAL.txt" cannot be completed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "arnes.h"
+#include "registros_prueba.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using arnes::DirectorioTemporal;
+using arnes::Sesion;
+using registros::Campos;
+using testing::AssertionFailure;
+using testing::AssertionResult;
+using testing::AssertionSuccess;
+
+constexpr const char* MENU = "BASE DE DATOS DE ALUMNOS";
+constexpr const char* PREGUNTA = "..SEGURO que desea BORRARLO ...? [S/N] : ";
+constexpr const char* NO_ESTA = " No se encuentra ese alumno...!!! ";
+constexpr const char* ELIMINADO = " Registro eliminado....!!! ";
+constexpr const char* NO_ELIMINADO = " El alumno NO fue eliminado: ALUMNO.txt no cambio.";
+
+const Campos ANA{"12345678A", "Ana", "Rosa", 10};
+const Campos BETO{"23456789b", "Perez", "Beto", 33};
+const Campos CIRO{"34567890C", "Diaz", "Ciro", 26};
+const Campos ANA_OTRA{"12345678A", "Otra", "Ana", 44};  // the same code twice
+const Campos SIN_CODIGO{"", "Sin", "Codigo", 1};
+const Campos CORTO{"ABC", "Corto", "Codigo", 2};
+
+AssertionResult teclear(Sesion& s, std::string_view teclas) {
+  if (s.enviarYEsperar(teclas)) return AssertionSuccess();
+  return AssertionFailure() << "sin espera tras \"" << teclas << "\"\n" << s.volcado();
+}
+
+// From the menu: option 5, at its code prompt (or at whatever it shows instead).
+AssertionResult abrirEliminacion(Sesion& s) {
+  if (!s.esperarInactivo()) return AssertionFailure() << "el menu no espera\n" << s.volcado();
+  return teclear(s, "5\r");
+}
+
+// The last key of the visit brings the menu back, and no other key is needed.
+AssertionResult ultimaTecla(Sesion& s) {
+  if (s.contiene(MENU)) return AssertionFailure() << "volvio al menu antes de tiempo\n" << s.volcado();
+  if (auto r = teclear(s, "k"); !r) return r;
+  if (!s.contiene(MENU, 3)) return AssertionFailure() << "no volvio al menu\n" << s.volcado();
+  return AssertionSuccess();
+}
+
+std::optional<std::string> contenido(const DirectorioTemporal& dir, const char* nombre) {
+  return registros::leerArchivo(dir.archivo(nombre));
+}
+
+std::string aviso(const Sesion& s, int fila, const std::string& texto) {
+  return s.texto(10, fila, static_cast<int>(texto.size()));
+}
+
+TEST(EliminarAlumno, PantallaYTresTeclasTrasS) {
+  DirectorioTemporal dir;
+  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO, CIRO}));
+  Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+  ASSERT_TRUE(abrirEliminacion(s));
+
+  EXPECT_EQ(s.texto(10, 4, 34), " ELIMINAR REGISTROS DE ALUMNOS :  ") << s.volcado();
+  for (int col = 11; col < 10 + 31; ++col) EXPECT_EQ(s.color(col, 4), 15) << "columna " << col;
+  EXPECT_EQ(s.texto(8, 5, 33), "   ______________________________");
+  EXPECT_NE(s.color(11, 5), 15);
+  EXPECT_EQ(s.texto(10, 8, 17), " Ingrese codigo= ");
+  EXPECT_EQ(s.cursor(), (arnes::Posicion{27, 8}));
+
+  ASSERT_TRUE(teclear(s, "23456789b\r"));
+  EXPECT_EQ(s.texto(10, 10, 41), PREGUNTA) << s.volcado();
+  EXPECT_EQ(s.cursor(), (arnes::Posicion{51, 10}));
+  // Another key is wiped and the question asked again.
+  ASSERT_TRUE(teclear(s, "x"));
+  EXPECT_EQ(s.texto(10, 10, 42), std::string(PREGUNTA) + " ") << s.volcado();
+  EXPECT_EQ(s.cursor(), (arnes::Posicion{51, 10}));
+
+  // The first wait comes with the rewrite done and nothing shown.
+  ASSERT_TRUE(teclear(s, "S"));
+  EXPECT_EQ(s.texto(51, 10, 1), "S");
+  EXPECT_FALSE(s.contiene(ELIMINADO)) << s.volcado();
+  EXPECT_EQ(contenido(dir, "ALUMNO.txt"), registros::registros({ANA, CIRO}));
+  EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+  ASSERT_TRUE(teclear(s, "1"));
+  EXPECT_EQ(s.texto(10, 13, 27), ELIMINADO) << s.volcado();
+  ASSERT_TRUE(teclear(s, "2"));
+  EXPECT_EQ(s.texto(37, 13, 1), "2") << "the key is echoed";
+  ASSERT_TRUE(ultimaTecla(s));
+}
+
+// Which records a typed line removes; every other record keeps its bytes and
+// its place, and a trailing piece is dropped only by a rewrite.
+TEST(EliminarAlumno, QueRegistrosQuitaUnaLinea) {
+  enum Fin { Borrado, NoEsta, Rechazado };
+  struct Caso {
+    const char* nombre;
+    std::vector<Campos> alumnos;
+    std::string cola;  // bytes after the whole records
+    std::string linea;
+    std::string respuesta;  // to the question, when it comes
+    Fin fin;
+    std::vector<Campos> quedan;  // when deleted
+  };
+  const Caso casos[] = {
+      {"el del medio", {ANA, BETO, CIRO}, "", "23456789b", "S", Borrado, {ANA, CIRO}},
+      {"s minuscula", {ANA, BETO}, "", "12345678A", "s", Borrado, {BETO}},
+      {"dos con el codigo", {ANA, BETO, ANA_OTRA, CIRO}, "", "12345678A", "S", Borrado, {BETO, CIRO}},
+      {"el unico", {BETO}, "", "23456789b", "S", Borrado, {}},
+      {"doce caracteres: cuentan los nueve primeros", {ANA, BETO}, "", "23456789bxyz", "S", Borrado, {ANA}},
+      {"linea vacia: el codigo vacio", {ANA, SIN_CODIGO, BETO}, "", "", "S", Borrado, {ANA, BETO}},
+      {"el trozo final no se copia", {ANA, BETO}, "0123456789", "12345678A", "S", Borrado, {BETO}},
+      {"otra mayuscula", {ANA, BETO}, "", "23456789B", "", NoEsta, {}},
+      {"un blanco final es otro codigo", {ANA, CORTO}, "", "ABC ", "", NoEsta, {}},
+      {"un blanco como decimo caracter se descarta", {ANA, BETO}, "", "12345678A ", "S", Borrado, {BETO}},
+      {"linea vacia sin codigo vacio", {ANA, BETO}, "0123", "", "", NoEsta, {}},
+      {"archivo vacio", {}, "", "12345678A", "", NoEsta, {}},
+      {"respuesta N", {ANA, BETO}, "0123", "12345678A", "N", Rechazado, {}},
+      {"respuesta n tras otra tecla", {ANA, BETO}, "", "12345678A", "qn", Rechazado, {}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    DirectorioTemporal dir;
+    const std::string antes = registros::registros(caso.alumnos) + caso.cola;
+    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
+    Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+    ASSERT_TRUE(abrirEliminacion(s));
+    ASSERT_TRUE(teclear(s, caso.linea + "\r"));
+    if (caso.fin == NoEsta) {
+      EXPECT_EQ(s.texto(10, 12, 34), NO_ESTA) << s.volcado();
+      EXPECT_FALSE(s.contiene(PREGUNTA));
+    } else {
+      EXPECT_EQ(s.texto(10, 10, 41), PREGUNTA) << s.volcado();
+      for (char tecla : caso.respuesta) {
+        ASSERT_TRUE(teclear(s, std::string(1, tecla)));
+      }
+    }
+    if (caso.fin == Borrado) {
+      ASSERT_TRUE(teclear(s, "1"));
+      EXPECT_EQ(s.texto(10, 13, 27), ELIMINADO) << s.volcado();
+      ASSERT_TRUE(teclear(s, "2"));
+    }
+    ASSERT_TRUE(ultimaTecla(s));
+    EXPECT_EQ(contenido(dir, "ALUMNO.txt"), caso.fin == Borrado ? registros::registros(caso.quedan) : antes);
+    EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+  }
+}
+
+TEST(EliminarAlumno, SinArchivoDejaUnoVacio) {
+  DirectorioTemporal dir;
+  Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+  ASSERT_TRUE(abrirEliminacion(s));
+  ASSERT_TRUE(teclear(s, "12345678A\r"));
+  EXPECT_EQ(s.texto(10, 12, 34), NO_ESTA) << s.volcado();
+  ASSERT_TRUE(ultimaTecla(s));
+  EXPECT_EQ(contenido(dir, "ALUMNO.txt"), "");
+}
+
+// A regular file left under the scratch name is emptied and used.
+TEST(EliminarAlumno, TemporalViejoSeVaciaYSeUsa) {
+  DirectorioTemporal dir;
+  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
+  registros::escribirArchivo(dir.archivo("TEMPORAL.txt"), registros::registros({CIRO, CIRO, CIRO}) + "resto");
+  Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+  ASSERT_TRUE(abrirEliminacion(s));
+  ASSERT_TRUE(teclear(s, "12345678A\r"));
+  ASSERT_TRUE(teclear(s, "S"));
+  ASSERT_TRUE(teclear(s, "1"));
+  EXPECT_EQ(s.texto(10, 13, 27), ELIMINADO) << s.volcado();
+  ASSERT_TRUE(teclear(s, "2"));
+  ASSERT_TRUE(ultimaTecla(s));
+  EXPECT_EQ(contenido(dir, "ALUMNO.txt"), registros::registro(BETO));
+  EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+}
+
+// Every way the rewrite can fail before its rename: the student file stays
+// byte for byte, the user is told on rows 20-21, " Registro eliminado" never
+// shows, and two keys bring the menu back.
+TEST(EliminarAlumno, FalloAntesDelRenombreNoTocaElRegistro) {
+  struct Caso {
+    const char* nombre;
+    std::function<void(const DirectorioTemporal&)> preparar;
+    std::function<void()> antesDeExec;
+    std::string aviso;  // row 20
+    std::function<void(const DirectorioTemporal&)> comprobarTemporal;
+  };
+  const auto sinTemporal = [](const DirectorioTemporal& d) {
+    EXPECT_FALSE(registros::existe(d.archivo("TEMPORAL.txt"))) << "the partial copy is removed";
+  };
+  const auto enlaceIntacto = [](const DirectorioTemporal& d) {
+    EXPECT_TRUE(fs::is_symlink(d.archivo("TEMPORAL.txt")));
+    EXPECT_EQ(registros::leerArchivo(d.archivo("victima")), "no me toques");
+  };
+  const Caso casos[] = {
+      {"directorio de solo lectura",
+       [](const DirectorioTemporal& d) {
+         chmod(d.archivo("ALUMNO.txt").c_str(), 0666);
+         chmod(d.ruta().c_str(), 0555);
+       },
+       registros::comoNadie, " ERROR: no se pudo crear TEMPORAL.txt (permisos o disco lleno).", sinTemporal},
+      {"disco lleno al escribir la copia", [](const DirectorioTemporal&) {}, registros::conLimiteArchivo(100),
+       " ERROR: no se pudo escribir TEMPORAL.txt (disco lleno o sin permiso).", sinTemporal},
+      {"TEMPORAL.txt es un enlace",
+       [](const DirectorioTemporal& d) {
+         registros::escribirArchivo(d.archivo("victima"), "no me toques");
+         symlink("victima", d.archivo("TEMPORAL.txt").c_str());
+       },
+       {}, " ERROR: TEMPORAL.txt es un enlace o un archivo especial: no se usa.", enlaceIntacto},
+      {"TEMPORAL.txt es un enlace a nada",
+       [](const DirectorioTemporal& d) { symlink("nuevo", d.archivo("TEMPORAL.txt").c_str()); }, {},
+       " ERROR: TEMPORAL.txt es un enlace o un archivo especial: no se usa.",
+       [](const DirectorioTemporal& d) {
+         EXPECT_TRUE(fs::is_symlink(d.archivo("TEMPORAL.txt")));
+         EXPECT_FALSE(registros::existe(d.archivo("nuevo"))) << "nothing created through the link";
+       }},
+      {"TEMPORAL.txt tiene otro nombre",
+       [](const DirectorioTemporal& d) {
+         registros::escribirArchivo(d.archivo("victima"), "no me toques");
+         link(d.archivo("victima").c_str(), d.archivo("TEMPORAL.txt").c_str());
+       },
+       {}, " ERROR: TEMPORAL.txt es un enlace o un archivo especial: no se usa.",
+       [](const DirectorioTemporal& d) {
+         EXPECT_EQ(registros::leerArchivo(d.archivo("victima")), "no me toques");
+       }},
+      {"TEMPORAL.txt es un directorio",
+       [](const DirectorioTemporal& d) { fs::create_directory(d.archivo("TEMPORAL.txt")); }, {},
+       " ERROR: TEMPORAL.txt es un enlace o un archivo especial: no se usa.",
+       [](const DirectorioTemporal& d) { EXPECT_TRUE(fs::is_directory(d.archivo("TEMPORAL.txt"))); }},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    DirectorioTemporal dir;
+    const std::string antes = registros::registros({ANA, BETO, CIRO}) + "0123456789";
+    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
+    caso.preparar(dir);
+    Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta(), .antesDeExec = caso.antesDeExec});
+    ASSERT_TRUE(abrirEliminacion(s));
+    ASSERT_TRUE(teclear(s, "23456789b\r"));
+    ASSERT_TRUE(teclear(s, "S"));
+    EXPECT_EQ(aviso(s, 20, caso.aviso), caso.aviso) << s.volcado();
+    EXPECT_EQ(aviso(s, 21, NO_ELIMINADO), NO_ELIMINADO);
+    ASSERT_TRUE(teclear(s, "1"));
+    EXPECT_FALSE(s.contiene(ELIMINADO)) << s.volcado();
+    ASSERT_TRUE(ultimaTecla(s));
+    EXPECT_EQ(contenido(dir, "ALUMNO.txt"), antes);
+    caso.comprobarTemporal(dir);
+    chmod(dir.ruta().c_str(), 0700);
+  }
+}
+
+// A read error part way through the copy: a short copy must never take the
+// register's place. The file is swapped while the question waits, for one
+// whose reads fail (one's own memory at offset 0, never mapped, gives EIO).
+TEST(EliminarAlumno, ErrorDeLecturaAlCopiarNoReemplaza) {
+  DirectorioTemporal dir;
+  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
+  Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+  ASSERT_TRUE(abrirEliminacion(s));
+  ASSERT_TRUE(teclear(s, "12345678A\r"));
+  ASSERT_EQ(std::remove(dir.archivo("ALUMNO.txt").c_str()), 0);
+  ASSERT_EQ(symlink("/proc/self/mem", dir.archivo("ALUMNO.txt").c_str()), 0);
+  ASSERT_TRUE(teclear(s, "S"));
+  EXPECT_EQ(aviso(s, 20, " ERROR: no se pudo leer ALUMNO.txt hasta el final."),
+            " ERROR: no se pudo leer ALUMNO.txt hasta el final.")
+      << s.volcado();
+  EXPECT_EQ(aviso(s, 21, NO_ELIMINADO), NO_ELIMINADO);
+  ASSERT_TRUE(teclear(s, "1"));
+  EXPECT_FALSE(s.contiene(ELIMINADO)) << s.volcado();
+  ASSERT_TRUE(ultimaTecla(s));
+  EXPECT_TRUE(fs::is_symlink(dir.archivo("ALUMNO.txt"))) << "not replaced";
+  EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+}
+
+// A rename refused by the system: "ALUMNO.txt" as it was, and the copy
+// without the student kept in "TEMPORAL.txt", as the user is told. In a
+// sticky directory only a file's owner may replace it, so a child running
+// as nobody can write the copy but not rename it over root's file.
+TEST(EliminarAlumno, RenombreFallidoDejaLaCopiaEnTemporal) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own the student file";
+  DirectorioTemporal dir;
+  const std::string antes = registros::registros({ANA, BETO, CIRO});
+  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
+  chmod(dir.archivo("ALUMNO.txt").c_str(), 0666);
+  chmod(dir.ruta().c_str(), 01777);
+  Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta(), .antesDeExec = registros::comoNadie});
+  ASSERT_TRUE(abrirEliminacion(s));
+  ASSERT_TRUE(teclear(s, "12345678A\r"));
+  ASSERT_TRUE(teclear(s, "S"));
+  EXPECT_EQ(aviso(s, 20, " ERROR: no se pudo dar a TEMPORAL.txt el nombre ALUMNO.txt."),
+            " ERROR: no se pudo dar a TEMPORAL.txt el nombre ALUMNO.txt.")
+      << s.volcado();
+  EXPECT_EQ(aviso(s, 21, " El alumno NO fue eliminado; la copia sin el queda en TEMPORAL.txt."),
+            " El alumno NO fue eliminado; la copia sin el queda en TEMPORAL.txt.");
+  ASSERT_TRUE(teclear(s, "1"));
+  EXPECT_FALSE(s.contiene(ELIMINADO)) << s.volcado();
+  ASSERT_TRUE(ultimaTecla(s));
+  EXPECT_EQ(contenido(dir, "ALUMNO.txt"), antes);
+  EXPECT_EQ(contenido(dir, "TEMPORAL.txt"), registros::registros({BETO, CIRO}));
+}
+
+// Removed by someone else while the question waits: nothing is created and
+// the deletion is not reported as made.
+TEST(EliminarAlumno, ArchivoDesaparecidoAntesDeReescribir) {
+  DirectorioTemporal dir;
+  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
+  Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+  ASSERT_TRUE(abrirEliminacion(s));
+  ASSERT_TRUE(teclear(s, "12345678A\r"));
+  ASSERT_EQ(std::remove(dir.archivo("ALUMNO.txt").c_str()), 0);
+  ASSERT_TRUE(teclear(s, "S"));
+  EXPECT_EQ(s.linea(13).substr(0, 24), "No existe el archivo !!!") << s.volcado();
+  ASSERT_TRUE(teclear(s, "1"));
+  EXPECT_EQ(s.caracter(1, 14), " ") << "this wait does not echo";
+  EXPECT_FALSE(s.contiene(ELIMINADO)) << s.volcado();
+  ASSERT_TRUE(ultimaTecla(s));
+  EXPECT_FALSE(registros::existe(dir.archivo("ALUMNO.txt")));
+  EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+}
+
+// The search itself cannot run: no code is asked, or no answer is trusted.
+TEST(EliminarAlumno, BusquedaImposibleNoBorraNada) {
+  struct Caso {
+    const char* nombre;
+    std::function<void(const DirectorioTemporal&)> preparar;
+    std::function<void()> antesDeExec;
+    std::string teclas;  // typed before the message shows
+    std::string aviso20, aviso21;
+  };
+  const Caso casos[] = {
+      {"sin poder abrir ni crear ALUMNO.txt",
+       [](const DirectorioTemporal& d) { chmod(d.ruta().c_str(), 0555); }, registros::comoNadie, "",
+       " ERROR: no se puede abrir ni crear el archivo ALUMNO.txt", " Revise los permisos del directorio."},
+      {"error de lectura al buscar",
+       // Reading one's own memory at offset 0 (never mapped) fails with EIO.
+       [](const DirectorioTemporal& d) { symlink("/proc/self/mem", d.archivo("ALUMNO.txt").c_str()); }, {},
+       "12345678A\r", " ERROR: no se pudo leer ALUMNO.txt hasta el final.",
+       " No se sabe si el alumno existe: no se elimino nada."},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    DirectorioTemporal dir;
+    caso.preparar(dir);
+    Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta(), .antesDeExec = caso.antesDeExec});
+    ASSERT_TRUE(abrirEliminacion(s));
+    if (!caso.teclas.empty()) {
+      ASSERT_TRUE(teclear(s, caso.teclas));
+    }
+    EXPECT_EQ(aviso(s, 20, caso.aviso20), caso.aviso20) << s.volcado();
+    EXPECT_EQ(aviso(s, 21, caso.aviso21), caso.aviso21);
+    EXPECT_FALSE(s.contiene(PREGUNTA));
+    EXPECT_FALSE(s.contiene(NO_ESTA));
+    ASSERT_TRUE(ultimaTecla(s));
+    EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+    chmod(dir.ruta().c_str(), 0700);
+  }
+}
+
+}  // namespace
