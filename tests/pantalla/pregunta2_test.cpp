@@ -265,7 +265,8 @@ TEST(Pregunta2, SinArchivoDeAlumnosAvisaYTermina) {
     std::function<void(const arnes::DirectorioTemporal&)> preparar;
   } casos[] = {
       {"no ALUMNO.txt", [](const arnes::DirectorioTemporal&) {}},
-      {"ALUMNO.txt is a directory", [](const arnes::DirectorioTemporal& d) { fs::create_directory(d.archivo("ALUMNO.txt")); }},
+      {"ALUMNO.txt is a directory",
+       [](const arnes::DirectorioTemporal& d) { fs::create_directory(d.archivo("ALUMNO.txt")); }},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);

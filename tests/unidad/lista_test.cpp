@@ -77,7 +77,8 @@ class ListaAlumnos : public ::testing::Test {
   // The list from head to tail, each node's texts read as C strings.
   std::vector<Visto> recorrer() const {
     std::vector<Visto> vistos;
-    for (const NodoAlumno* n = lista; n; n = n->siguiente) vistos.push_back({n->codigo, n->apellido, n->nombre, n->edad});
+    for (const NodoAlumno* n = lista; n; n = n->siguiente)
+      vistos.push_back({n->codigo, n->apellido, n->nombre, n->edad});
     return vistos;
   }
 
