@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Benchmarks of both programs against the cost floor of the same work.
+#
+#   bash bench/correr.sh
+#
+# Builds the programs (Release, without tests) and the tools of bench/, writes
+# registers of 10,000, 100,000 and 1,000,000 random students (fixed seed), and
+# prints the median of several runs of:
+#   1. pregunta2 end to end (load, four screens, four keys) against
+#      `cat ALUMNO.txt > /dev/null` and bench/piso.cpp (load into heap nodes,
+#      count, sum, maximum): wall time and peak memory;
+#   2. one student entry in pregunta1 against the million-record register, and
+#      `cat` of the same file;
+#   3. one deletion from the million-record register, and `cp` of the file
+#      followed by `sync` of the copy;
+#   4. the write system calls of a full pregunta2 run on 100,000 students, per
+#      screen.
+# Every program gets its keys already waiting in a pipe on standard input and
+# writes its screens to /dev/null. Entry and deletion start each run from a
+# fresh copy of the register, made and synced to disk before the clock starts.
+# The register is in the page cache for every run (it was just written).
+#
+# Settings (environment):
+#   OBRA     scratch directory for builds and data (default ${TMPDIR:-/tmp}/registro-bench);
+#            it must be on a real disk, not tmpfs, for the synced writes to mean anything
+#   VECES    timed runs per figure (default 7), after one untimed run
+#   TAMANOS  register sizes for part 1 (default "10000 100000 1000000")
+#   GRANDE   register size for parts 2 and 3 (default 1000000)
+#   MEDIO    register size for part 4 (default 100000)
+#   JOBS     parallel build jobs (default 2)
+#   BINARIOS directory holding already built pregunta1 and pregunta2 to measure instead
+#            of building them (e.g. to compare a change against the same data)
+#
+# Each figure is given as wall time and as CPU time (user + system of the
+# child): on a busy machine the wall time grows with the load, the CPU time
+# much less, so the CPU ratios are the steadier comparison.
+set -euo pipefail
+
+RAIZ=$(cd "$(dirname "$0")/.." && pwd)
+OBRA=${OBRA:-${TMPDIR:-/tmp}/registro-bench}
+VECES=${VECES:-7}
+TAMANOS=${TAMANOS:-"10000 100000 1000000"}
+GRANDE=${GRANDE:-1000000}
+MEDIO=${MEDIO:-100000}
+JOBS=${JOBS:-2}
+
+for herramienta in cmake strace; do
+  command -v "$herramienta" >/dev/null || { echo "falta $herramienta (apt-get install $herramienta)" >&2; exit 1; }
+done
+
+mkdir -p "$OBRA"
+OBRA=$(cd "$OBRA" && pwd)
+
+echo "== Compilando (Release) en $OBRA"
+if [ -z "${BINARIOS:-}" ]; then
+  cmake -S "$RAIZ" -B "$OBRA/programas" -DCMAKE_BUILD_TYPE=Release -DPRUEBAS=OFF >/dev/null
+  cmake --build "$OBRA/programas" -j"$JOBS" >/dev/null
+  BINARIOS=$OBRA/programas/bin
+fi
+BINARIOS=$(cd "$BINARIOS" && pwd)
+cmake -S "$RAIZ/bench" -B "$OBRA/herramientas" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$OBRA/herramientas" -j"$JOBS" >/dev/null
+P1=$BINARIOS/pregunta1
+P2=$BINARIOS/pregunta2
+GENERAR=$OBRA/herramientas/generar
+PISO=$OBRA/herramientas/piso
+MEDIR=$OBRA/herramientas/medir
+
+echo "== Maquina"
+echo "fecha:    $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "programas: $BINARIOS"
+echo "commit:   $(git -C "$RAIZ" rev-parse --short HEAD 2>/dev/null || echo '?')$(git -C "$RAIZ" diff --quiet HEAD -- comun pregunta1 pregunta2 2>/dev/null || echo ' (con cambios sin confirmar en el codigo)')"
+echo "nproc:    $(nproc)"
+echo "cpu:      $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+echo "memoria:  $(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"
+echo "disco:    $(findmnt -no SOURCE,FSTYPE -T "$OBRA" | tr -s ' ')"
+echo "carga:    $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
+echo "compilador: $(c++ --version | head -1)"
+
+# Registers, each in its own directory under the fixed name the programs use.
+declare -A CODIGO_MEDIO CODIGO_NUEVO
+for n in $(printf '%s\n' $TAMANOS "$GRANDE" "$MEDIO" | sort -nu); do
+  d=$OBRA/datos/$n
+  mkdir -p "$d"
+  codigos=$("$GENERAR" "$n" "$d/ALUMNO.txt")
+  CODIGO_MEDIO[$n]=$(sed -n 1p <<<"$codigos")
+  CODIGO_NUEVO[$n]=$(sed -n 2p <<<"$codigos")
+done
+
+# medir prints: median_ms median_peak_kib min_ms max_ms median_cpu_ms
+medir() { "$MEDIR" -n "$VECES" -c 1 "$@"; }
+ms() { cut -d' ' -f1 <<<"$1"; }
+cpu() { cut -d' ' -f5 <<<"$1"; }
+mib() { awk '{printf "%.1f", $2 / 1024}' <<<"$1"; }
+rango() { awk '{printf "%s-%s", $3, $4}' <<<"$1"; }
+encabezado() { printf '%-24s %9s %9s  %s\n' '' 'pared ms' 'CPU ms' 'pared min-max'; }
+fila() { printf '%-24s %9s %9s  %s\n' "$1" "$(ms "$2")" "$(cpu "$2")" "$(rango "$2")"; }
+razon() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+echo
+echo "== 1. pregunta2 de punta a punta contra el piso (mediana de $VECES)"
+printf '%9s | %-33s | %-33s | %s\n' '' 'pared, ms' 'CPU (usuario + sistema), ms' 'pico de memoria, MiB'
+printf '%9s | %9s %7s %7s %7s | %9s %7s %7s %7s | %9s %7s %7s\n' \
+  alumnos pregunta2 cat piso p2/piso pregunta2 cat piso p2/piso pregunta2 piso p2/piso
+for n in $TAMANOS; do
+  d=$OBRA/datos/$n
+  # The run must really load and report: the count screen shows n.
+  printf 'abcd' | (cd "$d" && "$P2") >"$OBRA/salida-p2.txt"
+  grep -q "Numero de nodos que tiene la lista : $(printf '%g' "$n")" "$OBRA/salida-p2.txt" ||
+    { echo "pregunta2 no mostro $n nodos" >&2; exit 1; }
+  (cd "$d" && "$PISO") | grep -q "^cantidad $n " || { echo "piso no cargo $n registros" >&2; exit 1; }
+  p2=$(medir -d "$d" -e 'abcd' -- "$P2")
+  gato=$(medir -d "$d" -- cat ALUMNO.txt)
+  piso=$(medir -d "$d" -- "$PISO")
+  printf '%9s | %9s %7s %7s %7s | %9s %7s %7s %7s | %9s %7s %7s\n' "$n" \
+    "$(ms "$p2")" "$(ms "$gato")" "$(ms "$piso")" "$(razon "$(ms "$p2")" "$(ms "$piso")")" \
+    "$(cpu "$p2")" "$(cpu "$gato")" "$(cpu "$piso")" "$(razon "$(cpu "$p2")" "$(cpu "$piso")")" \
+    "$(mib "$p2")" "$(mib "$piso")" "$(razon "$(cut -d' ' -f2 <<<"$p2")" "$(cut -d' ' -f2 <<<"$piso")")"
+  echo "            pared min-max, ms: pregunta2 $(rango "$p2"), cat $(rango "$gato"), piso $(rango "$piso")"
+done
+
+ORIGEN=$OBRA/datos/$GRANDE/ALUMNO.txt
+TRABAJO=$OBRA/trabajo
+mkdir -p "$TRABAJO"
+FRESCO="cp '$ORIGEN' ALUMNO.txt && rm -f copia TEMPORAL.txt CURSO.txt NOTAALUMNO.txt && sync"
+TAMANO=$((GRANDE * 59))
+
+echo
+echo "== 2. Un alta en pregunta1 sobre $GRANDE alumnos (mediana de $VECES)"
+encabezado
+ALTA="1\n${CODIGO_NUEVO[$GRANDE]}Perez\nAna\n30\nNx0\n"
+(cd "$TRABAJO" && sh -c "$FRESCO" && printf "$ALTA" | "$P1" >/dev/null)
+[ "$(stat -c %s "$TRABAJO/ALUMNO.txt")" -eq $((TAMANO + 59)) ] &&
+  [ "$(tail -c 59 "$TRABAJO/ALUMNO.txt" | head -c 9)" = "${CODIGO_NUEVO[$GRANDE]}" ] ||
+  { echo "el alta no agrego el alumno" >&2; exit 1; }
+alta=$(medir -d "$TRABAJO" -a "$FRESCO" -e "$ALTA" -- "$P1")
+gato=$(medir -d "$TRABAJO" -a "$FRESCO" -- cat ALUMNO.txt)
+fila 'alta (pregunta1)' "$alta"
+fila 'cat ALUMNO.txt' "$gato"
+printf '%-24s %9s %9s\n' 'alta / cat' "$(razon "$(ms "$alta")" "$(ms "$gato")")" "$(razon "$(cpu "$alta")" "$(cpu "$gato")")"
+
+echo
+echo "== 3. Una baja en pregunta1 sobre $GRANDE alumnos (mediana de $VECES)"
+encabezado
+BAJA="5\n${CODIGO_MEDIO[$GRANDE]}\nSabc0\n"
+(cd "$TRABAJO" && sh -c "$FRESCO" && printf "$BAJA" | "$P1" >/dev/null)
+[ "$(stat -c %s "$TRABAJO/ALUMNO.txt")" -eq $((TAMANO - 59)) ] && [ ! -e "$TRABAJO/TEMPORAL.txt" ] ||
+  { echo "la baja no quito el alumno" >&2; exit 1; }
+baja=$(medir -d "$TRABAJO" -a "$FRESCO" -e "$BAJA" -- "$P1")
+copia=$(medir -d "$TRABAJO" -a "$FRESCO" -- sh -c 'cp ALUMNO.txt copia && sync copia')
+fila 'baja (pregunta1)' "$baja"
+fila 'cp + sync de la copia' "$copia"
+printf '%-24s %9s %9s\n' 'baja / (cp + sync)' "$(razon "$(ms "$baja")" "$(ms "$copia")")" "$(razon "$(cpu "$baja")" "$(cpu "$copia")")"
+
+echo
+echo "== 4. Llamadas write de pregunta2 sobre $MEDIO alumnos"
+d=$OBRA/datos/$MEDIO
+(cd "$d" && printf 'abcd' | strace -c -f -e trace=write -o "$OBRA/strace-resumen.txt" "$P2" >/dev/null)
+cat "$OBRA/strace-resumen.txt"
+# Per screen: the keys come one at a time, so each read of standard input
+# returns one key and closes one screen; the writes before it are that screen's.
+(cd "$d" && { for k in a b c d; do sleep 0.5; printf "$k"; done; } |
+  strace -f -e trace=read,write -o "$OBRA/strace-pantallas.txt" "$P2" >/dev/null)
+awk '
+  BEGIN { pantalla = 0 }
+  / read\(0, / { lecturas++; if ($NF != 1) mal = 1; pantalla++; next }
+  / write\(1, / { llamadas[pantalla]++; bytes[pantalla] += $NF }
+  END {
+    split("conteo|edades 20-40|mayor edad|promedio|al salir (eco de la ultima tecla)", nombre, "|")
+    printf "%-36s %8s %10s %12s\n", "pantalla", "write", "bytes", "bytes/write"
+    for (i = 0; i <= 4; i++)
+      printf "%-36s %8d %10d %12.0f\n", nombre[i + 1], llamadas[i], bytes[i], llamadas[i] ? bytes[i] / llamadas[i] : 0
+    if (lecturas != 4 || mal) print "AVISO: las teclas no llegaron una a una; el reparto por pantalla no vale"
+  }' "$OBRA/strace-pantallas.txt"
+
+echo
+echo "carga al terminar: $(cut -d' ' -f1-3 /proc/loadavg)"
