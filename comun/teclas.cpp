@@ -58,8 +58,18 @@ int largoUtf8(unsigned char b) {
   return 0;
 }
 
+// An overlong form (a character written with more bytes than it needs, such
+// as E0 80 B1 for the digit 1), a surrogate or a point past U+10FFFF is no
+// character: no terminal sends them, and taking them as what they spell would
+// let a long form pass the digit and letter checks.
+bool malFormado(int punto, int largo) {
+  constexpr int MINIMO[5] = {0, 0, 0x80, 0x800, 0x10000};
+  return punto < MINIMO[largo] || (punto >= 0xD800 && punto <= 0xDFFF) || punto > 0x10FFFF;
+}
+
 // A multi-byte UTF-8 character is one key: its Latin-1 byte when it has one,
-// else the substitute character. Bad continuation bytes leave the lead alone.
+// else the substitute character (so is a malformed one). Bad continuation
+// bytes leave the lead alone.
 Tecla caracterUtf8(std::string_view e, bool agotada) {
   const auto lead = static_cast<unsigned char>(e[0]);
   const int largo = largoUtf8(lead);
@@ -72,7 +82,7 @@ Tecla caracterUtf8(std::string_view e, bool agotada) {
     if ((c & 0xC0) != 0x80) return {TipoTecla::Caracter, lead, static_cast<std::size_t>(i)};
     punto = (punto << 6) | (c & 0x3F);
   }
-  const int codigo = punto <= 0xFF ? punto : TECLA_SUSTITUTA;
+  const int codigo = punto <= 0xFF && !malFormado(punto, largo) ? punto : TECLA_SUSTITUTA;
   return {TipoTecla::Caracter, codigo, static_cast<std::size_t>(largo)};
 }
 

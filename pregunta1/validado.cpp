@@ -24,15 +24,15 @@ std::int64_t valorDecimal(const char* digitos) {
   return valor;
 }
 
-namespace {
-
-bool lineaCumple(char tipo) {
-  for (const char* p = linea; *p; ++p) {
+bool lineaValida(const char* texto, char tipo) {
+  for (const char* p = texto; *p; ++p) {
     if (tipo == 'd' && !esDigito(*p)) return false;
     if (tipo == 'l' && !esLetra(*p)) return false;
   }
   return true;
 }
+
+namespace {
 
 [[noreturn]] void cerrarPorErrores() {
   limpiarPantalla();
@@ -49,7 +49,7 @@ bool lineaCumple(char tipo) {
 
 void leerValidado(char tipo) {
   leerLinea(linea, MAX_LINEA);
-  valido = lineaCumple(tipo) ? 1 : 0;
+  valido = lineaValida(linea, tipo) ? 1 : 0;
   if (!valido) ++errores;
   if (errores == LIMITE_ERRORES) cerrarPorErrores();
 }

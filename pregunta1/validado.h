@@ -14,6 +14,10 @@ extern int errores;                // rejected lines since a caller last set it 
 // unsigned byte value: blanks, punctuation and bytes 128-255 pass neither.
 void leerValidado(char tipo);
 
+// The check leerValidado makes on a line: every character of the
+// NUL-terminated `texto` is of the kind `tipo` asks for ('d' or 'l').
+bool lineaValida(const char* texto, char tipo);
+
 bool esDigito(char c);
 bool esLetra(char c);
 

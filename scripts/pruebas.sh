@@ -26,3 +26,7 @@ cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DSANITIZAR=ON
 cmake --build build-san -j"$trabajos"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-san --output-on-failure -j"$trabajos"
+
+# libFuzzer targets (clang++, ASan + UBSan) over the key decoder and the
+# validated line check, each for a bounded time; a crash fails the script.
+bash tests/hostil/fuzz.sh build-fuzz

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang++ (AddressSanitizer and
+# UndefinedBehaviorSanitizer on) and runs each for a bounded time, starting
+# from its seed inputs. Fails on the first crash, sanitizer report or broken
+# property; the input that caused it is left in the build directory.
+#
+#   tests/hostil/fuzz.sh [build directory]       (default build-fuzz)
+#   FUZZ_SEGUNDOS=600 tests/hostil/fuzz.sh       (longer runs by hand)
+set -euo pipefail
+raiz="$(cd "$(dirname "$0")/../.." && pwd)"
+destino="$(mkdir -p "${1:-build-fuzz}" && cd "${1:-build-fuzz}" && pwd)"
+segundos="${FUZZ_SEGUNDOS:-60}"
+hostil="$raiz/tests/hostil"
+
+banderas=(-std=c++20 -g -O1 -Wall -Wextra -Werror
+          -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+          -I"$raiz/comun" -I"$raiz/pregunta1")
+
+compilar() {  # target, sources...
+  local objetivo=$1; shift
+  clang++ "${banderas[@]}" "$@" -o "$destino/$objetivo"
+}
+
+compilar teclas_fuzz "$hostil/teclas_fuzz.cpp" "$raiz/comun/teclas.cpp"
+compilar validado_fuzz "$hostil/validado_fuzz.cpp" "$raiz/pregunta1/validado.cpp" \
+  "$raiz/comun/terminal.cpp" "$raiz/comun/teclas.cpp"
+
+correr() {  # target, seed directory, extra options...
+  local objetivo=$1 semillas=$2; shift 2
+  local corpus="$destino/corpus-$objetivo"
+  mkdir -p "$corpus"
+  echo "== $objetivo: ${segundos} s"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "$destino/$objetivo" -max_total_time="$segundos" -max_len=512 -timeout=10 \
+    -print_final_stats=1 -artifact_prefix="$destino/$objetivo-" "$@" "$corpus" "$semillas"
+}
+
+correr teclas_fuzz "$hostil/semillas/teclas" -dict="$hostil/teclas.dict"
+correr validado_fuzz "$hostil/semillas/validado"
