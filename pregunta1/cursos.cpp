@@ -2,6 +2,7 @@
 // file; a code the file already holds ends the visit.
 #include <cstring>
 
+#include "avisos.h"
 #include "campos.h"
 #include "curso.h"
 #include "operaciones.h"
@@ -41,12 +42,10 @@ void avisarRepetido() {
   leerTeclaEco();
 }
 
+// Without a whole scan the code may be a duplicate: the course is not stored.
 void avisarIlegible() {
-  irA(10, 20);
-  escribir(" ERROR: no se pudo leer el archivo ");
-  escribir(ARCHIVO_CURSOS);
-  irA(10, 21);
-  escribir(" El curso NO fue registrado. Presione una tecla para volver al menu...");
+  avisarFallo(" ERROR: no se pudo leer CURSO.txt hasta el final.",
+              " El curso NO fue registrado. Presione una tecla para volver al menu...");
   cerrar(flujoCursos, true);
   leerTeclaEco();
 }
