@@ -343,6 +343,7 @@ TEST(IngresoAlumnos, FallosDelArchivoVuelvenAlMenu) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     DirectorioTemporal dir;
+    const registros::AccesoDevuelto acceso{dir.ruta()};
     caso.preparar(dir);
     const bool enlace = std::filesystem::is_symlink(dir.archivo("ALUMNO.txt"));
     const auto antes = enlace ? std::nullopt : registros::leerArchivo(dir.archivo("ALUMNO.txt"));
@@ -357,7 +358,6 @@ TEST(IngresoAlumnos, FallosDelArchivoVuelvenAlMenu) {
       EXPECT_EQ(std::filesystem::read_symlink(dir.archivo("ALUMNO.txt")), "/proc/self/mem");
     else
       EXPECT_EQ(registros::leerArchivo(dir.archivo("ALUMNO.txt")), antes);
-    chmod(dir.ruta().c_str(), 0700);
   }
 }
 

@@ -239,6 +239,7 @@ TEST(EliminarAlumno, FalloAntesDelRenombreNoTocaElRegistro) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     DirectorioTemporal dir;
+    const registros::AccesoDevuelto acceso{dir.ruta()};
     const std::string antes = registros::registros({ANA, BETO, CIRO}) + "0123456789";
     registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
     caso.preparar(dir);
@@ -253,7 +254,6 @@ TEST(EliminarAlumno, FalloAntesDelRenombreNoTocaElRegistro) {
     ASSERT_TRUE(ultimaTecla(s));
     EXPECT_EQ(contenido(dir, "ALUMNO.txt"), antes);
     caso.comprobarTemporal(dir);
-    chmod(dir.ruta().c_str(), 0700);
   }
 }
 
@@ -348,6 +348,7 @@ TEST(EliminarAlumno, BusquedaImposibleNoBorraNada) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     DirectorioTemporal dir;
+    const registros::AccesoDevuelto acceso{dir.ruta()};
     caso.preparar(dir);
     Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta(), .antesDeExec = caso.antesDeExec});
     ASSERT_TRUE(abrirEliminacion(s));
@@ -360,7 +361,6 @@ TEST(EliminarAlumno, BusquedaImposibleNoBorraNada) {
     EXPECT_FALSE(s.contiene(NO_ESTA));
     ASSERT_TRUE(ultimaTecla(s));
     EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
-    chmod(dir.ruta().c_str(), 0700);
   }
 }
 

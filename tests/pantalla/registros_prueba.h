@@ -94,6 +94,13 @@ inline bool existe(const std::string& ruta) {
   return lstat(ruta.c_str(), &datos) == 0;
 }
 
+// Gives a test directory back its owner's full access at the end of a scope,
+// even after a failed assertion, so it can be removed when not run as root.
+struct AccesoDevuelto {
+  std::string ruta;
+  ~AccesoDevuelto() { chmod(ruta.c_str(), 0700); }
+};
+
 // For Opciones::antesDeExec: when the tests run as root (which ignores file
 // modes), the child becomes "nobody" so the modes of its directory hold.
 inline void comoNadie() {
