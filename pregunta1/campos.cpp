@@ -1,8 +1,10 @@
 #include "campos.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "avisos.h"
 #include "terminal.h"
 #include "validado.h"
 
@@ -74,19 +76,15 @@ char preguntarSiNo(int columna, int fila, const char* pregunta) {
 
 bool guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano) {
   if (agregarRegistro(flujo, registro, tamano)) return true;
-  irA(10, 20);
-  escribir(" ERROR: no se pudo grabar el registro (disco lleno o error de escritura).");
-  irA(10, 21);
-  escribir(" El registro NO fue guardado. Presione una tecla para volver al menu...");
+  avisarFallo(" ERROR: no se pudo grabar el registro (disco lleno o sin permiso).",
+              " El registro NO fue guardado. Presione una tecla para volver al menu...");
   leerTeclaEco();
   return false;
 }
 
 void avisarSinArchivo(const char* nombre) {
-  irA(10, 20);
-  escribir(" ERROR: no se puede abrir ni crear el archivo ");
-  escribir(nombre);
-  irA(10, 21);
-  escribir(" Revise los permisos del directorio. Presione una tecla para volver al menu...");
+  char causa[80];
+  std::snprintf(causa, sizeof causa, " ERROR: no se puede abrir ni crear el archivo %s", nombre);
+  avisarFallo(causa, " Revise los permisos del directorio. Presione una tecla...");
   leerTeclaEco();
 }
