@@ -1,0 +1,367 @@
+// A keystroke storm: each program, run under the pseudo-terminal, gets
+// thousands of random keys and lines from a fixed seed: every byte value,
+// escape sequences whole and cut in half, lines of 1,000 characters, NUL
+// bytes, Ctrl+C, Ctrl+Z, Ctrl+D. About half of what is sent suits the prompt
+// on the screen, so the storm gets past the menu into every operation and
+// its writes. Each time the program ends it must have ended by one of its own
+// ends (status 0) or by the signal of a Ctrl+C typed into a line read, with
+// no sanitizer report, and every data file must still be valid; then it is
+// started again, until the budget is spent.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <termios.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "arnes.h"
+#include "verificar_archivos.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using arnes::Sesion;
+
+// Keys and sequences that terminals send, for whole and cut sends.
+constexpr std::string_view SECUENCIAS[] = {
+    "\x1b[A",    "\x1b[B",     "\x1b[C",    "\x1b[D",     "\x1bOA",   "\x1b[H",     "\x1b[F",
+    "\x1b[1~",   "\x1b[2~",    "\x1b[3~",   "\x1b[4~",    "\x1b[5~",  "\x1b[6~",    "\x1bOP",
+    "\x1bOS",    "\x1b[15~",   "\x1b[24~",  "\x1b[[A",    "\x1b[[E",  "\x1b[1;5A",  "\x1b[15;2~",
+    "\x1b[Z",    "\x1b[200~",  "\x1b[M !!", "\x1b[<0;1;1M", "\x1bx",  "\x1b\xc3\xb1", "\x1b[99999999999~",
+    "\xc3\xb1",  "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe0\x80\xb1", "\xc3",
+};
+
+// The pieces of a run that a failure report needs.
+struct Envio {
+  std::string bytes;
+  bool conSenales;  // the terminal turned Ctrl+C into SIGINT when it was sent
+  cc_t intr, quit;
+};
+
+class Tormenta {
+ public:
+  Tormenta(std::string programa, std::uint32_t semilla) : programa_(std::move(programa)), azar_(semilla) {}
+
+  // Runs the program again and again until `presupuesto` keys and lines were sent.
+  void correr(int presupuesto) {
+    preparar();
+    while (enviados_ < presupuesto && !testing::Test::HasFatalFailure()) {
+      auto s = iniciar();
+      if (!s) return;
+      ++arranques_;
+      while (enviados_ < presupuesto && !s->terminado()) {
+        if (!enviarUno(*s)) return;
+      }
+      if (s->terminado()) comprobarFin(*s);
+      else comprobarSinInforme();
+      if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_TRUE(verificar::registroValido(dir_.ruta()));
+    std::cout << "[ storm    ] " << programa_ << ": " << enviados_ << " keys and lines, " << arranques_
+              << " runs, ends:";
+    for (const auto& [fin, veces] : fines_) std::cout << " " << fin << " " << veces;
+    std::cout << "\n[ storm    ] files:";
+    for (const auto& e : fs::directory_iterator(dir_.ruta())) std::cout << " " << e.path().filename().string() << " " << e.file_size();
+    std::cout << "\n[ storm    ] prompts met:";
+    for (const auto& [pantalla, veces] : pantallas_) std::cout << " \"" << pantalla << "\" " << veces;
+    std::cout << "\n";
+  }
+
+  // Did the storm get to every prompt named? A storm stuck at the menu would
+  // attack nothing behind it.
+  testing::AssertionResult alcanzo(const std::vector<std::string>& prompts) const {
+    for (const auto& p : prompts)
+      if (!pantallas_.count(p)) return testing::AssertionFailure() << "the storm never reached \"" << p << "\"";
+    return testing::AssertionSuccess();
+  }
+
+  const arnes::DirectorioTemporal& directorio() const { return dir_; }
+
+ protected:
+  std::string programa_;
+  std::mt19937 azar_;  // fully specified by the standard: the same storm everywhere
+  arnes::DirectorioTemporal dir_;
+  arnes::DirectorioTemporal informes_;  // sanitizer reports, one file per process
+  int enviados_ = 0;
+  int arranques_ = 0;
+  std::map<std::string, int> fines_;
+  std::map<std::string, int> pantallas_;  // prompts met, for the summary and the reach check
+  Envio ultimo_{};
+  std::string resto_;  // the second half of a cut sequence, sent next
+
+  int hasta(int n) { return static_cast<int>(azar_() % static_cast<std::uint32_t>(n)); }
+  bool moneda(int porCiento) { return hasta(100) < porCiento; }
+
+  virtual void preparar() {}
+  virtual std::string adecuada(const Sesion& s) = 0;  // a key or line that suits the screen
+
+  std::unique_ptr<Sesion> iniciar() {
+    const std::string rutaInformes = informes_.archivo("san");
+    std::map<std::string, std::string> entorno;
+    for (const char* variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      const char* previas = std::getenv(variable);
+      entorno[variable] = std::string(previas ? previas : "") + ":log_path=" + rutaInformes;
+    }
+    auto s = std::make_unique<Sesion>(arnes::Opciones{
+        .programa = programa_, .directorio = dir_.ruta(), .entorno = entorno, .antesDeExec = [] {
+          const rlimit sinCore{0, 0};  // a Ctrl+\ in a line read dumps no core
+          setrlimit(RLIMIT_CORE, &sinCore);
+        }});
+    if (!s->esperarInactivo()) {
+      ADD_FAILURE() << programa_ << " does not wait for keys after it starts\n" << s->volcado();
+      return nullptr;
+    }
+    return s;
+  }
+
+  // One key, sequence or line, then the wait until the program reads again.
+  bool enviarUno(Sesion& s) {
+    std::string bytes = !resto_.empty() ? std::exchange(resto_, "") : moneda(50) ? adecuada(s) : hostil();
+    // Ctrl+S stops the terminal's output during a line read; a person types
+    // Ctrl+Q to go on, and so does the storm.
+    if (bytes.find('\x13') != std::string::npos) bytes += '\x11';
+    const termios t = s.modos();
+    ultimo_ = {bytes, (t.c_lflag & ISIG) != 0, t.c_cc[VINTR], t.c_cc[VQUIT]};
+    ++enviados_;
+    try {
+      s.enviar(bytes);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "after " << enviados_ << " sends: " << e.what();
+      return false;
+    }
+    if (!s.esperarInactivo()) {
+      ADD_FAILURE() << programa_ << " neither waits for keys nor ends after " << enviados_ << " sends; last "
+                    << testing::PrintToString(ultimo_.bytes.substr(0, 60)) << "\n" << s.volcado();
+      return false;
+    }
+    return true;
+  }
+
+  // Weighted so that the keys ending a line read by a signal (Ctrl+C,
+  // Ctrl+\) come now and then, not in every long line: the runs then last
+  // long enough to reach the deeper screens.
+  std::string hostil() {
+    switch (hasta(20)) {
+      case 0: case 1: return std::string(1, static_cast<char>(hasta(256)));
+      case 2: case 3: return bytesAlAzar(1 + hasta(16));
+      case 4: case 5: return std::string(SECUENCIAS[hasta(std::size(SECUENCIAS))]);
+      case 6: case 7: return cortada();
+      case 8: return bytesAlAzar(1000) + "\r";  // every byte value, signal keys included
+      case 9: case 10: return sinTeclasDeSenal(bytesAlAzar(1000)) + "\r";
+      case 11: return textoAlAzar(1000, "abcXYZ0123456789 -.\xf1") + "\r";
+      case 12: return std::string(1 + hasta(4), '\0');
+      case 13: return "\x03";  // Ctrl+C
+      case 14: return "\x1a";  // Ctrl+Z
+      case 15: return "\x04";  // Ctrl+D
+      case 16: case 17: return sinTeclasDeSenal(bytesAlAzar(hasta(12))) + "\r";
+      default: return std::string(1, "\r\x7f\b\t\x1b\x1c\x15\x17\x16\x12"[hasta(10)]);
+    }
+  }
+
+  static std::string sinTeclasDeSenal(std::string t) {
+    for (char& c : t)
+      if (c == '\x03' || c == '\x1c') c = '.';
+    return t;
+  }
+
+  // The first part of a sequence now, the rest (sometimes) as the next send,
+  // after the program has given up waiting for it.
+  std::string cortada() {
+    std::string_view s = SECUENCIAS[hasta(std::size(SECUENCIAS))];
+    if (s.size() < 2) return std::string(s);
+    const std::size_t corte = 1 + static_cast<std::size_t>(hasta(static_cast<int>(s.size()) - 1));
+    if (moneda(50)) resto_ = s.substr(corte);
+    return std::string(s.substr(0, corte));
+  }
+
+  std::string bytesAlAzar(int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t.push_back(static_cast<char>(hasta(256)));
+    return t;
+  }
+
+  std::string textoAlAzar(int n, std::string_view alfabeto) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t.push_back(alfabeto[hasta(static_cast<int>(alfabeto.size()))]);
+    return t;
+  }
+
+  std::string digitos(int n) { return textoAlAzar(n, "0123456789"); }
+  std::string letras(int n) { return textoAlAzar(n, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"); }
+
+  // The text of the row the cursor stands on: tells which prompt reads.
+  static std::string filaDelCursor(const Sesion& s) { return s.linea(s.cursor().fila); }
+
+  void comprobarFin(const Sesion& s) {
+    const int senal = s.senalFinal();
+    const bool teclaDeSenal = ultimo_.conSenales && ((senal == SIGINT && contiene(ultimo_.intr)) ||
+                                                     (senal == SIGQUIT && contiene(ultimo_.quit)));
+    if (s.codigoSalida() == 0) {
+      ++fines_["status 0"];
+    } else if (teclaDeSenal) {
+      ++fines_[senal == SIGINT ? "Ctrl+C" : "Ctrl+\\"];
+    } else {
+      ADD_FAILURE() << programa_ << " ended with status " << s.codigoSalida() << ", signal " << senal << " after "
+                    << enviados_ << " sends; last " << testing::PrintToString(ultimo_.bytes.substr(0, 60))
+                    << (ultimo_.conSenales ? " (line read)" : " (key read)") << "\n" << s.volcado();
+    }
+    comprobarSinInforme();
+    EXPECT_TRUE(verificar::registroValido(dir_.ruta())) << "after run " << arranques_;
+  }
+
+  bool contiene(cc_t c) const { return c != _POSIX_VDISABLE && ultimo_.bytes.find(static_cast<char>(c)) != std::string::npos; }
+
+  void comprobarSinInforme() {
+    for (const auto& entrada : fs::directory_iterator(informes_.ruta())) {
+      const auto informe = verificar::leer(entrada.path());
+      ADD_FAILURE() << "sanitizer report after " << enviados_ << " sends; last "
+                    << testing::PrintToString(ultimo_.bytes.substr(0, 60)) << "\n" << informe.value_or("");
+    }
+  }
+};
+
+// pregunta1: the menu, the three entry screens, the listing and the deletion,
+// over a register that starts with some students, courses and grades.
+class TormentaRegistro : public Tormenta {
+ public:
+  using Tormenta::Tormenta;
+  // Prompts of every operation: code keys, lines, S/N questions.
+  inline static const std::vector<std::string> PROMPTS = {
+      "Edite Opcion", "Codigo del Alumno", "Apellido del alumno", "Nombre del alumno", "Edad",
+      "Codigo del Curso", "Nombre del Curso", "Creditos", "Codigo Alumno", "Codigo del curso",
+      "Practica", "Examen", "Ingrese codigo", "[S/N]", "<S/N>"};
+
+ private:
+  void preparar() override {
+    std::string alumnos, cursos, notas;
+    for (int i = 0; i < 12; ++i) alumnos += alumno(i);
+    for (int i = 0; i < 4; ++i) cursos += curso(i);
+    for (int i = 0; i < 4; ++i) notas += nota(i);
+    escribir("ALUMNO.txt", alumnos);
+    escribir("CURSO.txt", cursos);
+    escribir("NOTAALUMNO.txt", notas);
+  }
+
+  std::string alumno(int i) {
+    std::string r(verificar::TAM_ALUMNO, '\0');
+    r.replace(0, 9, codigoNuevo());
+    r.replace(15, 4, "Ruiz");
+    r.replace(35, 3, "Ana");
+    r[55] = static_cast<char>(i * 5);
+    return r;
+  }
+
+  std::string curso(int i) {
+    std::string r(verificar::TAM_CURSO, '\0');
+    r.replace(0, 6, "AB10" + std::to_string(i) + "C");
+    r.replace(6, 7, "Calculo");
+    r[46] = static_cast<char>(1 + i);
+    return r;
+  }
+
+  std::string nota(int i) {
+    std::string r(verificar::TAM_NOTA, '\0');
+    r.replace(0, 9, "12345678A");
+    r.replace(9, 6, "AB100C");
+    for (int g = 0; g < 5; ++g) r[15 + 4 * g] = static_cast<char>(i + g);
+    return r;
+  }
+
+  void escribir(const char* nombre, const std::string& bytes) {
+    std::ofstream(dir_.archivo(nombre), std::ios::binary) << bytes;
+  }
+
+  std::string codigoNuevo() { return digitos(8) + letras(1); }
+
+  // A code the register holds, read from the file as it is now.
+  std::string codigoGuardado() {
+    const auto bytes = verificar::leer(dir_.archivo("ALUMNO.txt")).value_or("");
+    const std::size_t n = bytes.size() / verificar::TAM_ALUMNO;
+    if (n == 0) return codigoNuevo();
+    const std::string campo = bytes.substr(static_cast<std::size_t>(hasta(static_cast<int>(n))) * verificar::TAM_ALUMNO, 15);
+    return campo.substr(0, campo.find('\0'));
+  }
+
+  std::string numero(int maximo) { return moneda(10) ? "" : std::to_string(hasta(maximo + 1)); }
+
+  std::string adecuada(const Sesion& s) override {
+    const std::string fila = filaDelCursor(s);
+    auto en = [&](const char* prompt) {
+      if (fila.find(prompt) == std::string::npos) return false;
+      ++pantallas_[prompt];
+      return true;
+    };
+    if (en("Edite Opcion")) return std::to_string(moneda(3) ? 0 : 1 + hasta(5)) + "\r";
+    if (en("Codigo del Alumno")) return moneda(85) ? codigoNuevo() : codigoGuardado();
+    if (en("Apellido del alumno") || en("Nombre del alumno") || en("Nombre del Curso")) return letras(hasta(11)) + "\r";
+    if (en("Edad")) return numero(65) + "\r";
+    if (en("Codigo del Curso")) return letras(2) + digitos(3) + letras(1);
+    if (en("Creditos")) return numero(6) + "\r";
+    if (en("Codigo Alumno")) return (moneda(50) ? codigoGuardado() : textoAlAzar(hasta(14), "0123456789Aa")) + "\r";
+    if (en("Codigo del curso")) return letras(2) + digitos(3) + letras(1) + "\r";
+    if (en("Practica") || en("Examen")) return numero(22) + "\r";
+    if (en("Ingrese codigo")) return (moneda(70) ? codigoGuardado() : codigoNuevo()) + "\r";
+    if (en("<S/N>") || en("[S/N]")) return std::string(1, "SNsn"[hasta(4)]);
+    return std::string(1, static_cast<char>(' ' + hasta(95)));  // any key a wait takes
+  }
+};
+
+// pregunta2: four key waits over a register that it must leave as it was.
+class TormentaInforme : public Tormenta {
+ public:
+  using Tormenta::Tormenta;
+
+ private:
+  std::string original_;
+
+  void preparar() override {
+    for (int i = 0; i < 30; ++i) {
+      std::string r(verificar::TAM_ALUMNO, '\0');
+      r.replace(0, 9, digitos(8) + letras(1));
+      r.replace(15, 5, "Perez");
+      r.replace(35, 4, "Luis");
+      r[55] = static_cast<char>(hasta(61));
+      original_ += r;
+    }
+    std::ofstream(dir_.archivo("ALUMNO.txt"), std::ios::binary) << original_;
+  }
+
+  std::string adecuada(const Sesion&) override { return std::string(1, static_cast<char>(' ' + hasta(95))); }
+
+ public:
+  const std::string& original() const { return original_; }
+};
+
+// The budgets keep each storm within a minute in the sanitizer build.
+TEST(Tormenta, Pregunta1) {
+  TormentaRegistro t(RUTA_PREGUNTA1, 20240601);
+  t.correr(4000);
+  EXPECT_TRUE(t.alcanzo(TormentaRegistro::PROMPTS));
+}
+
+TEST(Tormenta, Pregunta1OtraSemilla) {
+  TormentaRegistro t(RUTA_PREGUNTA1, 77);
+  t.correr(4000);
+  EXPECT_TRUE(t.alcanzo(TormentaRegistro::PROMPTS));
+}
+
+TEST(Tormenta, Pregunta2) {
+  TormentaInforme t(RUTA_PREGUNTA2, 31337);
+  t.correr(2000);
+  EXPECT_EQ(verificar::leer(t.directorio().archivo("ALUMNO.txt")), t.original()) << "pregunta2 only reads the register";
+  std::size_t archivos = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(t.directorio().ruta())) ++archivos;
+  EXPECT_EQ(archivos, 1u) << "pregunta2 creates no file";
+}
+
+}  // namespace
