@@ -24,9 +24,9 @@
 #   OBRA     scratch directory for builds and data (default ${TMPDIR:-/tmp}/registro-bench);
 #            it must be on a real disk, not tmpfs, for the synced writes to mean anything
 #   VECES    timed runs per figure (default 7), after one untimed run
-#   TAMANOS  register sizes for part 1 (default "10000 100000 1000000")
-#   GRANDE   register size for parts 2 and 3 (default 1000000)
-#   MEDIO    register size for part 4 (default 100000)
+#   TAMANOS  register sizes for section 1 (default "10000 100000 1000000")
+#   GRANDE   register size for sections 2 and 3 (default 1000000)
+#   MEDIO    register size for section 4 (default 100000)
 #   JOBS     parallel build jobs (default 2)
 #   BINARIOS directory holding already built pregunta1 and pregunta2 to measure instead
 #            of building them (e.g. to compare a change against the same data)
@@ -76,6 +76,7 @@ echo "memoria:  $(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/memin
 echo "disco:    $(findmnt -no SOURCE,FSTYPE -T "$OBRA" | tr -s ' ')"
 echo "carga:    $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
 echo "compilador: $(c++ --version | head -1)"
+echo "nucleo:   $(uname -r)"
 
 # Registers, each in its own directory under the fixed name the programs use.
 declare -A CODIGO_MEDIO CODIGO_NUEVO
