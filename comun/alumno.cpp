@@ -18,8 +18,13 @@ void copiarCampo(char* destino, size_t anchoDestino, const char* origen, size_t 
     destino[largo] = '\0';
 }
 
+// Byte by byte up to the first NUL: the duplicate scans call this once per
+// stored record, so it stays free of library calls.
 bool mismoCodigo(const char* campo, size_t ancho, const char* codigo) {
-    size_t largo = largoCampo(campo, ancho);
-    // A code longer than the text differs; it is read no further than that.
-    return ::strnlen(codigo, largo + 1) == largo && std::memcmp(campo, codigo, largo) == 0;
+    for (size_t i = 0; i < ancho; ++i) {
+        if (campo[i] != codigo[i]) return false;
+        if (campo[i] == '\0') return true;
+    }
+    // The field holds no NUL: the code must end right where the field does.
+    return codigo[ancho] == '\0';
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -331,19 +332,31 @@ void colorTexto(int color) { colorActual = color & 0x0F; }
 
 void escribirColor(const char* texto) { conColor(texto); }
 
+// Runs of plain printable ASCII, the bulk of every screen, go in as one piece.
 void escribir(const char* texto) {
-  for (const char* p = texto; *p; ++p) escribir(*p);
+  const char* p = texto;
+  while (*p) {
+    const char* tramo = p;
+    while (*p >= 0x20 && *p < 0x7F) ++p;
+    salida.append(tramo, static_cast<std::size_t>(p - tramo));
+    if (!*p) break;
+    if (*p == '\n') salida.append("\r\n");
+    else agregarByte(static_cast<unsigned char>(*p));
+    ++p;
+  }
+  if (salida.size() >= VOLCAR_DESDE) volcarSalida();
 }
 
 void escribir(char caracter) {
-  if (caracter == '\n') salida.append("\r\n");
-  else agregarByte(static_cast<unsigned char>(caracter));
-  if (salida.size() >= VOLCAR_DESDE) volcarSalida();
+  const char texto[2] = {caracter, '\0'};
+  if (caracter == '\0') agregarByte(0);  // shown as a blank, like any control byte
+  else escribir(texto);
 }
 
 void escribir(std::int32_t numero) {
   char texto[16];
-  std::snprintf(texto, sizeof texto, "%d", static_cast<int>(numero));
+  const auto fin = std::to_chars(texto, texto + sizeof texto, numero).ptr;
+  *fin = '\0';
   escribir(texto);
 }
 
