@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,10 +29,15 @@ inline bool digito(char c) { return c >= '0' && c <= '9'; }
 inline bool letra(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The file's bytes, or nothing when it does not exist.
+// Read in one piece: registers of millions of bytes are compared whole.
 inline std::optional<std::string> leer(const std::string& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
+  std::ifstream f(ruta, std::ios::binary | std::ios::ate);
   if (!f) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  std::string bytes(static_cast<std::size_t>(f.tellg()), '\0');
+  f.seekg(0);
+  f.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f) return std::nullopt;
+  return bytes;
 }
 
 inline std::int32_t entero(std::string_view r, std::size_t desde) {

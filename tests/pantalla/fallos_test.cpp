@@ -1,0 +1,501 @@
+// Faults of the system around the register, swept over every kind of write:
+// a file-size limit at each append and at the deletion's rewrite, kill -9 at
+// random points of a large deletion, read-only directories and files for
+// every option, and SIGTERM / SIGHUP while a key or a line is read.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "arnes.h"
+#include "registros_prueba.h"
+#include "verificar_archivos.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using arnes::DirectorioTemporal;
+using arnes::Sesion;
+using testing::AssertionFailure;
+using testing::AssertionResult;
+using testing::AssertionSuccess;
+
+constexpr const char* MENU = "BASE DE DATOS DE ALUMNOS";
+constexpr const char* NO_GRABADO = " ERROR: no se pudo grabar el registro";
+constexpr const char* ELIMINADO = " Registro eliminado....!!! ";
+constexpr const char* NO_ELIMINADO = " El alumno NO fue eliminado: ALUMNO.txt no cambio.";
+
+AssertionResult teclear(Sesion& s, std::string_view teclas) {
+  if (s.enviarYEsperar(teclas)) return AssertionSuccess();
+  return AssertionFailure() << "no wait after " << testing::PrintToString(std::string(teclas)) << "\n" << s.volcado();
+}
+
+AssertionResult teclearTodo(Sesion& s, const std::vector<std::string>& pasos) {
+  for (const auto& teclas : pasos)
+    if (auto r = teclear(s, teclas); !r) return r;
+  return AssertionSuccess();
+}
+
+std::string enteroLE(std::int32_t v) {
+  std::string b(4, '\0');
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+  return b;
+}
+
+// A text field as a reader takes it: up to its NUL or its width.
+std::string campo(const std::string& r, std::size_t desde, std::size_t ancho) {
+  const std::string t = r.substr(desde, ancho);
+  return t.substr(0, t.find('\0'));
+}
+
+// ===========================================================================
+// The three appended record kinds, each with how to type record i on its
+// screen and how to read a stored record back as its meaningful fields
+// (bytes after a text field's NUL carry no meaning and may be anything).
+// ===========================================================================
+
+struct Tipo {
+  const char* nombre;
+  const char* archivo;
+  std::size_t tamano;
+  std::string opcion;                                        // menu line that opens its screen
+  std::function<std::string(int)> bytes;                     // record i as another run stored it
+  std::function<std::vector<std::string>(int)> teclas;       // record i typed on its screen
+  std::function<bool(const Sesion&)> confirmado;             // the screen reports it stored
+  std::vector<std::string> otro;                             // from that report to the next record's screen
+  std::function<std::string(const std::string&)> campos;     // a stored record's meaning
+};
+
+std::string codigoAlumno(int i) {
+  char c[16];
+  std::snprintf(c, sizeof c, "%08dA", 10000000 + i);
+  return c;
+}
+
+std::string codigoCurso(int i) {
+  char c[8];
+  std::snprintf(c, sizeof c, "AB%03dC", i % 1000);
+  return c;
+}
+
+const Tipo ALUMNO{
+    "student", "ALUMNO.txt", verificar::TAM_ALUMNO, "1\r",
+    [](int i) {
+      std::string r(verificar::TAM_ALUMNO, '\0');
+      r.replace(0, 9, codigoAlumno(i));
+      r.replace(15, 4, "Ruiz");
+      r.replace(35, 3, "Ana");
+      r.replace(55, 4, enteroLE(i % 61));
+      return r;
+    },
+    [](int i) { return std::vector<std::string>{codigoAlumno(i), "Ruiz\r", "Ana\r", std::to_string(i % 61) + "\r"}; },
+    [](const Sesion& s) { return s.contiene("Desea ingresar datos de otro alumno", 8); },
+    {"S"},
+    [](const std::string& r) {
+      return campo(r, 0, 15) + "|" + campo(r, 15, 20) + "|" + campo(r, 35, 20) + "|" +
+             std::to_string(verificar::entero(r, 55));
+    },
+};
+
+const Tipo CURSO{
+    "course", "CURSO.txt", verificar::TAM_CURSO, "2\r",
+    [](int i) {
+      std::string r(verificar::TAM_CURSO, '\0');
+      r.replace(0, 6, codigoCurso(i));
+      r.replace(6, 7, "Calculo");
+      r.replace(46, 4, enteroLE(1 + i % 5));
+      return r;
+    },
+    [](int i) { return std::vector<std::string>{codigoCurso(i), "Calculo\r", std::to_string(1 + i % 5) + "\r"}; },
+    [](const Sesion& s) { return s.contiene(" CURSO REGISTRADO... !!! ", 12); },
+    {"k", "S"},
+    [](const std::string& r) { return r.substr(0, 6) + "|" + campo(r, 6, 40) + "|" + std::to_string(verificar::entero(r, 46)); },
+};
+
+const Tipo NOTA{
+    "grade", "NOTAALUMNO.txt", verificar::TAM_NOTA, "3\r",
+    [](int i) {
+      std::string r(verificar::TAM_NOTA, '\0');
+      r.replace(0, 9, codigoAlumno(i));
+      r.replace(9, 6, codigoCurso(i));
+      for (int g = 0; g < 5; ++g) r.replace(15 + 4 * g, 4, enteroLE((i + g) % 21));
+      return r;
+    },
+    [](int i) {
+      std::vector<std::string> t{codigoAlumno(i) + "\r", codigoCurso(i) + "\r"};
+      for (int g = 0; g < 5; ++g) t.push_back(std::to_string((i + g) % 21) + "\r");
+      return t;
+    },
+    // Nothing is shown after a stored grade record: only a failure is told.
+    [](const Sesion& s) { return s.contiene(" Examen final   : ", 15) && !s.contiene(NO_GRABADO, 20); },
+    {"k", "S"},
+    [](const std::string& r) {
+      std::string t = campo(r, 0, 9) + "|" + campo(r, 9, 6);
+      for (int g = 0; g < 5; ++g) t += "|" + std::to_string(verificar::entero(r, 15 + 4 * g));
+      return t;
+    },
+};
+
+// The meaning of every whole record of a file.
+std::vector<std::string> camposDe(const Tipo& tipo, const std::string& bytes) {
+  std::vector<std::string> lista;
+  for (std::size_t r = 0; r + tipo.tamano <= bytes.size(); r += tipo.tamano)
+    lista.push_back(tipo.campos(bytes.substr(r, tipo.tamano)));
+  return lista;
+}
+
+// ===========================================================================
+// File-size limit at each append
+// ===========================================================================
+
+// Two stored records (and maybe a trailing piece), then three records typed
+// in one visit under a file-size limit. Whatever the limit, the file holds
+// its whole records of before plus exactly those the screen reported stored,
+// in order; and every record that fits under the limit is stored.
+void barrerLimites(const Tipo& tipo) {
+  const std::size_t t = tipo.tamano;
+  const std::size_t base = 2 * t;  // the whole records before
+  struct Caso {
+    std::size_t limite;
+    std::size_t cola;  // bytes of a trailing piece after the whole records
+  };
+  const Caso casos[] = {
+      {0, 0},        {base - 1, 0},     {base, 0},         {base + 1, 0},     {base + t - 1, 0},
+      {base + t, 0}, {base + t + 1, 0}, {base + 2 * t, 0}, {base + 3 * t, 0}, {base, 10},
+      {base + 5, 10}, {base + t, 10},   {base + t + 9, 10},
+  };
+  const int nuevos = 3;
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(std::string(tipo.nombre) + ", limit " + std::to_string(caso.limite) + ", trailing piece " +
+                 std::to_string(caso.cola));
+    DirectorioTemporal dir;
+    const std::string enteros = tipo.bytes(0) + tipo.bytes(1);
+    registros::escribirArchivo(dir.archivo(tipo.archivo), enteros + tipo.bytes(2).substr(0, caso.cola));
+    Sesion s({.programa = RUTA_PREGUNTA1,
+              .directorio = dir.ruta(),
+              .antesDeExec = registros::conLimiteArchivo(caso.limite)});
+    ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+    ASSERT_TRUE(teclear(s, tipo.opcion));
+
+    std::vector<std::string> esperados = camposDe(tipo, enteros);
+    int guardados = 0;
+    for (int i = 10; i < 10 + nuevos; ++i) {
+      ASSERT_TRUE(teclearTodo(s, tipo.teclas(i)));
+      if (!tipo.confirmado(s)) {
+        EXPECT_TRUE(s.contiene(NO_GRABADO, 20)) << "a refused write is told\n" << s.volcado();
+        ASSERT_TRUE(teclear(s, "k"));
+        EXPECT_TRUE(s.contiene(MENU, 3)) << "back at the menu\n" << s.volcado();
+        break;
+      }
+      ++guardados;
+      esperados.push_back(tipo.campos(tipo.bytes(i)));
+      if (i + 1 < 10 + nuevos) {
+        ASSERT_TRUE(teclearTodo(s, tipo.otro));
+      }
+    }
+    const auto bytes = verificar::leer(dir.archivo(tipo.archivo));
+    ASSERT_TRUE(bytes.has_value()) << "the file is gone";
+    EXPECT_EQ(bytes->size(), base + guardados * t) << "whole records only";
+    EXPECT_EQ(bytes->substr(0, base), enteros) << "the records of before keep their bytes";
+    EXPECT_EQ(camposDe(tipo, *bytes), esperados);
+    const std::size_t caben = caso.limite < base ? 0 : (caso.limite - base) / t;
+    EXPECT_EQ(guardados, static_cast<int>(std::min<std::size_t>(caben, nuevos))) << "every record that fits is stored";
+  }
+}
+
+TEST(FallosLimiteArchivo, AgregarAlumnos) { barrerLimites(ALUMNO); }
+TEST(FallosLimiteArchivo, AgregarCursos) { barrerLimites(CURSO); }
+TEST(FallosLimiteArchivo, AgregarNotas) { barrerLimites(NOTA); }
+
+// ===========================================================================
+// File-size limit at the deletion's rewrite
+// ===========================================================================
+
+// The register after deleting `codigo`: every other record, in order.
+std::string sinCodigo(const std::string& registro, const std::string& codigo) {
+  std::string quedan;
+  for (std::size_t r = 0; r + verificar::TAM_ALUMNO <= registro.size(); r += verificar::TAM_ALUMNO)
+    if (campo(registro, r, 15) != codigo) quedan += registro.substr(r, verificar::TAM_ALUMNO);
+  return quedan;
+}
+
+std::string registroDe(int cuantos) {
+  std::string bytes;
+  bytes.reserve(cuantos * verificar::TAM_ALUMNO);
+  for (int i = 0; i < cuantos; ++i) bytes += ALUMNO.bytes(i);
+  return bytes;
+}
+
+// The scratch copy grows under the limit: the rewrite either completes, and
+// says so, or leaves "ALUMNO.txt" exactly as it was, and says so; it completes
+// exactly when the new register fits. Registers small and larger than the
+// copy's write buffer, limits around its record and buffer boundaries.
+TEST(FallosLimiteArchivo, ReescrituraDelBorrado) {
+  struct Caso {
+    int alumnos;
+    std::size_t limite;
+  };
+  const std::size_t chico = sinCodigo(registroDe(5), codigoAlumno(2)).size();
+  const std::size_t grande = sinCodigo(registroDe(10000), codigoAlumno(2)).size();
+  const Caso casos[] = {
+      {5, 0},           {5, 1},      {5, 58},     {5, 59},          {5, chico - 1},
+      {5, chico},       {5, chico + 1}, {10000, 262143}, {10000, 262144}, {10000, 262145},
+      {10000, 524288},  {10000, grande - 1}, {10000, grande},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(std::to_string(caso.alumnos) + " students, limit " + std::to_string(caso.limite));
+    DirectorioTemporal dir;
+    const std::string antes = registroDe(caso.alumnos);
+    const std::string despues = sinCodigo(antes, codigoAlumno(2));
+    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
+    Sesion s({.programa = RUTA_PREGUNTA1,
+              .directorio = dir.ruta(),
+              .antesDeExec = registros::conLimiteArchivo(caso.limite)});
+    ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+    ASSERT_TRUE(teclearTodo(s, {"5\r", codigoAlumno(2) + "\r", "S", "k"}));
+    const bool eliminado = s.contiene(ELIMINADO, 13);
+    EXPECT_EQ(eliminado, !s.contiene(NO_ELIMINADO, 21)) << "one report or the other\n" << s.volcado();
+    EXPECT_EQ(eliminado, caso.limite >= despues.size()) << s.volcado();
+    const auto ahora = verificar::leer(dir.archivo("ALUMNO.txt"));
+    ASSERT_TRUE(ahora.has_value()) << "ALUMNO.txt is gone";
+    EXPECT_TRUE(*ahora == (eliminado ? despues : antes)) << "ALUMNO.txt of " << ahora->size() << " bytes";
+    EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+    ASSERT_TRUE(teclear(s, "k"));
+    if (eliminado) {
+      ASSERT_TRUE(teclear(s, "k"));
+    }
+    EXPECT_TRUE(s.contiene(MENU, 3)) << s.volcado();
+  }
+}
+
+// ===========================================================================
+// kill -9 during the deletion of a large register
+// ===========================================================================
+
+// Size of a file, or -1 when it does not exist; and its inode.
+std::pair<long long, ino_t> estado(const std::string& ruta) {
+  struct stat datos;
+  if (stat(ruta.c_str(), &datos) != 0) return {-1, 0};
+  return {static_cast<long long>(datos.st_size), datos.st_ino};
+}
+
+// The program is killed at random points between the answer S and the end of
+// the rewrite: "ALUMNO.txt" is then always the old register or the new one,
+// whole, never missing. Half the kills come after a random time; the other
+// half once the scratch copy has reached a random size, so that kills land
+// all through the copy, in its sync and around the rename however fast the
+// disk is. A scratch copy left behind is reused by the next deletion.
+TEST(FallosKill, BorradoDeUnRegistroGrande) {
+  constexpr int ALUMNOS = 200000;
+  constexpr int MUERTES = 50;
+  DirectorioTemporal dir;
+  const std::string antes = registroDe(ALUMNOS);
+  const std::string codigo = codigoAlumno(ALUMNOS / 2);
+  const std::string despues = sinCodigo(antes, codigo);
+  const std::string ruta = dir.archivo("ALUMNO.txt");
+  const std::string temporal = dir.archivo("TEMPORAL.txt");
+
+  // Up to the question, ready for the S.
+  auto hastaLaPregunta = [&] {
+    auto s = std::make_unique<Sesion>(arnes::Opciones{.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+    EXPECT_TRUE(s->esperarInactivo()) << s->volcado();
+    EXPECT_TRUE(teclearTodo(*s, {"5\r", codigo + "\r"}));
+    EXPECT_TRUE(s->contiene("[S/N]", 10)) << s->volcado();
+    return s;
+  };
+
+  // One whole deletion, timed, to know how long the rewrite lasts here.
+  registros::escribirArchivo(ruta, antes);
+  auto s = hastaLaPregunta();
+  const auto inicio = std::chrono::steady_clock::now();
+  ASSERT_TRUE(teclear(*s, "S"));
+  const auto duracion = std::chrono::steady_clock::now() - inicio;
+  ASSERT_TRUE(verificar::leer(ruta) == despues) << "the deletion itself works";
+  s.reset();
+
+  std::mt19937 azar(4242);
+  const auto microsegundos = std::chrono::duration_cast<std::chrono::microseconds>(duracion).count();
+  std::map<std::string, int> resultados;
+  for (int i = 0; i < MUERTES && !HasFailure(); ++i) {
+    if (verificar::leer(ruta) != antes) registros::escribirArchivo(ruta, antes);
+    const bool porTamano = i % 2 == 1;
+    if (porTamano) std::remove(temporal.c_str());  // a leftover would show its old size
+    auto sesion = hastaLaPregunta();
+    const ino_t nodoViejo = estado(ruta).second;
+    std::string donde;
+    sesion->enviar("S");
+    if (porTamano) {
+      // A third of these wait for the whole copy, then a moment more: the
+      // sync and the rename come within that.
+      const bool entera = azar() % 3 == 0;
+      const long long meta = entera ? static_cast<long long>(despues.size()) : azar() % (despues.size() + 1);
+      const auto limite = std::chrono::steady_clock::now() + arnes::kPlazo;
+      for (;;) {
+        const long long tamano = estado(temporal).first;
+        if (estado(ruta).second != nodoViejo) {
+          donde = "after the rename";
+          break;
+        }
+        if (tamano >= meta) {
+          if (entera) std::this_thread::sleep_for(std::chrono::microseconds(azar() % static_cast<std::uint32_t>(microsegundos + 1)));
+          donde = tamano < static_cast<long long>(despues.size()) ? "during the copy" : "with the copy whole";
+          break;
+        }
+        if (std::chrono::steady_clock::now() > limite) {
+          donde = "never reached";
+          break;
+        }
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(azar() % static_cast<std::uint32_t>(2 * microsegundos + 1)));
+      donde = "after a time";
+    }
+    sesion->senalar(SIGKILL);
+    ASSERT_TRUE(sesion->esperarFin()) << sesion->volcado();
+    const auto ahora = verificar::leer(ruta);
+    ASSERT_TRUE(ahora.has_value()) << "ALUMNO.txt missing after a kill " << donde;
+    const bool nuevo = *ahora == despues;
+    EXPECT_TRUE(nuevo || *ahora == antes) << "ALUMNO.txt of " << ahora->size() << " bytes after a kill " << donde;
+    ++resultados[donde + " -> " + (nuevo ? "new" : "old")];
+  }
+  std::cout << "[ kill -9  ] rewrite of " << ALUMNOS << " students: " << microsegundos << " us here; kills:";
+  for (const auto& [que, veces] : resultados) std::cout << " " << que << " " << veces << ";";
+  std::cout << "\n";
+}
+
+// ===========================================================================
+// Read-only directory and read-only files, for every option
+// ===========================================================================
+
+// Every file of the directory with its bytes and mode.
+std::map<std::string, std::pair<std::string, fs::perms>> foto(const std::string& directorio) {
+  std::map<std::string, std::pair<std::string, fs::perms>> f;
+  for (const auto& e : fs::directory_iterator(directorio))
+    f[e.path().filename()] = {verificar::leer(e.path()).value_or("<unreadable>"), e.status().permissions()};
+  return f;
+}
+
+// The child runs as nobody (root ignores modes). Each option either tells in
+// Spanish that its file can be neither opened nor created and goes back to
+// the menu after a key, or (the listing, which only reads) works as usual;
+// nothing in the directory changes and the program ends by option 0.
+TEST(FallosSoloLectura, CadaOpcion) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files to another user";
+  struct Permisos {
+    const char* nombre;
+    mode_t directorio, archivos;
+  } const permisos[] = {
+      {"read-only directory and files", 0555, 0644},
+      {"writable directory, read-only files", 0777, 0644},
+  };
+  struct Opcion {
+    std::string linea;
+    const char* aviso;  // row 20; nullptr: the option works
+  } const opciones[] = {
+      {"1\r", " ERROR: no se puede abrir ni crear el archivo ALUMNO.txt"},
+      {"2\r", " ERROR: no se puede abrir ni crear el archivo CURSO.txt"},
+      {"3\r", " ERROR: no se puede abrir ni crear el archivo NOTAALUMNO.txt"},
+      {"4\r", nullptr},
+      {"5\r", " ERROR: no se puede abrir ni crear el archivo ALUMNO.txt"},
+  };
+  for (const auto& p : permisos) {
+    for (const auto& o : opciones) {
+      SCOPED_TRACE(std::string(p.nombre) + ", option " + o.linea.substr(0, 1));
+      DirectorioTemporal dir;
+      const registros::AccesoDevuelto acceso{dir.ruta()};
+      for (const Tipo* tipo : {&ALUMNO, &CURSO, &NOTA}) {
+        registros::escribirArchivo(dir.archivo(tipo->archivo), tipo->bytes(0) + tipo->bytes(1));
+        chmod(dir.archivo(tipo->archivo).c_str(), p.archivos);
+      }
+      chmod(dir.ruta().c_str(), p.directorio);
+      const auto antes = foto(dir.ruta());
+      Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta(), .antesDeExec = registros::comoNadie});
+      ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+      ASSERT_TRUE(teclear(s, o.linea));
+      if (o.aviso) {
+        EXPECT_EQ(s.texto(10, 20, static_cast<int>(std::string(o.aviso).size())), o.aviso) << s.volcado();
+        EXPECT_TRUE(s.contiene("Revise los permisos", 21)) << s.volcado();
+      } else {
+        EXPECT_EQ(s.texto(10, 10, 9), codigoAlumno(0)) << "the listing reads a read-only register\n" << s.volcado();
+        EXPECT_EQ(s.texto(10, 11, 9), codigoAlumno(1)) << s.volcado();
+      }
+      ASSERT_TRUE(teclear(s, "k"));
+      EXPECT_TRUE(s.contiene(MENU, 3)) << s.volcado();
+      ASSERT_TRUE(teclear(s, "0\r"));
+      ASSERT_TRUE(s.esperarFin()) << s.volcado();
+      EXPECT_EQ(s.codigoSalida(), 0);
+      EXPECT_EQ(foto(dir.ruta()), antes) << "no file changed, none created";
+    }
+  }
+}
+
+// ===========================================================================
+// SIGTERM and SIGHUP while a key or a line is read
+// ===========================================================================
+
+// Where the signal comes: after one record of some kind is stored, at a key
+// read or a line read. The terminal's modes are those the shell saw before
+// the program started, the cursor is shown, the signal ends the program, and
+// the record stored before stays.
+TEST(FallosSenal, TerminalYRegistrosTrasTermYHup) {
+  struct Punto {
+    const char* nombre;
+    const Tipo* tipo;
+    std::vector<std::string> despues;  // from the stored record's report to the read
+    bool lectura;                      // a line read (else a key read)
+  };
+  const Punto puntos[] = {
+      {"student S/N question", &ALUMNO, {}, false},
+      {"next student's code keys", &ALUMNO, {"S"}, false},
+      {"next student's surname line", &ALUMNO, {"S", codigoAlumno(11)}, true},
+      {"key after a stored course", &CURSO, {}, false},
+      {"next course's name line", &CURSO, {"k", "S", codigoCurso(11)}, true},
+      {"key after a stored grade record", &NOTA, {}, false},
+      {"next grade record's code line", &NOTA, {"k", "S"}, true},
+      {"next grade record's first grade", &NOTA, {"k", "S", "x\r", "y\r"}, true},
+  };
+  for (int senal : {SIGTERM, SIGHUP}) {
+    for (const auto& p : puntos) {
+      SCOPED_TRACE(std::string(strsignal(senal)) + " at " + p.nombre);
+      DirectorioTemporal dir;
+      Sesion s({.programa = "/bin/sh",
+                .argumentos = {"-c", "stty -g > modos.antes; exec " RUTA_PREGUNTA1},
+                .directorio = dir.ruta()});
+      ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+      ASSERT_TRUE(teclear(s, p.tipo->opcion));
+      ASSERT_TRUE(teclearTodo(s, p.tipo->teclas(10)));
+      ASSERT_TRUE(p.tipo->confirmado(s)) << s.volcado();
+      ASSERT_TRUE(teclearTodo(s, p.despues));
+      const termios durante = s.modos();
+      EXPECT_EQ((durante.c_lflag & ICANON) != 0, p.lectura) << "the read is of the kind named";
+      s.senalar(senal);
+      ASSERT_TRUE(s.esperarFin()) << s.volcado();
+      EXPECT_EQ(s.senalFinal(), senal);
+      std::ifstream f(dir.archivo("modos.antes"));
+      std::string modosAntes;
+      std::getline(f, modosAntes);
+      EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes);
+      EXPECT_TRUE(s.cursorVisible());
+      const auto bytes = verificar::leer(dir.archivo(p.tipo->archivo)).value_or("");
+      EXPECT_EQ(camposDe(*p.tipo, bytes), std::vector<std::string>{p.tipo->campos(p.tipo->bytes(10))});
+      EXPECT_EQ(bytes.size(), p.tipo->tamano);
+    }
+  }
+}
+
+}  // namespace
