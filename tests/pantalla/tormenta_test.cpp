@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
@@ -51,6 +52,12 @@ struct Envio {
 class Tormenta {
  public:
   Tormenta(std::string programa, std::uint32_t semilla) : programa_(std::move(programa)), azar_(semilla) {}
+
+  // A terminal that sends and shows one byte per character, as a Latin-1
+  // console does, instead of UTF-8.
+  void terminalLatin1() { latin1_ = true; }
+  // Files may not grow past `bytes`: appends start failing part way.
+  void limiteDeArchivos(rlim_t bytes) { limite_ = bytes; }
 
   // Runs the program again and again until `presupuesto` keys and lines were sent.
   void correr(int presupuesto) {
@@ -98,6 +105,8 @@ class Tormenta {
   std::map<std::string, int> pantallas_;  // prompts met, for the summary and the reach check
   Envio ultimo_{};
   std::string resto_;  // the second half of a cut sequence, sent next
+  bool latin1_ = false;
+  rlim_t limite_ = RLIM_INFINITY;
 
   int hasta(int n) { return static_cast<int>(azar_() % static_cast<std::uint32_t>(n)); }
   bool moneda(int porCiento) { return hasta(100) < porCiento; }
@@ -112,10 +121,24 @@ class Tormenta {
       const char* previas = std::getenv(variable);
       entorno[variable] = std::string(previas ? previas : "") + ":log_path=" + rutaInformes;
     }
+    if (latin1_) entorno["LC_ALL"] = "C";
     auto s = std::make_unique<Sesion>(arnes::Opciones{
-        .programa = programa_, .directorio = dir_.ruta(), .entorno = entorno, .antesDeExec = [] {
+        .programa = programa_, .directorio = dir_.ruta(), .entorno = entorno,
+        .antesDeExec = [latin1 = latin1_, limite = limite_] {
           const rlimit sinCore{0, 0};  // a Ctrl+\ in a line read dumps no core
           setrlimit(RLIMIT_CORE, &sinCore);
+          if (latin1) {
+            termios t;
+            if (tcgetattr(STDIN_FILENO, &t) == 0) {
+              t.c_iflag &= ~IUTF8;
+              tcsetattr(STDIN_FILENO, TCSANOW, &t);
+            }
+          }
+          if (limite != RLIM_INFINITY) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit tope{limite, limite};
+            setrlimit(RLIMIT_FSIZE, &tope);
+          }
         }});
     if (!s->esperarInactivo()) {
       ADD_FAILURE() << programa_ << " does not wait for keys after it starts\n" << s->volcado();
@@ -349,8 +372,12 @@ TEST(Tormenta, Pregunta1) {
   EXPECT_TRUE(t.alcanzo(TormentaRegistro::PROMPTS));
 }
 
-TEST(Tormenta, Pregunta1OtraSemilla) {
+// Another seed, on a Latin-1 terminal, with files that stop growing at 1,500
+// bytes, so the storm also goes through the refused appends.
+TEST(Tormenta, Pregunta1Latin1ConLimiteDeArchivos) {
   TormentaRegistro t(RUTA_PREGUNTA1, 77);
+  t.terminalLatin1();
+  t.limiteDeArchivos(1500);
   t.correr(4000);
   EXPECT_TRUE(t.alcanzo(TormentaRegistro::PROMPTS));
 }
