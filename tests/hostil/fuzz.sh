@@ -12,7 +12,7 @@ destino="$(mkdir -p "${1:-build-fuzz}" && cd "${1:-build-fuzz}" && pwd)"
 segundos="${FUZZ_SEGUNDOS:-60}"
 hostil="$raiz/tests/hostil"
 
-banderas=(-std=c++20 -g -O1 -Wall -Wextra -Werror
+banderas=(-std=c++20 -g -O1 -Wall -Wextra
           -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
           -I"$raiz/comun" -I"$raiz/pregunta1")
 

@@ -498,4 +498,32 @@ TEST(FallosSenal, TerminalYRegistrosTrasTermYHup) {
   }
 }
 
+// The report program reads only keys: at its first and its third screen the
+// signal leaves the terminal as the shell had it and the register untouched.
+TEST(FallosSenal, Pregunta2TrasTermYHup) {
+  for (int senal : {SIGTERM, SIGHUP}) {
+    for (const std::string teclas : {"", "ab"}) {
+      SCOPED_TRACE(std::string(strsignal(senal)) + " after " + std::to_string(teclas.size()) + " keys");
+      DirectorioTemporal dir;
+      const std::string registro = registroDe(30);
+      registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registro);
+      Sesion s({.programa = "/bin/sh",
+                .argumentos = {"-c", "stty -g > modos.antes; exec " RUTA_PREGUNTA2},
+                .directorio = dir.ruta()});
+      ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+      for (char c : teclas) ASSERT_TRUE(teclear(s, std::string(1, c)));
+      ASSERT_FALSE(s.terminado()) << s.volcado();
+      s.senalar(senal);
+      ASSERT_TRUE(s.esperarFin()) << s.volcado();
+      EXPECT_EQ(s.senalFinal(), senal);
+      std::ifstream f(dir.archivo("modos.antes"));
+      std::string modosAntes;
+      std::getline(f, modosAntes);
+      EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes);
+      EXPECT_TRUE(s.cursorVisible());
+      EXPECT_TRUE(verificar::leer(dir.archivo("ALUMNO.txt")) == registro);
+    }
+  }
+}
+
 }  // namespace
