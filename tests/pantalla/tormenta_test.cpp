@@ -4,9 +4,10 @@
 // bytes, Ctrl+C, Ctrl+Z, Ctrl+D. About half of what is sent suits the prompt
 // on the screen, so the storm gets past the menu into every operation and
 // its writes. Each time the program ends it must have ended by one of its own
-// ends (status 0) or by the signal of a Ctrl+C typed into a line read, with
-// no sanitizer report, and every data file must still be valid; then it is
-// started again, until the budget is spent.
+// ends (status 0) or by the signal of a Ctrl+C (or the terminal's other
+// signal key, Ctrl+\) typed into a line read, with no sanitizer report, the
+// terminal's modes as the shell had them, and every data file still valid;
+// then it is started again, until the budget is spent.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -98,7 +99,7 @@ class Tormenta {
   std::string programa_;
   std::mt19937 azar_;  // fully specified by the standard: the same storm everywhere
   arnes::DirectorioTemporal dir_;
-  arnes::DirectorioTemporal informes_;  // sanitizer reports, one file per process
+  arnes::DirectorioTemporal informes_;  // sanitizer reports (one file per process), the modes noted
   int enviados_ = 0;
   int arranques_ = 0;
   std::map<std::string, int> fines_;
@@ -122,8 +123,12 @@ class Tormenta {
       entorno[variable] = std::string(previas ? previas : "") + ":log_path=" + rutaInformes;
     }
     if (latin1_) entorno["LC_ALL"] = "C";
+    // The shell notes the terminal's modes before the program takes it.
     auto s = std::make_unique<Sesion>(arnes::Opciones{
-        .programa = programa_, .directorio = dir_.ruta(), .entorno = entorno,
+        .programa = "/bin/sh",
+        .argumentos = {"-c", "stty -g > '" + informes_.archivo("modos") + "'; exec '" + programa_ + "'"},
+        .directorio = dir_.ruta(),
+        .entorno = entorno,
         .antesDeExec = [latin1 = latin1_, limite = limite_] {
           const rlimit sinCore{0, 0};  // a Ctrl+\ in a line read dumps no core
           setrlimit(RLIMIT_CORE, &sinCore);
@@ -240,12 +245,18 @@ class Tormenta {
     }
     comprobarSinInforme();
     EXPECT_TRUE(verificar::registroValido(dir_.ruta())) << "after run " << arranques_;
+    std::ifstream f(informes_.archivo("modos"));
+    std::string modosAntes;
+    std::getline(f, modosAntes);
+    EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes)
+        << "the terminal is left as it was found; last " << testing::PrintToString(ultimo_.bytes.substr(0, 60));
   }
 
   bool contiene(cc_t c) const { return c != _POSIX_VDISABLE && ultimo_.bytes.find(static_cast<char>(c)) != std::string::npos; }
 
   void comprobarSinInforme() {
     for (const auto& entrada : fs::directory_iterator(informes_.ruta())) {
+      if (!entrada.path().filename().string().starts_with("san")) continue;
       const auto informe = verificar::leer(entrada.path());
       ADD_FAILURE() << "sanitizer report after " << enviados_ << " sends; last "
                     << testing::PrintToString(ultimo_.bytes.substr(0, 60)) << "\n" << informe.value_or("");
