@@ -79,13 +79,19 @@ void prepararModos() {
 
 /*** Restoring at every end ***/
 
-// Async-signal-safe: only tcsetattr and write.
+// Async-signal-safe: only tcsetattr, poll and write. The write is made only
+// when the terminal takes it at once: with its output stopped (Ctrl+S in a
+// line read) it would wait for ever, and an ending signal would never end
+// the program.
 void restaurarDesdeSenal() {
   if (entradaEsTerminal) tcsetattr(STDIN_FILENO, TCSANOW, &modoOriginal);
   if (salidaEsTerminal) {
     static const char normal[] = "\x1b[0m\x1b[?25h";  // default colour, cursor shown
-    ssize_t r = write(STDOUT_FILENO, normal, sizeof normal - 1);
-    (void)r;
+    pollfd p{STDOUT_FILENO, POLLOUT, 0};
+    if (poll(&p, 1, 0) == 1 && (p.revents & POLLOUT)) {
+      ssize_t r = write(STDOUT_FILENO, normal, sizeof normal - 1);
+      (void)r;
+    }
   }
 }
 

@@ -498,6 +498,29 @@ TEST(FallosSenal, TerminalYRegistrosTrasTermYHup) {
   }
 }
 
+// Ctrl+S during a line read stops the terminal's output (the user's own flow
+// control). A signal that ends the program must still end it then: restoring
+// the terminal may not wait for output that can no longer go out.
+TEST(FallosSenal, SalidaDetenidaNoRetieneElFin) {
+  for (int senal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(senal));
+    DirectorioTemporal dir;
+    Sesion s({.programa = "/bin/sh",
+              .argumentos = {"-c", "stty -g > modos.antes; exec " RUTA_PREGUNTA1},
+              .directorio = dir.ruta()});
+    ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+    ASSERT_TRUE(s.modos().c_iflag & IXON) << "the shell's terminal has flow control on";
+    ASSERT_TRUE(teclear(s, "\x13"));  // Ctrl+S at the menu's line read
+    s.senalar(senal);
+    ASSERT_TRUE(s.esperarFin(std::chrono::seconds(5))) << "the program hangs on its way out";
+    EXPECT_EQ(s.senalFinal(), senal);
+    std::ifstream f(dir.archivo("modos.antes"));
+    std::string modosAntes;
+    std::getline(f, modosAntes);
+    EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes);
+  }
+}
+
 // The report program reads only keys: at its first and its third screen the
 // signal leaves the terminal as the shell had it and the register untouched.
 TEST(FallosSenal, Pregunta2TrasTermYHup) {

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -376,26 +377,37 @@ class TormentaInforme : public Tormenta {
   const std::string& original() const { return original_; }
 };
 
-// The budgets keep each storm within a minute in the sanitizer build.
+// The budgets keep each storm within a minute in the sanitizer build. For a
+// longer storm by hand: TORMENTA_SEMILLA=n TORMENTA_VECES=k (k times the budget).
+std::uint32_t semilla(std::uint32_t fija) {
+  const char* otra = std::getenv("TORMENTA_SEMILLA");
+  return otra ? static_cast<std::uint32_t>(std::strtoul(otra, nullptr, 10)) : fija;
+}
+
+int presupuesto(int base) {
+  const char* veces = std::getenv("TORMENTA_VECES");
+  return veces ? base * std::max(1, std::atoi(veces)) : base;
+}
+
 TEST(Tormenta, Pregunta1) {
-  TormentaRegistro t(RUTA_PREGUNTA1, 20240601);
-  t.correr(4000);
+  TormentaRegistro t(RUTA_PREGUNTA1, semilla(20240601));
+  t.correr(presupuesto(4000));
   EXPECT_TRUE(t.alcanzo(TormentaRegistro::PROMPTS));
 }
 
 // Another seed, on a Latin-1 terminal, with files that stop growing at 1,500
 // bytes, so the storm also goes through the refused appends.
 TEST(Tormenta, Pregunta1Latin1ConLimiteDeArchivos) {
-  TormentaRegistro t(RUTA_PREGUNTA1, 77);
+  TormentaRegistro t(RUTA_PREGUNTA1, semilla(77));
   t.terminalLatin1();
   t.limiteDeArchivos(1500);
-  t.correr(4000);
+  t.correr(presupuesto(4000));
   EXPECT_TRUE(t.alcanzo(TormentaRegistro::PROMPTS));
 }
 
 TEST(Tormenta, Pregunta2) {
-  TormentaInforme t(RUTA_PREGUNTA2, 31337);
-  t.correr(2000);
+  TormentaInforme t(RUTA_PREGUNTA2, semilla(31337));
+  t.correr(presupuesto(2000));
   EXPECT_EQ(verificar::leer(t.directorio().archivo("ALUMNO.txt")), t.original()) << "pregunta2 only reads the register";
   std::size_t archivos = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(t.directorio().ruta())) ++archivos;
