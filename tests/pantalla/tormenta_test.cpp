@@ -157,8 +157,9 @@ class Tormenta {
   bool enviarUno(Sesion& s) {
     std::string bytes = !resto_.empty() ? std::exchange(resto_, "") : moneda(50) ? adecuada(s) : hostil();
     // Ctrl+S stops the terminal's output during a line read; a person types
-    // Ctrl+Q to go on, and so does the storm.
-    if (bytes.find('\x13') != std::string::npos) bytes += '\x11';
+    // Ctrl+Q to go on, and so does the storm. Twice: after a Ctrl+V the first
+    // Ctrl+Q is taken as a literal character.
+    if (bytes.find('\x13') != std::string::npos) bytes += "\x11\x11";
     const termios t = s.modos();
     ultimo_ = {bytes, (t.c_lflag & ISIG) != 0, t.c_cc[VINTR], t.c_cc[VQUIT]};
     ++enviados_;
@@ -170,7 +171,7 @@ class Tormenta {
     }
     if (!s.esperarInactivo()) {
       ADD_FAILURE() << programa_ << " neither waits for keys nor ends after " << enviados_ << " sends; last "
-                    << testing::PrintToString(ultimo_.bytes.substr(0, 60)) << "\n" << s.volcado();
+                    << testing::PrintToString(ultimo_.bytes.substr(0, 60)) << "\n" << enQueEsta(s) << s.volcado();
       return false;
     }
     return true;
@@ -179,6 +180,21 @@ class Tormenta {
   // Weighted so that the keys ending a line read by a signal (Ctrl+C,
   // Ctrl+\) come now and then, not in every long line: the runs then last
   // long enough to reach the deeper screens.
+  // What a program that does not come back to a read is doing: its state,
+  // system call and where the kernel holds it.
+  static std::string enQueEsta(const Sesion& s) {
+    std::string estado;
+    for (const char* que : {"stat", "syscall", "wchan"}) {
+      std::ifstream f("/proc/" + std::to_string(s.pid()) + "/" + que);
+      std::string linea;
+      std::getline(f, linea);
+      estado += std::string(que) + ": " + linea + "\n";
+    }
+    const termios t = s.modos();
+    estado += "modes: " + arnes::comoStty(t) + "\n";
+    return estado;
+  }
+
   std::string hostil() {
     switch (hasta(20)) {
       case 0: case 1: return std::string(1, static_cast<char>(hasta(256)));
