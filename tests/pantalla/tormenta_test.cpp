@@ -44,7 +44,7 @@ constexpr std::string_view SECUENCIAS[] = {
     "\xc3\xb1",  "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe0\x80\xb1", "\xc3",
 };
 
-// The pieces of a run that a failure report needs.
+// The last send, as the end check and a failure report need it.
 struct Envio {
   std::string bytes;
   bool conSenales;  // the terminal turned Ctrl+C into SIGINT when it was sent
@@ -98,7 +98,7 @@ class Tormenta {
 
  protected:
   std::string programa_;
-  std::mt19937 azar_;  // fully specified by the standard: the same storm everywhere
+  std::mt19937 azar_;  // its output is fixed by the C++ library itself: the same storm everywhere
   arnes::DirectorioTemporal dir_;
   arnes::DirectorioTemporal informes_;  // sanitizer reports (one file per process), the modes noted
   int enviados_ = 0;
