@@ -79,11 +79,14 @@ void prepararModos() {
 
 /*** Restoring at every end ***/
 
-// Async-signal-safe: only tcsetattr, poll and write. The write is made only
-// when the terminal takes it at once: with its output stopped (Ctrl+S in a
-// line read) it would wait for ever, and an ending signal would never end
-// the program.
+// Async-signal-safe: only tcsetattr, poll and write. The mode in force is
+// noted as the original first, so a stop signal taken in the middle of an
+// ending puts the terminal's own modes back, not the program's. The write is
+// made only when the terminal takes it at once: with its output stopped
+// (Ctrl+S in a line read) it would wait for ever, and an ending signal would
+// never end the program.
 void restaurarDesdeSenal() {
+  modoVigente = 0;
   if (entradaEsTerminal) tcsetattr(STDIN_FILENO, TCSANOW, &modoOriginal);
   if (salidaEsTerminal) {
     static const char normal[] = "\x1b[0m\x1b[?25h";  // default colour, cursor shown
@@ -98,7 +101,6 @@ void restaurarDesdeSenal() {
 void alSalir() {
   volcarSalida();
   restaurarDesdeSenal();
-  modoVigente = 0;
 }
 
 // Takes the default action of a signal now, from inside its handler (where
@@ -126,6 +128,7 @@ void senalParada(int senal) {
   accionPorDefecto(senal);
   // Execution resumes here after SIGCONT (or at once when the stop was refused).
   signal(senal, senalParada);
+  modoVigente = vigente;
   if (entradaEsTerminal) tcsetattr(STDIN_FILENO, TCSANOW, &modo(vigente));
 }
 

@@ -521,6 +521,32 @@ TEST(FallosSenal, SalidaDetenidaNoRetieneElFin) {
   }
 }
 
+// A stop signal (Ctrl+Z, SIGTSTP) that comes while an ending signal is being
+// handled, after the terminal was handed back: it must not put the program's
+// own key-read modes back on a terminal the program is leaving. The stops are
+// sent without pause from the SIGTERM on, so one lands in that moment.
+TEST(FallosSenal, ParadaDuranteElFinNoDejaModosDelPrograma) {
+  for (int vez = 0; vez < 20 && !HasFailure(); ++vez) {
+    SCOPED_TRACE("try " + std::to_string(vez));
+    DirectorioTemporal dir;
+    Sesion s({.programa = "/bin/sh",
+              .argumentos = {"-c", "stty -g > modos.antes; exec " RUTA_PREGUNTA1},
+              .directorio = dir.ruta()});
+    ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+    ASSERT_TRUE(teclear(s, "a\ra\ra\ra\r"));  // the closing screen's key read
+    ASSERT_TRUE(s.contiene("Vuelva otro dia", 12)) << s.volcado();
+    kill(s.pid(), SIGTERM);
+    const auto hasta = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    while (std::chrono::steady_clock::now() < hasta) kill(s.pid(), SIGTSTP);
+    ASSERT_TRUE(s.esperarFin()) << s.volcado();
+    EXPECT_EQ(s.senalFinal(), SIGTERM);
+    std::ifstream f(dir.archivo("modos.antes"));
+    std::string modosAntes;
+    std::getline(f, modosAntes);
+    EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes);
+  }
+}
+
 // The report program reads only keys: at its first and its third screen the
 // signal leaves the terminal as the shell had it and the register untouched.
 TEST(FallosSenal, Pregunta2TrasTermYHup) {
