@@ -11,12 +11,17 @@
 #include <vector>
 
 #include "arnes.h"
+#include "pantalla_prueba.h"
 #include "registros_prueba.h"
 
 namespace {
 
 using arnes::DirectorioTemporal;
 using arnes::Sesion;
+using pantalla::MENU;
+using pantalla::opcionesPregunta1;
+using pantalla::teclear;
+using pantalla::teclearTodo;
 using registros::Campos;
 using testing::AssertionFailure;
 using testing::AssertionResult;
@@ -24,28 +29,13 @@ using testing::AssertionSuccess;
 
 constexpr const char* PROMPT_CODIGO = " * Codigo del Alumno   : ";
 constexpr const char* PREGUNTA = " Desea ingresar datos de otro alumno <S/N> : ";
-constexpr const char* MENU = "BASE DE DATOS DE ALUMNOS";
 
 const Campos ANA{"12345678A", "Ana", "Rosa", 10};
 const Campos BETO{"23456789B", "Perez", "Beto", 33};
 const Campos CIRO{"34567890c", "Diaz", "Ciro", 26};
 
-AssertionResult teclear(Sesion& s, std::string_view teclas) {
-  if (s.enviarYEsperar(teclas)) return AssertionSuccess();
-  return AssertionFailure() << "sin espera tras \"" << teclas << "\"\n" << s.volcado();
-}
-
-AssertionResult teclearTodo(Sesion& s, const std::vector<std::string>& pasos) {
-  for (const auto& teclas : pasos)
-    if (auto r = teclear(s, teclas); !r) return r;
-  return AssertionSuccess();
-}
-
 // From the menu: option 1 and its first screen.
-AssertionResult abrirIngreso(Sesion& s) {
-  if (!s.esperarInactivo()) return AssertionFailure() << "el menu no espera\n" << s.volcado();
-  return teclear(s, "1\r");
-}
+AssertionResult abrirIngreso(Sesion& s) { return pantalla::abrirOpcion(s, "1"); }
 
 // One whole student, ending at the S/N question.
 AssertionResult ingresar(Sesion& s, const Campos& c) {
@@ -66,13 +56,9 @@ std::string alumnos(const DirectorioTemporal& dir) {
   return registros::leerArchivo(dir.archivo("ALUMNO.txt")).value_or("<sin archivo>");
 }
 
-arnes::Opciones opciones(const DirectorioTemporal& dir, std::function<void()> antesDeExec = {}) {
-  return {.programa = RUTA_PREGUNTA1, .directorio = dir.ruta(), .antesDeExec = std::move(antesDeExec)};
-}
-
 TEST(IngresoAlumnos, PantallaDeCadaAlumnoPreguntaYVuelta) {
   DirectorioTemporal dir;
-  Sesion s(opciones(dir));
+  Sesion s(opcionesPregunta1(dir));
   ASSERT_TRUE(abrirIngreso(s));
 
   EXPECT_EQ(s.texto(18, 5, 33), "Ingreso de datos del alumno  1  :") << s.volcado();
@@ -116,7 +102,7 @@ TEST(IngresoAlumnos, PantallaDeCadaAlumnoPreguntaYVuelta) {
 // The records land one after another, 59 bytes each, fields at their offsets.
 TEST(IngresoAlumnos, RegistrosEnOrdenByteAByte) {
   DirectorioTemporal dir;
-  Sesion s(opciones(dir));
+  Sesion s(opcionesPregunta1(dir));
   ASSERT_TRUE(abrirIngreso(s));
   ASSERT_TRUE(ingresar(s, ANA));
   ASSERT_TRUE(teclear(s, "S"));
@@ -159,7 +145,7 @@ TEST(IngresoAlumnos, FormaDelCodigo) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(testing::PrintToString(caso.teclas));
     DirectorioTemporal dir;
-    Sesion s(opciones(dir));
+    Sesion s(opcionesPregunta1(dir));
     ASSERT_TRUE(abrirIngreso(s));
     ASSERT_TRUE(teclear(s, caso.teclas));
     if (caso.aceptado) {
@@ -196,7 +182,7 @@ TEST(IngresoAlumnos, ApellidoNombreYEdad) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(testing::PrintToString(caso.guardado));
     DirectorioTemporal dir;
-    Sesion s(opciones(dir));
+    Sesion s(opcionesPregunta1(dir));
     ASSERT_TRUE(abrirIngreso(s));
     ASSERT_TRUE(teclear(s, caso.guardado.codigo));
     for (const auto* lineas : {&caso.apellido, &caso.nombre, &caso.edad}) {
@@ -224,7 +210,7 @@ TEST(IngresoAlumnos, CuartaLineaRechazadaTermina) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.campo);
     DirectorioTemporal dir;
-    Sesion s(opciones(dir));
+    Sesion s(opcionesPregunta1(dir));
     ASSERT_TRUE(abrirIngreso(s));
     ASSERT_TRUE(ingresar(s, ANA));
     ASSERT_TRUE(teclear(s, "S"));
@@ -260,7 +246,7 @@ TEST(IngresoAlumnos, CodigoRepetidoTerminaElPrograma) {
     DirectorioTemporal dir;
     const std::string previo = registros::registros(caso.antes) + caso.cola;
     if (!previo.empty()) registros::escribirArchivo(dir.archivo("ALUMNO.txt"), previo);
-    Sesion s(opciones(dir));
+    Sesion s(opcionesPregunta1(dir));
     ASSERT_TRUE(abrirIngreso(s));
     for (const auto& c : caso.visita) {
       ASSERT_TRUE(ingresar(s, c));
@@ -288,7 +274,7 @@ TEST(IngresoAlumnos, CodigoRepetidoTerminaElPrograma) {
 // Each student is with the system once the question shows: a kill loses none.
 TEST(IngresoAlumnos, UnKillNoPierdeAlumnosGuardados) {
   DirectorioTemporal dir;
-  Sesion s(opciones(dir));
+  Sesion s(opcionesPregunta1(dir));
   ASSERT_TRUE(abrirIngreso(s));
   ASSERT_TRUE(ingresar(s, ANA));
   ASSERT_TRUE(teclear(s, "S"));
@@ -306,7 +292,7 @@ TEST(IngresoAlumnos, AgregaTrasUnTrozoFinalSobreLaRejilla) {
   DirectorioTemporal dir;
   const std::string dos = registros::registros({ANA, BETO});
   registros::escribirArchivo(dir.archivo("ALUMNO.txt"), dos + "0123456789");
-  Sesion s(opciones(dir));
+  Sesion s(opcionesPregunta1(dir));
   ASSERT_TRUE(abrirIngreso(s));
   ASSERT_TRUE(ingresar(s, CIRO));
   ASSERT_TRUE(terminarVisita(s));
@@ -347,7 +333,7 @@ TEST(IngresoAlumnos, FallosDelArchivoVuelvenAlMenu) {
     caso.preparar(dir);
     const bool enlace = std::filesystem::is_symlink(dir.archivo("ALUMNO.txt"));
     const auto antes = enlace ? std::nullopt : registros::leerArchivo(dir.archivo("ALUMNO.txt"));
-    Sesion s(opciones(dir, caso.antesDeExec));
+    Sesion s(opcionesPregunta1(dir, caso.antesDeExec));
     ASSERT_TRUE(abrirIngreso(s));
     ASSERT_TRUE(teclearTodo(s, caso.teclas));
     EXPECT_EQ(s.texto(10, 20, static_cast<int>(caso.aviso.size())), caso.aviso) << s.volcado();

@@ -6,18 +6,23 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "arnes.h"
+#include "pantalla_prueba.h"
 #include "registros_prueba.h"
 
 namespace {
 
 using arnes::Sesion;
+using pantalla::comprobarPantalla;
+using pantalla::linea;
+using pantalla::menuVisible;
+using pantalla::teclas;
+using registros::enteroLE;
 using registros::escribirArchivo;
+using registros::leerArchivoOVacio;
 
 constexpr int BLANCO_BRILLANTE = 15;
 constexpr int NORMAL = arnes::kColorPorDefecto;
@@ -31,14 +36,6 @@ constexpr const char* REPETIDO = " Registro DE CURSO YA EXISTE ...!!!";
 
 // ---------------------------------------------------------------------------
 // Files
-
-// The file's bytes; empty when it is missing.
-std::string leerArchivo(const std::string& ruta) { return registros::leerArchivo(ruta).value_or(""); }
-
-std::string enteroLE(std::int32_t valor) {
-  const auto v = static_cast<std::uint32_t>(valor);
-  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-}
 
 // A stored course as another visit would have left it.
 std::string registroCurso(const std::string& codigo, const std::string& nombre, std::int32_t creditos) {
@@ -63,25 +60,6 @@ void comprobarCurso(const std::string& archivo, std::size_t indice, const std::s
 // ---------------------------------------------------------------------------
 // Screen
 
-struct Texto {
-  int columna, fila;
-  std::string texto;
-};
-
-// Every row of the screen: the texts given at their columns, blanks elsewhere.
-void comprobarPantalla(const Sesion& s, const std::vector<Texto>& textos) {
-  std::vector<std::string> filas(arnes::kFilas + 1, std::string(arnes::kColumnas, ' '));
-  for (const auto& t : textos) filas[t.fila].replace(t.columna - 1, t.texto.size(), t.texto);
-  for (int f = 1; f <= arnes::kFilas; ++f) EXPECT_EQ(s.linea(f), filas[f]) << "row " << f << s.volcado();
-}
-
-bool menuVisible(const Sesion& s) {
-  return s.contiene("BASE DE DATOS DE ALUMNOS", 3) && s.contiene(" < Edite Opcion > ==> ", 19);
-}
-
-void teclas(Sesion& s, const std::string& bytes) { ASSERT_TRUE(s.enviarYEsperar(bytes)) << s.volcado(); }
-void linea(Sesion& s, const std::string& texto) { teclas(s, texto + "\r"); }
-
 // Code, name and credits of one course; the program then stands at the
 // confirmation or wherever the lines led it.
 void ingresar(Sesion& s, const std::string& codigo, const std::string& nombre, const std::string& creditos) {
@@ -90,20 +68,10 @@ void ingresar(Sesion& s, const std::string& codigo, const std::string& nombre, c
   linea(s, creditos);
 }
 
-class Cursos : public testing::Test {
+// pregunta1 in the test's directory at option 2, and CURSO.txt there.
+class Cursos : public pantalla::OpcionConArchivo {
  protected:
-  arnes::DirectorioTemporal dir;
-
-  std::string ruta() const { return dir.archivo("CURSO.txt"); }
-
-  // pregunta1 in the test's directory, at option 2.
-  std::unique_ptr<Sesion> abrirCursos(std::function<void()> antesDeExec = {}) {
-    auto s = std::make_unique<Sesion>(
-        arnes::Opciones{.programa = RUTA_PREGUNTA1, .directorio = dir.ruta(), .antesDeExec = antesDeExec});
-    EXPECT_TRUE(s->esperarInactivo()) << s->volcado();
-    linea(*s, "2");
-    return s;
-  }
+  Cursos() : OpcionConArchivo("2", "CURSO.txt") {}
 };
 
 // ---------------------------------------------------------------------------
@@ -112,13 +80,9 @@ class Cursos : public testing::Test {
 // question, the course number, and each record in the file as soon as it is
 // confirmed; a new visit counts from 1 again.
 TEST_F(Cursos, DosCursosEnUnaVisita) {
-  auto s = abrirCursos();
+  auto s = abrir();
   EXPECT_EQ(s->texto(12, 4, 26), " INGRESAR DATOS DEL CURSO ");
-  for (int c = 13; c <= 36; ++c) {
-    if (s->caracter(c, 4) != " ") {
-      EXPECT_EQ(s->color(c, 4), BLANCO_BRILLANTE) << "column " << c;
-    }
-  }
+  pantalla::comprobarColor(*s, 4, 13, 36, BLANCO_BRILLANTE);
   EXPECT_EQ(s->color(38, 4), NORMAL);
   EXPECT_EQ(s->cursor(), (arnes::Posicion{COLUMNA_DATO, 6}));
 
@@ -129,7 +93,7 @@ TEST_F(Cursos, DosCursosEnUnaVisita) {
                          {10, 8, " * Creditos         : 3"},
                          {10, 12, REGISTRADO}});
   // Handed to the system before the confirmation is shown.
-  std::string archivo = leerArchivo(ruta());
+  std::string archivo = leerArchivoOVacio(ruta());
   EXPECT_EQ(archivo.size(), TAMANO);
   comprobarCurso(archivo, 0, "AB123C", "Calculo", 3);
 
@@ -148,7 +112,7 @@ TEST_F(Cursos, DosCursosEnUnaVisita) {
   teclas(*s, "n");
   EXPECT_TRUE(menuVisible(*s)) << s->volcado();
 
-  archivo = leerArchivo(ruta());
+  archivo = leerArchivoOVacio(ruta());
   EXPECT_EQ(archivo.size(), 2 * TAMANO);
   comprobarCurso(archivo, 0, "AB123C", "Calculo", 3);
   comprobarCurso(archivo, 1, "ab123c", "", 5);
@@ -172,7 +136,7 @@ TEST_F(Cursos, FormaDelCodigo) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string("keys '") + c.teclas + "'");
-    auto s = abrirCursos();
+    auto s = abrir();
     teclas(*s, c.teclas);
     if (c.aceptado) {
       EXPECT_EQ(s->texto(10, 6, 28), std::string(" * Codigo del Curso : ") + c.teclas) << s->volcado();
@@ -210,13 +174,13 @@ TEST_F(Cursos, CodigoRepetido) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
     escribirArchivo(ruta(), guardado);
-    auto s = abrirCursos();
+    auto s = abrir();
     for (const auto& codigo : c.antes) {
       ingresar(*s, codigo, "Curso", "1");
       teclas(*s, "x");
       teclas(*s, "S");
     }
-    const std::string antes = leerArchivo(ruta());
+    const std::string antes = leerArchivoOVacio(ruta());
     teclas(*s, c.codigo);
     if (!c.repetido) {
       EXPECT_TRUE(s->contiene(" * Nombre del Curso : ", 7)) << s->volcado();
@@ -224,7 +188,7 @@ TEST_F(Cursos, CodigoRepetido) {
     }
     EXPECT_EQ(s->linea(9), REPETIDO + std::string(80 - 35, ' ')) << s->volcado();
     EXPECT_FALSE(s->contiene("Nombre")) << s->volcado();
-    EXPECT_EQ(leerArchivo(ruta()), antes);
+    EXPECT_EQ(leerArchivoOVacio(ruta()), antes);
     EXPECT_EQ(antes.size(), (1 + c.antes.size()) * TAMANO);
     teclas(*s, "k");
     EXPECT_TRUE(menuVisible(*s)) << s->volcado();
@@ -257,7 +221,7 @@ TEST_F(Cursos, NombreYCreditos) {
   for (const auto& c : casos) {
     SCOPED_TRACE("name '" + c.nombre.back() + "', credits '" + (c.creditos.empty() ? "" : c.creditos.back()) + "'");
     std::filesystem::remove(ruta());
-    auto s = abrirCursos();
+    auto s = abrir();
     teclas(*s, "MN456P");
     for (const auto& l : c.nombre) linea(*s, l);
     for (const auto& l : c.creditos) linea(*s, l);
@@ -266,11 +230,11 @@ TEST_F(Cursos, NombreYCreditos) {
       teclas(*s, "k");
       ASSERT_TRUE(s->esperarFin()) << s->volcado();
       EXPECT_EQ(s->codigoSalida(), 0);
-      EXPECT_EQ(leerArchivo(ruta()), "");
+      EXPECT_EQ(leerArchivoOVacio(ruta()), "");
       continue;
     }
     EXPECT_TRUE(s->contiene(REGISTRADO, 12)) << s->volcado();
-    const std::string archivo = leerArchivo(ruta());
+    const std::string archivo = leerArchivoOVacio(ruta());
     EXPECT_EQ(archivo.size(), TAMANO);
     comprobarCurso(archivo, 0, "MN456P", c.nombreGuardado, c.creditosGuardados);
   }
@@ -282,10 +246,10 @@ TEST_F(Cursos, RegistroParcialAlFinal) {
   const std::string enteros = registroCurso("AB123C", "Fisica", 4) + registroCurso("CD456E", "Quimica", 2);
   const std::string pedazo = registroCurso("ZZ999Z", "Resto", 1).substr(0, 17);
   escribirArchivo(ruta(), enteros + pedazo);
-  auto s = abrirCursos();
+  auto s = abrir();
   ingresar(*s, "ZZ999Z", "Historia", "5");
   EXPECT_TRUE(s->contiene(REGISTRADO, 12)) << s->volcado();
-  const std::string archivo = leerArchivo(ruta());
+  const std::string archivo = leerArchivoOVacio(ruta());
   EXPECT_EQ(archivo.size(), 3 * TAMANO);
   EXPECT_EQ(archivo.substr(0, 2 * TAMANO), enteros);
   comprobarCurso(archivo, 2, "ZZ999Z", "Historia", 5);
@@ -297,14 +261,14 @@ TEST_F(Cursos, RegistroParcialAlFinal) {
 TEST_F(Cursos, GrabacionFallida) {
   const std::string guardado = registroCurso("AB123C", "Fisica", 4);
   escribirArchivo(ruta(), guardado);
-  auto s = abrirCursos(registros::conLimiteArchivo(TAMANO + 20));  // room for 20 bytes of the next record
+  auto s = abrir(registros::conLimiteArchivo(TAMANO + 20));  // room for 20 bytes of the next record
   ingresar(*s, "CD456E", "Quimica", "2");
   EXPECT_FALSE(s->contiene("CURSO REGISTRADO")) << s->volcado();
   EXPECT_TRUE(s->contiene("no se pudo grabar", 20)) << s->volcado();
-  EXPECT_EQ(leerArchivo(ruta()), guardado);
+  EXPECT_EQ(leerArchivoOVacio(ruta()), guardado);
   teclas(*s, "k");
   EXPECT_TRUE(menuVisible(*s)) << s->volcado();
-  EXPECT_EQ(leerArchivo(ruta()), guardado);
+  EXPECT_EQ(leerArchivoOVacio(ruta()), guardado);
 }
 
 // A read error part way through the duplicate scan: the code cannot be shown
@@ -312,7 +276,7 @@ TEST_F(Cursos, GrabacionFallida) {
 // menu. /proc/self/mem opens as a regular file whose first page cannot be read.
 TEST_F(Cursos, BusquedaInterrumpida) {
   std::filesystem::create_symlink("/proc/self/mem", ruta());
-  auto s = abrirCursos();
+  auto s = abrir();
   teclas(*s, "AB123C");
   EXPECT_FALSE(s->contiene("Nombre")) << s->volcado();
   EXPECT_TRUE(s->contiene("no se pudo leer CURSO.txt", 20)) << s->volcado();
@@ -330,7 +294,7 @@ TEST_F(Cursos, DirectorioDeSoloLectura) {
     const std::string guardado = registroCurso("AB123C", "Fisica", 4);
     if (conArchivo) escribirArchivo(ruta(), guardado);
     chmod(dir.ruta().c_str(), 0555);
-    auto s = abrirCursos(registros::comoNadie);
+    auto s = abrir(registros::comoNadie);
     EXPECT_TRUE(s->contiene("no se puede abrir ni crear el archivo CURSO.txt", 20)) << s->volcado();
     EXPECT_FALSE(s->contiene("Codigo")) << s->volcado();
     teclas(*s, "k");

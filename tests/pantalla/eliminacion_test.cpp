@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "arnes.h"
+#include "pantalla_prueba.h"
 #include "registros_prueba.h"
 
 namespace {
@@ -19,12 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 using arnes::DirectorioTemporal;
 using arnes::Sesion;
+using pantalla::MENU;
+using pantalla::opcionesPregunta1;
+using pantalla::teclear;
 using registros::Campos;
 using testing::AssertionFailure;
 using testing::AssertionResult;
 using testing::AssertionSuccess;
 
-constexpr const char* MENU = "BASE DE DATOS DE ALUMNOS";
 constexpr const char* PREGUNTA = "..SEGURO que desea BORRARLO ...? [S/N] : ";
 constexpr const char* NO_ESTA = " No se encuentra ese alumno...!!! ";
 constexpr const char* ELIMINADO = " Registro eliminado....!!! ";
@@ -37,16 +40,8 @@ const Campos ANA_OTRA{"12345678A", "Otra", "Ana", 44};  // the same code twice
 const Campos SIN_CODIGO{"", "Sin", "Codigo", 1};
 const Campos CORTO{"ABC", "Corto", "Codigo", 2};
 
-AssertionResult teclear(Sesion& s, std::string_view teclas) {
-  if (s.enviarYEsperar(teclas)) return AssertionSuccess();
-  return AssertionFailure() << "sin espera tras \"" << teclas << "\"\n" << s.volcado();
-}
-
 // From the menu: option 5, at its code prompt (or at whatever it shows instead).
-AssertionResult abrirEliminacion(Sesion& s) {
-  if (!s.esperarInactivo()) return AssertionFailure() << "el menu no espera\n" << s.volcado();
-  return teclear(s, "5\r");
-}
+AssertionResult abrirEliminacion(Sesion& s) { return pantalla::abrirOpcion(s, "5"); }
 
 // The last key of the visit brings the menu back, and no other key is needed.
 AssertionResult ultimaTecla(Sesion& s) {
@@ -67,7 +62,7 @@ std::string aviso(const Sesion& s, int fila, const std::string& texto) {
 TEST(EliminarAlumno, PantallaYTresTeclasTrasS) {
   DirectorioTemporal dir;
   registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO, CIRO}));
-  Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+  Sesion s(opcionesPregunta1(dir));
   ASSERT_TRUE(abrirEliminacion(s));
 
   EXPECT_EQ(s.texto(10, 4, 34), " ELIMINAR REGISTROS DE ALUMNOS :  ") << s.volcado();
@@ -132,7 +127,7 @@ TEST(EliminarAlumno, QueRegistrosQuitaUnaLinea) {
     DirectorioTemporal dir;
     const std::string antes = registros::registros(caso.alumnos) + caso.cola;
     registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
-    Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+    Sesion s(opcionesPregunta1(dir));
     ASSERT_TRUE(abrirEliminacion(s));
     ASSERT_TRUE(teclear(s, caso.linea + "\r"));
     if (caso.fin == NoEsta) {
@@ -157,7 +152,7 @@ TEST(EliminarAlumno, QueRegistrosQuitaUnaLinea) {
 
 TEST(EliminarAlumno, SinArchivoDejaUnoVacio) {
   DirectorioTemporal dir;
-  Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+  Sesion s(opcionesPregunta1(dir));
   ASSERT_TRUE(abrirEliminacion(s));
   ASSERT_TRUE(teclear(s, "12345678A\r"));
   EXPECT_EQ(s.texto(10, 12, 34), NO_ESTA) << s.volcado();
@@ -170,7 +165,7 @@ TEST(EliminarAlumno, TemporalViejoSeVaciaYSeUsa) {
   DirectorioTemporal dir;
   registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
   registros::escribirArchivo(dir.archivo("TEMPORAL.txt"), registros::registros({CIRO, CIRO, CIRO}) + "resto");
-  Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+  Sesion s(opcionesPregunta1(dir));
   ASSERT_TRUE(abrirEliminacion(s));
   ASSERT_TRUE(teclear(s, "12345678A\r"));
   ASSERT_TRUE(teclear(s, "S"));
@@ -243,7 +238,7 @@ TEST(EliminarAlumno, FalloAntesDelRenombreNoTocaElRegistro) {
     const std::string antes = registros::registros({ANA, BETO, CIRO}) + "0123456789";
     registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
     caso.preparar(dir);
-    Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta(), .antesDeExec = caso.antesDeExec});
+    Sesion s(opcionesPregunta1(dir, caso.antesDeExec));
     ASSERT_TRUE(abrirEliminacion(s));
     ASSERT_TRUE(teclear(s, "23456789b\r"));
     ASSERT_TRUE(teclear(s, "S"));
@@ -263,7 +258,7 @@ TEST(EliminarAlumno, FalloAntesDelRenombreNoTocaElRegistro) {
 TEST(EliminarAlumno, ErrorDeLecturaAlCopiarNoReemplaza) {
   DirectorioTemporal dir;
   registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
-  Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+  Sesion s(opcionesPregunta1(dir));
   ASSERT_TRUE(abrirEliminacion(s));
   ASSERT_TRUE(teclear(s, "12345678A\r"));
   ASSERT_EQ(std::remove(dir.archivo("ALUMNO.txt").c_str()), 0);
@@ -291,7 +286,7 @@ TEST(EliminarAlumno, RenombreFallidoDejaLaCopiaEnTemporal) {
   registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
   chmod(dir.archivo("ALUMNO.txt").c_str(), 0666);
   chmod(dir.ruta().c_str(), 01777);
-  Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta(), .antesDeExec = registros::comoNadie});
+  Sesion s(opcionesPregunta1(dir, registros::comoNadie));
   ASSERT_TRUE(abrirEliminacion(s));
   ASSERT_TRUE(teclear(s, "12345678A\r"));
   ASSERT_TRUE(teclear(s, "S"));
@@ -312,7 +307,7 @@ TEST(EliminarAlumno, RenombreFallidoDejaLaCopiaEnTemporal) {
 TEST(EliminarAlumno, ArchivoDesaparecidoAntesDeReescribir) {
   DirectorioTemporal dir;
   registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
-  Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+  Sesion s(opcionesPregunta1(dir));
   ASSERT_TRUE(abrirEliminacion(s));
   ASSERT_TRUE(teclear(s, "12345678A\r"));
   ASSERT_EQ(std::remove(dir.archivo("ALUMNO.txt").c_str()), 0);
@@ -350,7 +345,7 @@ TEST(EliminarAlumno, BusquedaImposibleNoBorraNada) {
     DirectorioTemporal dir;
     const registros::AccesoDevuelto acceso{dir.ruta()};
     caso.preparar(dir);
-    Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta(), .antesDeExec = caso.antesDeExec});
+    Sesion s(opcionesPregunta1(dir, caso.antesDeExec));
     ASSERT_TRUE(abrirEliminacion(s));
     if (!caso.teclas.empty()) {
       ASSERT_TRUE(teclear(s, caso.teclas));

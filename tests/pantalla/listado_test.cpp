@@ -8,15 +8,17 @@
 #include <vector>
 
 #include "arnes.h"
+#include "pantalla_prueba.h"
 #include "registros_prueba.h"
 
 namespace {
 
 using arnes::DirectorioTemporal;
 using arnes::Sesion;
+using pantalla::MENU;
+using pantalla::opcionesPregunta1;
 using registros::Campos;
 
-constexpr const char* MENU = "BASE DE DATOS DE ALUMNOS";
 constexpr const char* PIE = "         <<< ... PRESIONE ENTER para continuar >>>";
 
 const Campos ANA{"12345678A", "Ana", "Rosa", 10};
@@ -35,11 +37,7 @@ std::string filaAlumno(const Campos& c) {
 }
 
 // From the menu: option 4, its screen drawn and waiting for the key.
-testing::AssertionResult abrirListado(Sesion& s) {
-  if (!s.esperarInactivo() || !s.enviarYEsperar("4\r"))
-    return testing::AssertionFailure() << "el listado no espera\n" << s.volcado();
-  return testing::AssertionSuccess();
-}
+testing::AssertionResult abrirListado(Sesion& s) { return pantalla::abrirOpcion(s, "4"); }
 
 void esperarTitulo(const Sesion& s) {
   EXPECT_EQ(s.texto(10, 5, 32), "LISTADO DE REGISTROS DE ALUMNOS ") << s.volcado();
@@ -54,7 +52,7 @@ void volverAlMenu(Sesion& s) {
 
 TEST(ListadoAlumnos, SinArchivoLoDiceYNoLoCrea) {
   DirectorioTemporal dir;
-  Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+  Sesion s(opcionesPregunta1(dir));
   ASSERT_TRUE(abrirListado(s));
   esperarTitulo(s);
   EXPECT_EQ(s.linea(8), fila({{1, "No existe el archivo !!!"}})) << s.volcado();
@@ -86,7 +84,7 @@ TEST(ListadoAlumnos, CadaRegistroEnSuFila) {
     DirectorioTemporal dir;
     const std::string bytes = registros::registros(caso.alumnos) + caso.cola;
     registros::escribirArchivo(dir.archivo("ALUMNO.txt"), bytes);
-    Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+    Sesion s(opcionesPregunta1(dir));
     ASSERT_TRUE(abrirListado(s));
 
     esperarTitulo(s);
@@ -114,7 +112,7 @@ TEST(ListadoAlumnos, ErrorDeLecturaAvisaListadoIncompleto) {
   DirectorioTemporal dir;
   // Reading one's own memory at offset 0 (never mapped) fails with EIO.
   ASSERT_EQ(symlink("/proc/self/mem", dir.archivo("ALUMNO.txt").c_str()), 0);
-  Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+  Sesion s(opcionesPregunta1(dir));
   ASSERT_TRUE(abrirListado(s));
   EXPECT_EQ(s.linea(9), fila({{7, std::string(56, '_')}})) << s.volcado();
   EXPECT_EQ(s.linea(11), fila({{10, " ERROR: no se pudo leer ALUMNO.txt hasta el final: listado incompleto."}}));

@@ -7,19 +7,24 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "arnes.h"
+#include "pantalla_prueba.h"
 #include "registros_prueba.h"
 
 namespace {
 
 using arnes::Sesion;
+using pantalla::comprobarPantalla;
+using pantalla::linea;
+using pantalla::menuVisible;
+using pantalla::teclas;
+using registros::enteroLE;
 using registros::escribirArchivo;
+using registros::leerArchivoOVacio;
 
 constexpr int BLANCO_BRILLANTE = 15;
 constexpr int NORMAL = arnes::kColorPorDefecto;
@@ -32,14 +37,6 @@ using Notas5 = std::array<std::int32_t, 5>;
 
 // ---------------------------------------------------------------------------
 // Files
-
-// The file's bytes; empty when it is missing.
-std::string leerArchivo(const std::string& ruta) { return registros::leerArchivo(ruta).value_or(""); }
-
-std::string enteroLE(std::int32_t valor) {
-  const auto v = static_cast<std::uint32_t>(valor);
-  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-}
 
 // A stored record as another visit would have left it.
 std::string registroNota(const std::string& alumno, const std::string& curso, const Notas5& notas) {
@@ -73,25 +70,6 @@ void comprobarNota(const std::string& archivo, std::size_t indice, const std::st
 // ---------------------------------------------------------------------------
 // Screen
 
-struct Texto {
-  int columna, fila;
-  std::string texto;
-};
-
-// Every row of the screen: the texts given at their columns, blanks elsewhere.
-void comprobarPantalla(const Sesion& s, const std::vector<Texto>& textos) {
-  std::vector<std::string> filas(arnes::kFilas + 1, std::string(arnes::kColumnas, ' '));
-  for (const auto& t : textos) filas[t.fila].replace(t.columna - 1, t.texto.size(), t.texto);
-  for (int f = 1; f <= arnes::kFilas; ++f) EXPECT_EQ(s.linea(f), filas[f]) << "row " << f << s.volcado();
-}
-
-bool menuVisible(const Sesion& s) {
-  return s.contiene("BASE DE DATOS DE ALUMNOS", 3) && s.contiene(" < Edite Opcion > ==> ", 19);
-}
-
-void teclas(Sesion& s, const std::string& bytes) { ASSERT_TRUE(s.enviarYEsperar(bytes)) << s.volcado(); }
-void linea(Sesion& s, const std::string& texto) { teclas(s, texto + "\r"); }
-
 // The two codes and five grade lines of one record.
 void ingresar(Sesion& s, const std::string& alumno, const std::string& curso, const Notas5& notas) {
   linea(s, alumno);
@@ -99,20 +77,10 @@ void ingresar(Sesion& s, const std::string& alumno, const std::string& curso, co
   for (auto n : notas) linea(s, std::to_string(n));
 }
 
-class Notas : public testing::Test {
+// pregunta1 in the test's directory at option 3, and NOTAALUMNO.txt there.
+class Notas : public pantalla::OpcionConArchivo {
  protected:
-  arnes::DirectorioTemporal dir;
-
-  std::string ruta() const { return dir.archivo("NOTAALUMNO.txt"); }
-
-  // pregunta1 in the test's directory, at option 3.
-  std::unique_ptr<Sesion> abrirNotas(std::function<void()> antesDeExec = {}) {
-    auto s = std::make_unique<Sesion>(
-        arnes::Opciones{.programa = RUTA_PREGUNTA1, .directorio = dir.ruta(), .antesDeExec = antesDeExec});
-    EXPECT_TRUE(s->esperarInactivo()) << s->volcado();
-    linea(*s, "3");
-    return s;
-  }
+  Notas() : OpcionConArchivo("3", "NOTAALUMNO.txt") {}
 };
 
 // ---------------------------------------------------------------------------
@@ -121,13 +89,9 @@ class Notas : public testing::Test {
 // cell by cell, the silent key wait, the question, the record number, each
 // record in the file before the key, both kept in order.
 TEST_F(Notas, DosRegistrosEnUnaVisita) {
-  auto s = abrirNotas();
+  auto s = abrir();
   EXPECT_EQ(s->texto(10, 4, 27), " INGRESAR NOTAS DEL ALUMNO ");
-  for (int c = 11; c <= 35; ++c) {
-    if (s->caracter(c, 4) != " ") {
-      EXPECT_EQ(s->color(c, 4), BLANCO_BRILLANTE) << "column " << c;
-    }
-  }
+  pantalla::comprobarColor(*s, 4, 11, 35, BLANCO_BRILLANTE);
   EXPECT_EQ(s->color(37, 4), NORMAL);
   EXPECT_EQ(s->cursor(), (arnes::Posicion{28, 7}));
 
@@ -141,7 +105,7 @@ TEST_F(Notas, DosRegistrosEnUnaVisita) {
                          {15, 13, " Practica # 3   : 13"},
                          {15, 14, " Examen Parcial : 14"},
                          {15, 15, " Examen final   : 15"}});
-  std::string archivo = leerArchivo(ruta());
+  std::string archivo = leerArchivoOVacio(ruta());
   EXPECT_EQ(archivo.size(), TAMANO);
   comprobarNota(archivo, 0, "12345678A", "AB123C", {11, 12, 13, 14, 15});
 
@@ -164,7 +128,7 @@ TEST_F(Notas, DosRegistrosEnUnaVisita) {
   teclas(*s, "n");
   EXPECT_TRUE(menuVisible(*s)) << s->volcado();
 
-  archivo = leerArchivo(ruta());
+  archivo = leerArchivoOVacio(ruta());
   EXPECT_EQ(archivo.size(), 2 * TAMANO);
   comprobarNota(archivo, 0, "12345678A", "AB123C", {11, 12, 13, 14, 15});
   comprobarNota(archivo, 1, "12345678A", "AB123C", {20, 0, 0, 7, 9});
@@ -190,10 +154,10 @@ TEST_F(Notas, Codigos) {
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string("codes '") + c.alumno + "' '" + c.curso + "'");
     std::filesystem::remove(ruta());
-    auto s = abrirNotas();
+    auto s = abrir();
     ingresar(*s, c.alumno, c.curso, {1, 2, 3, 4, 5});
     EXPECT_EQ(s->texto(28, 7, 12), (c.alumno + std::string(12, ' ')).substr(0, 12)) << s->volcado();
-    const std::string archivo = leerArchivo(ruta());
+    const std::string archivo = leerArchivoOVacio(ruta());
     EXPECT_EQ(archivo.size(), TAMANO);
     comprobarNota(archivo, 0, c.alumnoGuardado, c.cursoGuardado, {1, 2, 3, 4, 5});
   }
@@ -221,7 +185,7 @@ TEST_F(Notas, LineasDeUnaNota) {
   for (const auto& c : casos) {
     SCOPED_TRACE("lines ending in '" + c.lineas.back() + "'");
     std::filesystem::remove(ruta());
-    auto s = abrirNotas();
+    auto s = abrir();
     linea(*s, "12345678A");
     linea(*s, "AB123C");
     for (const auto& l : c.lineas) linea(*s, l);
@@ -230,11 +194,11 @@ TEST_F(Notas, LineasDeUnaNota) {
       teclas(*s, "k");
       ASSERT_TRUE(s->esperarFin()) << s->volcado();
       EXPECT_EQ(s->codigoSalida(), 0);
-      EXPECT_EQ(leerArchivo(ruta()), "");
+      EXPECT_EQ(leerArchivoOVacio(ruta()), "");
       continue;
     }
     for (const char* nota : {"12", "13", "14", "15"}) linea(*s, nota);
-    const std::string archivo = leerArchivo(ruta());
+    const std::string archivo = leerArchivoOVacio(ruta());
     EXPECT_EQ(archivo.size(), TAMANO);
     comprobarNota(archivo, 0, "12345678A", "AB123C", {*c.guardada, 12, 13, 14, 15});
   }
@@ -243,7 +207,7 @@ TEST_F(Notas, LineasDeUnaNota) {
 // The program ended by the error limit in the middle of a record: the records
 // of the visit before it stay whole, nothing of that record is written.
 TEST_F(Notas, FinPorErroresAMitadDeRegistro) {
-  auto s = abrirNotas();
+  auto s = abrir();
   ingresar(*s, "12345678A", "AB123C", {1, 2, 3, 4, 5});
   teclas(*s, "x");
   teclas(*s, "s");
@@ -254,7 +218,7 @@ TEST_F(Notas, FinPorErroresAMitadDeRegistro) {
   teclas(*s, "k");
   ASSERT_TRUE(s->esperarFin()) << s->volcado();
   EXPECT_EQ(s->codigoSalida(), 0);
-  EXPECT_EQ(leerArchivo(ruta()), registroNota("12345678A", "AB123C", {1, 2, 3, 4, 5}));
+  EXPECT_EQ(leerArchivoOVacio(ruta()), registroNota("12345678A", "AB123C", {1, 2, 3, 4, 5}));
 }
 
 // A file that ends in part of a record: the new record is written over the
@@ -262,9 +226,9 @@ TEST_F(Notas, FinPorErroresAMitadDeRegistro) {
 TEST_F(Notas, RegistroParcialAlFinal) {
   const std::string entero = registroNota("11111111A", "AA111A", {1, 1, 1, 1, 1});
   escribirArchivo(ruta(), entero + registroNota("22222222B", "BB222B", {2, 2, 2, 2, 2}).substr(0, 10));
-  auto s = abrirNotas();
+  auto s = abrir();
   ingresar(*s, "33333333C", "CC333C", {3, 4, 5, 6, 7});
-  const std::string archivo = leerArchivo(ruta());
+  const std::string archivo = leerArchivoOVacio(ruta());
   EXPECT_EQ(archivo.size(), 2 * TAMANO);
   EXPECT_EQ(archivo.substr(0, TAMANO), entero);
   comprobarNota(archivo, 1, "33333333C", "CC333C", {3, 4, 5, 6, 7});
@@ -275,13 +239,13 @@ TEST_F(Notas, RegistroParcialAlFinal) {
 TEST_F(Notas, GrabacionFallida) {
   const std::string guardado = registroNota("11111111A", "AA111A", {1, 1, 1, 1, 1});
   escribirArchivo(ruta(), guardado);
-  auto s = abrirNotas(registros::conLimiteArchivo(TAMANO + 20));  // room for 20 bytes of the next record
+  auto s = abrir(registros::conLimiteArchivo(TAMANO + 20));  // room for 20 bytes of the next record
   ingresar(*s, "22222222B", "BB222B", {2, 2, 2, 2, 2});
   EXPECT_TRUE(s->contiene("no se pudo grabar", 20)) << s->volcado();
-  EXPECT_EQ(leerArchivo(ruta()), guardado);
+  EXPECT_EQ(leerArchivoOVacio(ruta()), guardado);
   teclas(*s, "k");
   EXPECT_TRUE(menuVisible(*s)) << s->volcado();
-  EXPECT_EQ(leerArchivo(ruta()), guardado);
+  EXPECT_EQ(leerArchivoOVacio(ruta()), guardado);
 }
 
 // A directory the program cannot write, with or without a grade file in it:
@@ -294,7 +258,7 @@ TEST_F(Notas, DirectorioDeSoloLectura) {
     const std::string guardado = registroNota("11111111A", "AA111A", {1, 1, 1, 1, 1});
     if (conArchivo) escribirArchivo(ruta(), guardado);
     chmod(dir.ruta().c_str(), 0555);
-    auto s = abrirNotas(registros::comoNadie);
+    auto s = abrir(registros::comoNadie);
     EXPECT_TRUE(s->contiene("no se puede abrir ni crear el archivo NOTAALUMNO.txt", 20)) << s->volcado();
     EXPECT_FALSE(s->contiene("Codigo")) << s->volcado();
     teclas(*s, "k");

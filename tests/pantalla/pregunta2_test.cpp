@@ -11,20 +11,21 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "alumno.h"
 #include "arnes.h"
+#include "registros_prueba.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using arnes::Posicion;
+using registros::escribirArchivo;
+using registros::leerArchivoOVacio;
 
 constexpr const char* MENSAJE_SIN_ARCHIVO =
     "No existe ningun alumno en la base de datos....Tienes que crear la base en la pregunta 1";
@@ -60,15 +61,6 @@ std::string bytesDe(const std::vector<Alumno>& alumnos) {
   bytes.reserve(alumnos.size() * sizeof(Alumno));
   for (const Alumno& a : alumnos) bytes.append(reinterpret_cast<const char*>(&a), sizeof a);
   return bytes;
-}
-
-void escribirArchivo(const std::string& ruta, const std::string& bytes) {
-  std::ofstream(ruta, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string contenido(const std::string& ruta) {
-  std::ifstream entrada(ruta, std::ios::binary);
-  return {std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>()};
 }
 
 // --- Screens ---------------------------------------------------------------
@@ -223,7 +215,7 @@ TEST(Pregunta2, InformesSobreArchivosDeAlumnos) {
     escribirArchivo(dir.archivo("ALUMNO.txt"), bytes);
 
     comprobarInforme(correrPregunta2(dir.ruta()), alumnos, c.informe);
-    EXPECT_EQ(contenido(dir.archivo("ALUMNO.txt")), bytes) << "the report must leave the file as it was";
+    EXPECT_EQ(leerArchivoOVacio(dir.archivo("ALUMNO.txt")), bytes) << "the report must leave the file as it was";
   }
 }
 
@@ -283,7 +275,7 @@ TEST(Pregunta2, SinArchivoDeAlumnosAvisaYTermina) {
 
 // --- A register the user may read but not write ----------------------------
 
-constexpr uid_t NADIE = 65534;
+using registros::NADIE;
 
 // In the child: give up root, so the file's modes count.
 void comoNadie() {
@@ -320,7 +312,7 @@ TEST(Pregunta2, ArchivoDeSoloLecturaSeInformaIgual) {
 
   comprobarInforme(correrPregunta2(dir.ruta(), root ? comoNadie : std::function<void()>{}), alumnos,
                    {"2", {0}, {1}, "45", "39"});
-  EXPECT_EQ(contenido(archivo), bytes);
+  EXPECT_EQ(leerArchivoOVacio(archivo), bytes);
 }
 
 // --- A register written by pregunta1 --------------------------------------
@@ -343,7 +335,7 @@ TEST(Pregunta2, LeeLosAlumnosQueIngresaPregunta1) {
     ASSERT_TRUE(s.esperarFin()) << s.volcado();
     ASSERT_EQ(s.codigoSalida(), 0);
   }
-  ASSERT_EQ(contenido(dir.archivo("ALUMNO.txt")).size(), 2 * sizeof(Alumno));
+  ASSERT_EQ(leerArchivoOVacio(dir.archivo("ALUMNO.txt")).size(), 2 * sizeof(Alumno));
 
   comprobarInforme(correrPregunta2(dir.ruta()), alumnos, {"2", {0}, {1}, "45", "36"});
 }

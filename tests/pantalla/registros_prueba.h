@@ -89,6 +89,15 @@ inline std::optional<std::string> leerArchivo(const std::string& ruta) {
   return std::string(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
 }
 
+// The file's bytes; empty when it is missing.
+inline std::string leerArchivoOVacio(const std::string& ruta) { return leerArchivo(ruta).value_or(""); }
+
+// A 32-bit integer as its four bytes, least significant first, as records store it.
+inline std::string enteroLE(int32_t valor) {
+  const auto v = static_cast<uint32_t>(valor);
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+
 inline bool existe(const std::string& ruta) {
   struct stat datos;
   return lstat(ruta.c_str(), &datos) == 0;
