@@ -521,29 +521,34 @@ TEST(FallosSenal, SalidaDetenidaNoRetieneElFin) {
   }
 }
 
-// A stop signal (Ctrl+Z, SIGTSTP) that comes while an ending signal is being
-// handled, after the terminal was handed back: it must not put the program's
-// own key-read modes back on a terminal the program is leaving. The stops are
-// sent without pause from the SIGTERM on, so one lands in that moment.
+// A stop signal (Ctrl+Z, SIGTSTP) that comes while the program ends, by a
+// signal or by its own end, after the terminal was handed back: it must not
+// put the program's own modes back on a terminal the program is leaving. The
+// stops are sent without pause from the end's cause on, so one lands in that
+// moment.
 TEST(FallosSenal, ParadaDuranteElFinNoDejaModosDelPrograma) {
-  for (int vez = 0; vez < 20 && !HasFailure(); ++vez) {
-    SCOPED_TRACE("try " + std::to_string(vez));
-    DirectorioTemporal dir;
-    Sesion s({.programa = "/bin/sh",
-              .argumentos = {"-c", "stty -g > modos.antes; exec " RUTA_PREGUNTA1},
-              .directorio = dir.ruta()});
-    ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
-    ASSERT_TRUE(teclear(s, "a\ra\ra\ra\r"));  // the closing screen's key read
-    ASSERT_TRUE(s.contiene("Vuelva otro dia", 12)) << s.volcado();
-    kill(s.pid(), SIGTERM);
-    const auto hasta = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-    while (std::chrono::steady_clock::now() < hasta) kill(s.pid(), SIGTSTP);
-    ASSERT_TRUE(s.esperarFin()) << s.volcado();
-    EXPECT_EQ(s.senalFinal(), SIGTERM);
-    std::ifstream f(dir.archivo("modos.antes"));
-    std::string modosAntes;
-    std::getline(f, modosAntes);
-    EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes);
+  for (bool porSenal : {true, false}) {
+    for (int vez = 0; vez < 40 && !HasFailure(); ++vez) {
+      SCOPED_TRACE(std::string(porSenal ? "SIGTERM" : "the closing key") + ", try " + std::to_string(vez));
+      DirectorioTemporal dir;
+      Sesion s({.programa = "/bin/sh",
+                .argumentos = {"-c", "stty -g > modos.antes; exec " RUTA_PREGUNTA1},
+                .directorio = dir.ruta()});
+      ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+      ASSERT_TRUE(teclear(s, "a\ra\ra\ra\r"));  // the closing screen's key read
+      ASSERT_TRUE(s.contiene("Vuelva otro dia", 12)) << s.volcado();
+      if (porSenal) kill(s.pid(), SIGTERM);
+      else s.enviar("z");
+      const auto hasta = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+      while (std::chrono::steady_clock::now() < hasta) kill(s.pid(), SIGTSTP);
+      ASSERT_TRUE(s.esperarFin()) << s.volcado();
+      if (porSenal) EXPECT_EQ(s.senalFinal(), SIGTERM);
+      else EXPECT_EQ(s.codigoSalida(), 0);
+      std::ifstream f(dir.archivo("modos.antes"));
+      std::string modosAntes;
+      std::getline(f, modosAntes);
+      EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes);
+    }
   }
 }
 
