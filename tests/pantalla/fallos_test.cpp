@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "arnes.h"
+#include "pantalla_prueba.h"
 #include "registros_prueba.h"
 #include "verificar_archivos.h"
 
@@ -31,31 +32,14 @@ namespace {
 namespace fs = std::filesystem;
 using arnes::DirectorioTemporal;
 using arnes::Sesion;
-using testing::AssertionFailure;
-using testing::AssertionResult;
-using testing::AssertionSuccess;
+using pantalla::MENU;
+using pantalla::teclear;
+using pantalla::teclearTodo;
+using registros::enteroLE;
 
-constexpr const char* MENU = "BASE DE DATOS DE ALUMNOS";
 constexpr const char* NO_GRABADO = " ERROR: no se pudo grabar el registro";
 constexpr const char* ELIMINADO = " Registro eliminado....!!! ";
 constexpr const char* NO_ELIMINADO = " El alumno NO fue eliminado: ALUMNO.txt no cambio.";
-
-AssertionResult teclear(Sesion& s, std::string_view teclas) {
-  if (s.enviarYEsperar(teclas)) return AssertionSuccess();
-  return AssertionFailure() << "no wait after " << testing::PrintToString(std::string(teclas)) << "\n" << s.volcado();
-}
-
-AssertionResult teclearTodo(Sesion& s, const std::vector<std::string>& pasos) {
-  for (const auto& teclas : pasos)
-    if (auto r = teclear(s, teclas); !r) return r;
-  return AssertionSuccess();
-}
-
-std::string enteroLE(std::int32_t v) {
-  std::string b(4, '\0');
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
-  return b;
-}
 
 // A text field as a reader takes it: up to its NUL or its width.
 std::string campo(const std::string& r, std::size_t desde, std::size_t ancho) {
@@ -448,6 +432,20 @@ TEST(FallosSoloLectura, CadaOpcion) {
 // SIGTERM and SIGHUP while a key or a line is read
 // ===========================================================================
 
+// A program started by a shell that first notes the terminal's modes.
+arnes::Opciones anotandoModos(const char* programa, const DirectorioTemporal& dir) {
+  return {.programa = "/bin/sh",
+          .argumentos = {"-c", std::string("stty -g > modos.antes; exec ") + programa},
+          .directorio = dir.ruta()};
+}
+
+std::string modosAntes(const DirectorioTemporal& dir) {
+  std::ifstream f(dir.archivo("modos.antes"));
+  std::string modos;
+  std::getline(f, modos);
+  return modos;
+}
+
 // Where the signal comes: after one record of some kind is stored, at a key
 // read or a line read. The terminal's modes are those the shell saw before
 // the program started, the cursor is shown, the signal ends the program, and
@@ -473,9 +471,7 @@ TEST(FallosSenal, TerminalYRegistrosTrasTermYHup) {
     for (const auto& p : puntos) {
       SCOPED_TRACE(std::string(strsignal(senal)) + " at " + p.nombre);
       DirectorioTemporal dir;
-      Sesion s({.programa = "/bin/sh",
-                .argumentos = {"-c", "stty -g > modos.antes; exec " RUTA_PREGUNTA1},
-                .directorio = dir.ruta()});
+      Sesion s(anotandoModos(RUTA_PREGUNTA1, dir));
       ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
       ASSERT_TRUE(teclear(s, p.tipo->opcion));
       ASSERT_TRUE(teclearTodo(s, p.tipo->teclas(10)));
@@ -486,10 +482,7 @@ TEST(FallosSenal, TerminalYRegistrosTrasTermYHup) {
       s.senalar(senal);
       ASSERT_TRUE(s.esperarFin()) << s.volcado();
       EXPECT_EQ(s.senalFinal(), senal);
-      std::ifstream f(dir.archivo("modos.antes"));
-      std::string modosAntes;
-      std::getline(f, modosAntes);
-      EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes);
+      EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes(dir));
       EXPECT_TRUE(s.cursorVisible());
       const auto bytes = verificar::leer(dir.archivo(p.tipo->archivo)).value_or("");
       EXPECT_EQ(camposDe(*p.tipo, bytes), std::vector<std::string>{p.tipo->campos(p.tipo->bytes(10))});
@@ -505,19 +498,14 @@ TEST(FallosSenal, SalidaDetenidaNoRetieneElFin) {
   for (int senal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(senal));
     DirectorioTemporal dir;
-    Sesion s({.programa = "/bin/sh",
-              .argumentos = {"-c", "stty -g > modos.antes; exec " RUTA_PREGUNTA1},
-              .directorio = dir.ruta()});
+    Sesion s(anotandoModos(RUTA_PREGUNTA1, dir));
     ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
     ASSERT_TRUE(s.modos().c_iflag & IXON) << "the shell's terminal has flow control on";
     ASSERT_TRUE(teclear(s, "\x13"));  // Ctrl+S at the menu's line read
     s.senalar(senal);
     ASSERT_TRUE(s.esperarFin(std::chrono::seconds(5))) << "the program hangs on its way out";
     EXPECT_EQ(s.senalFinal(), senal);
-    std::ifstream f(dir.archivo("modos.antes"));
-    std::string modosAntes;
-    std::getline(f, modosAntes);
-    EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes);
+    EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes(dir));
   }
 }
 
@@ -531,9 +519,7 @@ TEST(FallosSenal, ParadaDuranteElFinNoDejaModosDelPrograma) {
     for (int vez = 0; vez < 40 && !HasFailure(); ++vez) {
       SCOPED_TRACE(std::string(porSenal ? "SIGTERM" : "the closing key") + ", try " + std::to_string(vez));
       DirectorioTemporal dir;
-      Sesion s({.programa = "/bin/sh",
-                .argumentos = {"-c", "stty -g > modos.antes; exec " RUTA_PREGUNTA1},
-                .directorio = dir.ruta()});
+      Sesion s(anotandoModos(RUTA_PREGUNTA1, dir));
       ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
       ASSERT_TRUE(teclear(s, "a\ra\ra\ra\r"));  // the closing screen's key read
       ASSERT_TRUE(s.contiene("Vuelva otro dia", 12)) << s.volcado();
@@ -544,10 +530,7 @@ TEST(FallosSenal, ParadaDuranteElFinNoDejaModosDelPrograma) {
       ASSERT_TRUE(s.esperarFin()) << s.volcado();
       if (porSenal) EXPECT_EQ(s.senalFinal(), SIGTERM);
       else EXPECT_EQ(s.codigoSalida(), 0);
-      std::ifstream f(dir.archivo("modos.antes"));
-      std::string modosAntes;
-      std::getline(f, modosAntes);
-      EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes);
+      EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes(dir));
     }
   }
 }
@@ -561,19 +544,14 @@ TEST(FallosSenal, Pregunta2TrasTermYHup) {
       DirectorioTemporal dir;
       const std::string registro = registroDe(30);
       registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registro);
-      Sesion s({.programa = "/bin/sh",
-                .argumentos = {"-c", "stty -g > modos.antes; exec " RUTA_PREGUNTA2},
-                .directorio = dir.ruta()});
+      Sesion s(anotandoModos(RUTA_PREGUNTA2, dir));
       ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
       for (char c : teclas) ASSERT_TRUE(teclear(s, std::string(1, c)));
       ASSERT_FALSE(s.terminado()) << s.volcado();
       s.senalar(senal);
       ASSERT_TRUE(s.esperarFin()) << s.volcado();
       EXPECT_EQ(s.senalFinal(), senal);
-      std::ifstream f(dir.archivo("modos.antes"));
-      std::string modosAntes;
-      std::getline(f, modosAntes);
-      EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes);
+      EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes(dir));
       EXPECT_TRUE(s.cursorVisible());
       EXPECT_TRUE(verificar::leer(dir.archivo("ALUMNO.txt")) == registro);
     }
