@@ -85,6 +85,6 @@ bool guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano) {
 void avisarSinArchivo(const char* nombre) {
   char causa[80];
   std::snprintf(causa, sizeof causa, " ERROR: no se puede abrir ni crear el archivo %s", nombre);
-  avisarFallo(causa, " Revise los permisos del directorio. Presione una tecla...");
+  avisarFallo(causa, " Revise permisos del archivo y del directorio. Presione una tecla...");
   leerTeclaEco();
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need (as root, with apt-get), builds the project
-# twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer) and
-# runs the whole suite on both builds.
+# twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer), runs
+# the whole suite on both builds, and runs the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,11 +22,11 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$trabajos"
 ctest --test-dir build --output-on-failure -j"$trabajos"
 
+# libFuzzer targets (clang++, ASan + UBSan) over the key decoder and the
+# validated line check, each for a bounded time; a crash fails the script.
+bash tests/hostil/fuzz.sh build-fuzz
+
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DSANITIZAR=ON
 cmake --build build-san -j"$trabajos"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-san --output-on-failure -j"$trabajos"
-
-# libFuzzer targets (clang++, ASan + UBSan) over the key decoder and the
-# validated line check, each for a bounded time; a crash fails the script.
-bash tests/hostil/fuzz.sh build-fuzz

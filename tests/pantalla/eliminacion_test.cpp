@@ -333,7 +333,7 @@ TEST(EliminarAlumno, BusquedaImposibleNoBorraNada) {
   const Caso casos[] = {
       {"sin poder abrir ni crear ALUMNO.txt",
        [](const DirectorioTemporal& d) { chmod(d.ruta().c_str(), 0555); }, registros::comoNadie, "",
-       " ERROR: no se puede abrir ni crear el archivo ALUMNO.txt", " Revise los permisos del directorio."},
+       " ERROR: no se puede abrir ni crear el archivo ALUMNO.txt", " Revise permisos del archivo y del directorio."},
       {"error de lectura al buscar",
        // Reading one's own memory at offset 0 (never mapped) fails with EIO.
        [](const DirectorioTemporal& d) { symlink("/proc/self/mem", d.archivo("ALUMNO.txt").c_str()); }, {},

@@ -413,7 +413,7 @@ TEST(FallosSoloLectura, CadaOpcion) {
       ASSERT_TRUE(teclear(s, o.linea));
       if (o.aviso) {
         EXPECT_EQ(s.texto(10, 20, static_cast<int>(std::string(o.aviso).size())), o.aviso) << s.volcado();
-        EXPECT_TRUE(s.contiene("Revise los permisos", 21)) << s.volcado();
+        EXPECT_TRUE(s.contiene("Revise permisos del archivo y del directorio", 21)) << s.volcado();
       } else {
         EXPECT_EQ(s.texto(10, 10, 9), codigoAlumno(0)) << "the listing reads a read-only register\n" << s.volcado();
         EXPECT_EQ(s.texto(10, 11, 9), codigoAlumno(1)) << s.volcado();
