@@ -11,10 +11,8 @@
 namespace {
 
 bool cumpleForma(const char* codigo, const char* forma) {
-  for (std::size_t i = 0; forma[i]; ++i) {
-    if (forma[i] == 'd' && !esDigito(codigo[i])) return false;
-    if (forma[i] == 'l' && !esLetra(codigo[i])) return false;
-  }
+  for (std::size_t i = 0; forma[i]; ++i)
+    if (!esDeTipo(codigo[i], forma[i])) return false;
   return true;
 }
 

@@ -24,11 +24,15 @@ std::int64_t valorDecimal(const char* digitos) {
   return valor;
 }
 
+bool esDeTipo(char c, char tipo) {
+  if (tipo == 'd') return esDigito(c);
+  if (tipo == 'l') return esLetra(c);
+  return true;
+}
+
 bool lineaValida(const char* texto, char tipo) {
-  for (const char* p = texto; *p; ++p) {
-    if (tipo == 'd' && !esDigito(*p)) return false;
-    if (tipo == 'l' && !esLetra(*p)) return false;
-  }
+  for (const char* p = texto; *p; ++p)
+    if (!esDeTipo(*p, tipo)) return false;
   return true;
 }
 

@@ -20,6 +20,8 @@ bool lineaValida(const char* texto, char tipo);
 
 bool esDigito(char c);
 bool esLetra(char c);
+// Whether `c` is of the kind 'd' (digit) or 'l' (letter).
+bool esDeTipo(char c, char tipo);
 
 // The digits of a line as a decimal number; an empty line gives 0. Exact for
 // every line `linea` can hold (ten digits do not fit a 32-bit integer).
