@@ -1,5 +1,6 @@
 // Screen test harness: pty start-up, libvterm screen, idle detection.
 #include "arnes.h"
+#include "alcanzable.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -163,7 +164,9 @@ void Sesion::arrancar(const Opciones& opciones) {
   dispositivo_ = st.st_rdev;
 
   // Everything the child needs is built before fork: no allocation after it.
-  std::vector<std::string> args{opciones.programa};
+  // A child that may drop to another user runs a copy that user can reach.
+  const bool otroUsuario = opciones.antesDeExec && opciones.programa.starts_with('/');
+  std::vector<std::string> args{otroUsuario ? copiaAlcanzable(opciones.programa) : opciones.programa};
   args.insert(args.end(), opciones.argumentos.begin(), opciones.argumentos.end());
   std::vector<std::string> entorno = entornoHijo(opciones);
   std::vector<char*> argv = punteros(args);

@@ -73,6 +73,8 @@ struct Opciones {
   std::vector<std::string> sinEntorno{};      // variables removed (COLUMNS and LINES always are)
   // Runs in the child right before exec, after the terminal and signals are
   // set up: setrlimit, setgid/setuid... Only async-signal-safe calls belong here.
+  // With it set, an absolute `programa` is run from a copy every user can
+  // reach (alcanzable.h), so dropping to another user never loses the program.
   std::function<void()> antesDeExec{};
 };
 

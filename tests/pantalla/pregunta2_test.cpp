@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "alcanzable.h"
 #include "alumno.h"
 #include "arnes.h"
 #include "registros_prueba.h"
@@ -285,12 +286,13 @@ void comoNadie() {
 // Whether, as the user the program will run as, `archivo` opens for reading
 // but not for writing, and the program can be started.
 bool soloLecturaParaElPrograma(const std::string& archivo, bool dejarRoot) {
+  const std::string programa = arnes::copiaAlcanzable(RUTA_PREGUNTA2);
   const pid_t hijo = fork();
   if (hijo == 0) {
     if (dejarRoot) comoNadie();
     const int lectura = open(archivo.c_str(), O_RDONLY);
     const bool sinEscritura = open(archivo.c_str(), O_RDWR) < 0 && errno == EACCES;
-    _exit(lectura >= 0 && sinEscritura && access(RUTA_PREGUNTA2, X_OK) == 0 ? 0 : 1);
+    _exit(lectura >= 0 && sinEscritura && access(programa.c_str(), X_OK) == 0 ? 0 : 1);
   }
   int estado = 0;
   return hijo > 0 && waitpid(hijo, &estado, 0) == hijo && WIFEXITED(estado) && WEXITSTATUS(estado) == 0;

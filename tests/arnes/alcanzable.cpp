@@ -1,0 +1,55 @@
+#include "alcanzable.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+namespace arnes {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One directory of copies for the whole test process, removed at its end.
+struct Copias {
+  std::string directorio;
+  std::map<std::string, std::string> porPrograma;
+
+  ~Copias() {
+    std::error_code ec;
+    if (!directorio.empty()) fs::remove_all(directorio, ec);
+  }
+
+  const std::string& directorioComun() {
+    if (directorio.empty()) {
+      char plantilla[] = "/tmp/alcanzable.XXXXXX";
+      if (!mkdtemp(plantilla)) throw std::runtime_error("alcanzable: mkdtemp");
+      directorio = plantilla;
+      chmod(directorio.c_str(), 0755);  // mkdtemp makes it 0700
+    }
+    return directorio;
+  }
+};
+
+Copias& copias() {
+  static Copias unica;
+  return unica;
+}
+
+}  // namespace
+
+const std::string& copiaAlcanzable(const std::string& programa) {
+  Copias& c = copias();
+  auto hallada = c.porPrograma.find(programa);
+  if (hallada != c.porPrograma.end()) return hallada->second;
+
+  const std::string destino = c.directorioComun() + "/" + fs::path(programa).filename().string();
+  fs::copy_file(programa, destino, fs::copy_options::overwrite_existing);
+  fs::permissions(destino, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  return c.porPrograma.emplace(programa, destino).first->second;
+}
+
+}  // namespace arnes
