@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 paquetes=(cmake g++ make pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev)
+# Building and checking the Debian package and its manual pages.
+paquetes+=(dpkg-dev file groff-base mandoc)
 faltan=()
 for p in "${paquetes[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || faltan+=("$p")
@@ -21,6 +23,10 @@ trabajos=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$trabajos"
 ctest --test-dir build --output-on-failure -j"$trabajos"
+
+# The Debian package, built from the plain build and checked; as root on a
+# machine without it, also installed with dpkg -i and removed with dpkg -r.
+bash tests/paquete/paquete.sh build
 
 # libFuzzer targets (clang++, ASan + UBSan) over the key decoder and the
 # validated line check, each for a bounded time; a crash fails the script.

@@ -1,0 +1,248 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build tree and checks it as an
+# administrator meets it: its control data, its files, programs that run from
+# any directory on a small register, and manual pages that lint clean.
+#
+# Run as root on a machine that has neither the package nor
+# /usr/bin/pregunta1 and /usr/bin/pregunta2 (CI's throwaway machine), it also
+# installs the package with dpkg -i, runs the installed programs through PATH,
+# removes it with dpkg -r and checks that every file it installed is gone.
+# PAQUETE_SIN_DPKG_I=1 leaves the system's packages alone even then.
+#
+#   tests/paquete/paquete.sh <build directory>
+set -euo pipefail
+
+construccion="$(cd "${1:?build directory}" && pwd)"
+cache="$construccion/CMakeCache.txt"
+valor_cache() { sed -n "s/^$1:[A-Z]*=//p" "$cache"; }
+fuentes="$(valor_cache CMAKE_HOME_DIRECTORY)"
+version="$(valor_cache CMAKE_PROJECT_VERSION)"
+paquete=registro-alumnos
+arquitectura="$(dpkg --print-architecture)"
+
+trabajo="$(mktemp -d)"
+instalado_aqui=0
+limpiar() {
+  # A failure between dpkg -i and dpkg -r must not leave the package behind.
+  if [ "$instalado_aqui" = 1 ]; then dpkg -r "$paquete" >/dev/null 2>&1 || true; fi
+  rm -rf "$trabajo"
+}
+trap limpiar EXIT
+
+fallos=0
+falla() { echo "FALLA: $*" >&2; fallos=$((fallos + 1)); }
+bien() { echo "ok: $*"; }
+# Checks that `texto` holds a line equal to `linea`.
+tiene_linea() {  # descripción, texto, línea
+  if grep -qxF -- "$3" <<<"$2"; then bien "$1"; else falla "$1: no hay una línea «$3»"; fi
+}
+
+# ---------------------------------------------------------------- the package
+echo "== cpack -G DEB en $construccion"
+(cd "$construccion" && cpack -G DEB -B "$trabajo/cpack" >"$trabajo/cpack.log" 2>&1) || {
+  cat "$trabajo/cpack.log" >&2
+  echo "FALLA: cpack -G DEB" >&2
+  exit 1
+}
+deb="$trabajo/cpack/${paquete}_${version}-1_${arquitectura}.deb"
+paquetes_hechos=("$trabajo"/cpack/*.deb)
+if [ ! -f "$deb" ] || [ ${#paquetes_hechos[@]} -ne 1 ]; then
+  echo "FALLA: se esperaba solo $(basename "$deb"); cpack hizo: ${paquetes_hechos[*]##*/}" >&2
+  exit 1
+fi
+bien "nombre del paquete $(basename "$deb")"
+
+# ---------------------------------------------------------------- control data
+campo() { dpkg-deb -f "$deb" "$1"; }
+tiene_linea "Package" "$(campo Package)" "$paquete"
+tiene_linea "Version del proyecto" "$(campo Version)" "${version}-1"
+tiene_linea "Architecture" "$(campo Architecture)" "$arquitectura"
+if grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' <<<"$(campo Maintainer)"; then
+  bien "Maintainer: $(campo Maintainer)"
+else
+  falla "Maintainer sin nombre y dirección: «$(campo Maintainer)»"
+fi
+
+descripcion="$(campo Description)"
+sinopsis="$(head -n 1 <<<"$descripcion")"
+if [ -n "$sinopsis" ] && [ ${#sinopsis} -le 79 ]; then bien "sinopsis: $sinopsis"; else falla "sinopsis vacía o de más de 79 caracteres"; fi
+# The long description holds a Spanish and an English paragraph.
+cuerpo="$(tail -n +2 <<<"$descripcion")"
+tiene_linea "separador de párrafos en la descripción" "$cuerpo" " ."
+for palabra in alumnos eliminación students deletion; do
+  if grep -qw "$palabra" <<<"$cuerpo"; then bien "descripción dice «$palabra»"; else falla "la descripción no dice «$palabra»"; fi
+done
+
+# Depends, computed by dpkg-shlibdeps, names the package of every shared
+# library the programs need, with a version.
+dpkg -x "$deb" "$trabajo/raiz"
+depende="$(campo Depends)"
+for programa in pregunta1 pregunta2; do
+  while read -r biblioteca ruta; do
+    [ -n "$ruta" ] || { falla "$programa: $biblioteca no se encuentra"; continue; }
+    duenio="$(dpkg -S "$ruta" 2>/dev/null || dpkg -S "$(readlink -f "$ruta")" 2>/dev/null || true)"
+    duenio="${duenio%%:*}"
+    if [ -z "$duenio" ]; then
+      falla "$programa: ningún paquete tiene $ruta"
+    elif tr ',' '\n' <<<"$depende" | awk -v p="$duenio (>= " '{ sub(/^ +/, "") } index($0, p) == 1 { f = 1 } END { exit !f }'; then
+      bien "$programa: $biblioteca -> Depends $duenio"
+    else
+      falla "$programa: $biblioteca es de $duenio, que Depends no nombra con versión: «$depende»"
+    fi
+  done < <(ldd "$trabajo/raiz/usr/bin/$programa" | awk '$2 == "=>" && $3 ~ /^\// {print $1, $3} $2 == "=>" && $3 !~ /^\// {print $1}')
+done
+
+# ---------------------------------------------------------------- files
+# Exactly the two programs and the two manual pages, owned by root.
+esperados="./usr/bin/pregunta1 -rwxr-xr-x root/root
+./usr/bin/pregunta2 -rwxr-xr-x root/root
+./usr/share/man/man1/pregunta1.1.gz -rw-r--r-- root/root
+./usr/share/man/man1/pregunta2.1.gz -rw-r--r-- root/root"
+hallados="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6, $1, $2}' | sort)"
+if [ "$hallados" = "$esperados" ]; then
+  bien "archivos del paquete: programas y páginas de manual, de root"
+else
+  falla "archivos del paquete:"$'\n'"$hallados"$'\n'"se esperaba:"$'\n'"$esperados"
+fi
+for programa in pregunta1 pregunta2; do
+  tipo="$(file -b "$trabajo/raiz/usr/bin/$programa")"
+  case "$tipo" in
+    ELF*executable*", stripped"*) bien "$programa: ELF sin símbolos de depuración" ;;
+    *) falla "$programa: $tipo" ;;
+  esac
+done
+
+# ---------------------------------------------------------------- manual pages
+for programa in pregunta1 pregunta2; do
+  comprimida="$trabajo/raiz/usr/share/man/man1/$programa.1.gz"
+  pagina="$trabajo/$programa.1"
+  if ! gzip -dc "$comprimida" >"$pagina"; then falla "$programa.1.gz no es gzip"; continue; fi
+  if cmp -s "$pagina" "$fuentes/man/$programa.1"; then bien "$programa.1 del paquete = man/$programa.1"; else falla "$programa.1 del paquete difiere de man/$programa.1"; fi
+  if avisos="$(groff -man -ww -z "$pagina" 2>&1)" && [ -z "$avisos" ]; then
+    bien "groff -man -ww -z $programa.1"
+  else
+    falla "groff -man -ww -z $programa.1: $avisos"
+  fi
+  if avisos="$(mandoc -Tlint "$pagina" 2>&1)" && [ -z "$avisos" ]; then
+    bien "mandoc -Tlint $programa.1"
+  else
+    falla "mandoc -Tlint $programa.1: $avisos"
+  fi
+  # The footer names the package's version.
+  titulo="$(grep -m1 '^\.TH ' "$pagina")"
+  case "$titulo" in
+    *"\"$paquete $version\""*) bien "$programa.1: .TH con la versión $version" ;;
+    *) falla "$programa.1: .TH sin «$paquete $version»: $titulo" ;;
+  esac
+  texto="$(groff -man -Tutf8 -P-cbou "$pagina" 2>/dev/null)"
+  for seccion in NOMBRE SINOPSIS DESCRIPCIÓN TERMINAL "VARIAS TERMINALES" ARCHIVOS "ESTADO DE SALIDA"; do
+    tiene_linea "$programa(1) tiene la sección $seccion" "$texto" "$seccion"
+  done
+done
+
+# ---------------------------------------------------------------- the programs
+# A small register of three students: aged 25, 41 and 19, in this order.
+registro() {  # código, apellido, nombre, edad (0..127)
+  local campo ancho
+  for campo in "$1:15" "$2:20" "$3:20"; do
+    ancho="${campo##*:}"; campo="${campo%:*}"
+    printf '%s' "$campo"
+    head -c $((ancho - ${#campo})) /dev/zero
+  done
+  printf "\\$(printf '%03o' "$4")\\0\\0\\0"
+}
+datos="$trabajo/datos"
+mkdir "$datos"
+{
+  registro 12345678A Garcia Ana 25
+  registro 87654321b Lopez Luis 41
+  registro 11112222C Ruiz Eva 19
+} >"$datos/ALUMNO.txt"
+cp "$datos/ALUMNO.txt" "$trabajo/ALUMNO.antes"
+
+# Screen text as lines: every cursor move or clear starts a new line.
+como_texto() { sed 's/\x1b\[[0-9;?]*[A-Za-z]/\n/g' | tr '\r' '\n'; }
+
+probar_programas() {  # directory of pregunta1 and pregunta2 ("" for PATH), label
+  local dir="$1" quien="$2" salida estado
+  local p1="${dir:+$dir/}pregunta1" p2="${dir:+$dir/}pregunta2"
+
+  estado=0
+  salida="$(cd "$datos" && printf '\r\r\r\r' | "$p2" | como_texto)" || estado=$?
+  [ "$estado" = 0 ] && bien "$quien pregunta2: estado 0" || falla "$quien pregunta2: estado $estado"
+  tiene_linea "$quien pregunta2: cuenta" "$salida" "Numero de nodos que tiene la lista : 3"
+  tiene_linea "$quien pregunta2: fila de 20 a 40" "$salida" "Garcia"
+  tiene_linea "$quien pregunta2: mayor edad" "$salida" "* Maxima edad : 41"
+  tiene_linea "$quien pregunta2: promedio de todos" "$salida" "Promedio de edades de alumnos : 28.3333"
+  if grep -qxF "Ruiz" <<<"$salida"; then falla "$quien pregunta2: la alumna de 19 años salió en el informe de 20 a 40"; fi
+  cmp -s "$datos/ALUMNO.txt" "$trabajo/ALUMNO.antes" && bien "$quien pregunta2: registro sin cambios" ||
+    falla "$quien pregunta2 cambió ALUMNO.txt"
+
+  mkdir -p "$trabajo/vacio"
+  estado=0
+  salida="$(cd "$trabajo/vacio" && printf '\r' | "$p2" | como_texto)" || estado=$?
+  [ "$estado" = 0 ] && bien "$quien pregunta2 sin registro: estado 0" || falla "$quien pregunta2 sin registro: estado $estado"
+  tiene_linea "$quien pregunta2 sin registro: mensaje" "$salida" \
+    "No existe ningun alumno en la base de datos....Tienes que crear la base en la pregunta 1"
+  [ ! -e "$trabajo/vacio/ALUMNO.txt" ] && bien "$quien pregunta2 sin registro: no lo crea" ||
+    falla "$quien pregunta2 sin registro creó ALUMNO.txt"
+
+  # The listing and then option 0, as the README shows.
+  estado=0
+  salida="$(cd "$datos" && printf '4\n\r\r0\n' | "$p1" | como_texto)" || estado=$?
+  [ "$estado" = 0 ] && bien "$quien pregunta1: estado 0" || falla "$quien pregunta1: estado $estado"
+  tiene_linea "$quien pregunta1: listado" "$salida" "LISTADO DE REGISTROS DE ALUMNOS "
+  tiene_linea "$quien pregunta1: fila del listado" "$salida" "87654321b"
+}
+
+probar_programas "$trabajo/raiz/usr/bin" "dpkg -x:"
+
+# ---------------------------------------------------------------- dpkg -i / -r
+if [ "$(id -u)" != 0 ] || [ "${PAQUETE_SIN_DPKG_I:-0}" = 1 ]; then
+  echo "== dpkg -i y dpkg -r no se prueban (hace falta root en una máquina desechable)"
+elif dpkg-query -W -f='${db:Status-Status}' "$paquete" 2>/dev/null | grep -qv '^not-installed$' ||
+     [ -e /usr/bin/pregunta1 ] || [ -e /usr/bin/pregunta2 ]; then
+  echo "== dpkg -i y dpkg -r no se prueban: esta máquina ya tiene $paquete o /usr/bin/pregunta1|2"
+else
+  echo "== dpkg -i $(basename "$deb")"
+  instalado_aqui=1
+  dpkg -i "$deb" >"$trabajo/dpkg.log" 2>&1 || { cat "$trabajo/dpkg.log" >&2; falla "dpkg -i"; }
+  dpkg -L "$paquete" | sort >"$trabajo/lista"
+  # A machine whose dpkg leaves out manual pages (path-exclude, as in
+  # minimal container images) installs the programs only.
+  sin_manuales=0
+  grep -rqsE '^path-exclude[= ]+/usr/share/man/' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d && sin_manuales=1
+  instalados=()
+  for ruta in /usr/bin/pregunta1 /usr/bin/pregunta2 /usr/share/man/man1/pregunta1.1.gz /usr/share/man/man1/pregunta2.1.gz; do
+    if [ "$sin_manuales" = 1 ] && [[ "$ruta" == /usr/share/man/* ]]; then
+      echo "   (dpkg de esta máquina excluye /usr/share/man: $ruta no se instala)"
+      continue
+    fi
+    if [ -f "$ruta" ] && grep -qxF "$ruta" "$trabajo/lista"; then bien "instalado $ruta"; else falla "dpkg -i no instaló $ruta"; fi
+    instalados+=("$ruta")
+  done
+  [ "$(command -v pregunta1)" = /usr/bin/pregunta1 ] && [ "$(command -v pregunta2)" = /usr/bin/pregunta2 ] &&
+    bien "PATH halla pregunta1 y pregunta2 en /usr/bin" || falla "PATH no halla los programas instalados"
+  probar_programas "" "dpkg -i:"
+  if [ "$sin_manuales" = 0 ] && command -v man >/dev/null; then
+    [ "$(man -w pregunta1)" = /usr/share/man/man1/pregunta1.1.gz ] && bien "man -w pregunta1" || falla "man -w pregunta1: $(man -w pregunta1 2>&1)"
+  fi
+
+  echo "== dpkg -r $paquete"
+  dpkg -r "$paquete" >"$trabajo/dpkg.log" 2>&1 || { cat "$trabajo/dpkg.log" >&2; falla "dpkg -r"; }
+  instalado_aqui=0
+  estado_dpkg="$(dpkg-query -W -f='${db:Status-Status}' "$paquete" 2>/dev/null || true)"
+  [ -z "$estado_dpkg" ] || [ "$estado_dpkg" = not-installed ] && bien "dpkg -r: paquete quitado" ||
+    falla "dpkg -r: el paquete queda en estado $estado_dpkg"
+  quedan=0
+  while read -r ruta; do
+    if [ -f "$ruta" ] || [ -L "$ruta" ]; then falla "dpkg -r dejó $ruta"; quedan=1; fi
+  done <"$trabajo/lista"
+  [ "$quedan" = 0 ] && bien "dpkg -r quitó los ${#instalados[@]} archivos que instaló"
+fi
+
+if [ "$fallos" -gt 0 ]; then
+  echo "paquete: $fallos comprobaciones fallaron" >&2
+  exit 1
+fi
+echo "paquete: todo bien"
