@@ -1,7 +1,10 @@
 #include "archivo.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,16 +16,96 @@ namespace {
 void reiniciar(Flujo& flujo, int descriptor, bool escritura) {
     flujo.descriptor = descriptor;
     flujo.escritura = escritura;
+    flujo.sinSincronizar = false;
     flujo.error = 0;
     flujo.inicio = 0;
     flujo.fin = 0;
     flujo.desplazamiento = 0;
 }
 
+// A write past the file-size limit must fail with EFBIG, as on a full disk,
+// rather than kill the program with part of a record written.
+void ignorarLimiteDeTamano() {
+    static bool hecho = false;
+    if (hecho) return;
+    signal(SIGXFSZ, SIG_IGN);
+    hecho = true;
+}
+
+/*** Syncs ***/
+
+// On a terminal every appended record is synced before the program goes on,
+// so what the screen calls stored survives a power cut. Fed from a pipe the
+// program runs through many records without waiting for anyone: it syncs at
+// the close and, at the latest, when the program ends.
+bool sincronizarCadaRegistro() {
+    static const bool terminal = isatty(STDIN_FILENO) == 1;
+    return terminal;
+}
+
+constexpr int MAX_PENDIENTES = 8;
+int pendientes[MAX_PENDIENTES];  // descriptors with records appended and not synced
+int cuantosPendientes = 0;
+
+void sincronizarPendientesAlTerminar() {
+    for (int i = 0; i < cuantosPendientes; ++i) fdatasync(pendientes[i]);
+    cuantosPendientes = 0;
+}
+
+void quitarPendiente(int descriptor) {
+    for (int i = 0; i < cuantosPendientes; ++i)
+        if (pendientes[i] == descriptor) pendientes[i--] = pendientes[--cuantosPendientes];
+}
+
+// Notes a stream whose appends wait for their sync; a stream that cannot be
+// noted is synced now.
+bool anotarSinSincronizar(Flujo& flujo) {
+    if (flujo.sinSincronizar) return true;
+    static bool registrado = false;
+    if (!registrado) registrado = std::atexit(sincronizarPendientesAlTerminar) == 0;
+    if (!registrado || cuantosPendientes == MAX_PENDIENTES) return fdatasync(flujo.descriptor) == 0;
+    pendientes[cuantosPendientes++] = flujo.descriptor;
+    flujo.sinSincronizar = true;
+    return true;
+}
+
+bool sincronizarAgregados(Flujo& flujo) {
+    if (!flujo.sinSincronizar) return true;
+    quitarPendiente(flujo.descriptor);
+    flujo.sinSincronizar = false;
+    return fdatasync(flujo.descriptor) == 0;
+}
+
+bool sincronizarDirectorio(const std::string& directorio) {
+    int descriptor = open(directorio.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    bool bien = fsync(descriptor) == 0;
+    int error = errno;
+    close(descriptor);
+    errno = error;
+    return bien;
+}
+
+// The directory that holds the file itself, behind any links in its name.
+bool sincronizarDirectorioDe(const char* nombre) {
+    char real[PATH_MAX];
+    if (realpath(nombre, real)) return sincronizarDirectorio(directorioDe(real));
+    return sincronizarDirectorio(directorioDe(nombre));
+}
+
 // Opens without blocking (a FIFO under the name would otherwise stall the
-// open) and keeps the descriptor only for a regular file.
+// open) and keeps the descriptor only for a regular file. With O_CREAT, a
+// file that did not exist is created and its directory entry synced.
 int abrirRegular(const char* nombre, int modo, bool unSoloEnlace) {
-    int descriptor = open(nombre, modo | O_CLOEXEC | O_NONBLOCK, 0644);
+    const int banderas = modo | O_CLOEXEC | O_NONBLOCK;
+    int descriptor = open(nombre, banderas & ~O_CREAT);
+    bool creado = false;
+    if (descriptor < 0 && errno == ENOENT && (modo & O_CREAT)) {
+        descriptor = open(nombre, banderas | O_EXCL, 0644);
+        // EEXIST: made by another just now, or a link to a file yet to be.
+        if (descriptor < 0 && errno == EEXIST) descriptor = open(nombre, banderas, 0644);
+        creado = descriptor >= 0;
+    }
     if (descriptor < 0) return -1;
     struct stat datos;
     int error = 0;
@@ -30,8 +113,9 @@ int abrirRegular(const char* nombre, int modo, bool unSoloEnlace) {
     else if (!S_ISREG(datos.st_mode)) error = S_ISDIR(datos.st_mode) ? EISDIR : EINVAL;
     else if (unSoloEnlace && datos.st_nlink > 1) error = EMLINK;
     else {
-        int banderas = fcntl(descriptor, F_GETFL);
-        if (banderas < 0 || fcntl(descriptor, F_SETFL, banderas & ~O_NONBLOCK) != 0) error = errno;
+        int estado = fcntl(descriptor, F_GETFL);
+        if (estado < 0 || fcntl(descriptor, F_SETFL, estado & ~O_NONBLOCK) != 0) error = errno;
+        else if (creado && !sincronizarDirectorioDe(nombre)) error = errno;
     }
     if (error == 0) return descriptor;
     close(descriptor);
@@ -39,11 +123,14 @@ int abrirRegular(const char* nombre, int modo, bool unSoloEnlace) {
     return -1;
 }
 
-bool abrirConModo(Flujo& flujo, const char* nombre, int modo) {
+bool abrirConModo(Flujo& flujo, const std::string& nombre, int modo) {
     cerrar(flujo, false);
-    int descriptor = abrirRegular(nombre, modo, false);
+    ignorarLimiteDeTamano();
+    int descriptor = abrirRegular(nombre.c_str(), modo, false);
     if (descriptor < 0) return false;
     reiniciar(flujo, descriptor, false);
+    flujo.nombre = nombre;
+    flujo.modo = modo;
     return true;
 }
 
@@ -95,15 +182,120 @@ bool vaciar(Flujo& flujo) {
     return true;
 }
 
-bool sincronizarDirectorioActual() {
-    int directorio = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directorio < 0) return false;
-    bool bien = fsync(directorio) == 0;
-    int error = errno;
-    close(directorio);
-    errno = error;
-    return bien;
+// Where the next record the stream has not read starts.
+int64_t siguienteSinLeer(const Flujo& flujo) {
+    return flujo.desplazamiento - static_cast<int64_t>(flujo.fin - flujo.inicio);
 }
+
+// Reads on from `desde`, dropping what the buffer holds (a partial record
+// there may since have been cut off and written over).
+void leerDesde(Flujo& flujo, int64_t desde) {
+    flujo.error = 0;
+    flujo.inicio = 0;
+    flujo.fin = 0;
+    flujo.desplazamiento = desde;
+}
+
+// Locks the file and, while its name now refers to another file, opens the
+// name again and locks that one.
+bool bloquearAlVigente(Flujo& flujo, Vuelta vuelta, bool& reabierto) {
+    for (;;) {
+        if (!bloquearArchivo(flujo.descriptor, vuelta)) return false;
+        if (nombraAlArchivo(flujo.nombre.c_str(), flujo.descriptor)) return true;
+        desbloquearArchivo(flujo.descriptor);
+        const std::string nombre = flujo.nombre;
+        if (!abrirConModo(flujo, nombre, flujo.modo)) return false;
+        reabierto = true;
+    }
+}
+
+// Compares every whole record from `desde` to the end with `registro`.
+Agregado buscarRepetido(Flujo& flujo, int64_t desde, const void* registro, size_t tamano,
+                        Repetido repetido) {
+    unsigned char guardado[512];
+    if (tamano > sizeof guardado) {
+        errno = EINVAL;
+        return Agregado::Fallo;
+    }
+    leerDesde(flujo, desde);
+    while (leerRegistro(flujo, guardado, tamano))
+        if (repetido(guardado, registro)) return Agregado::Repetido;
+    if (!huboError(flujo)) return Agregado::Hecho;
+    errno = flujo.error;
+    return Agregado::Fallo;
+}
+
+// Writes the record after the last whole record (the real end: the caller
+// holds the lock, so no other append moves it meanwhile), and syncs it when
+// each record is synced. On failure the file is cut back.
+bool escribirAlFinal(Flujo& flujo, const void* registro, size_t tamano) {
+    struct stat datos;
+    if (fstat(flujo.descriptor, &datos) != 0) return false;
+    // Bytes past the last whole record are unreadable; writing after them
+    // would put this record and every later one off the record grid.
+    off_t corte = datos.st_size - datos.st_size % static_cast<off_t>(tamano);
+    if (corte != datos.st_size && ftruncate(flujo.descriptor, corte) != 0) return false;
+
+    // The buffer may hold the bytes just cut off: keep only the position of
+    // the next unread record, so the scan goes on with what is in the file.
+    int64_t siguiente = siguienteSinLeer(flujo);
+    leerDesde(flujo, siguiente < corte ? siguiente : corte);
+
+    bool escrito = escribirTodo(flujo.descriptor, static_cast<const unsigned char*>(registro), tamano, corte);
+    if (escrito) {
+        escrito = sincronizarCadaRegistro() ? fdatasync(flujo.descriptor) == 0 : anotarSinSincronizar(flujo);
+        if (escrito) return true;
+    }
+    // Leave no part of the record behind; if even this fails, the failed
+    // append is still what gets reported.
+    int error = errno;
+    [[maybe_unused]] int cortado = ftruncate(flujo.descriptor, corte);
+    errno = error;
+    return false;
+}
+
+// Removes a leftover scratch file, only when it is a regular file of this
+// user with no other link that no rewrite holds.
+bool quitarSobrante(const char* nombre) {
+    struct stat datos;
+    if (lstat(nombre, &datos) != 0) return errno == ENOENT;
+    int error = 0;
+    if (S_ISLNK(datos.st_mode)) error = ELOOP;
+    else if (S_ISDIR(datos.st_mode)) error = EISDIR;
+    else if (!S_ISREG(datos.st_mode)) error = EINVAL;
+    else if (datos.st_nlink > 1) error = EMLINK;
+    else if (datos.st_uid != geteuid()) error = EPERM;
+    if (error != 0) {
+        errno = error;
+        return false;
+    }
+    int descriptor = open(nombre, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    struct stat abierto;
+    if (fstat(descriptor, &abierto) != 0 || abierto.st_ino != datos.st_ino || abierto.st_dev != datos.st_dev) {
+        error = EBUSY;  // changed under our eyes: someone is at work on it
+    } else if (!intentarBloquear(descriptor, false)) {
+        error = errno == EAGAIN ? EBUSY : errno;
+    } else {
+        if (unlink(nombre) != 0) error = errno;
+        desbloquearArchivo(descriptor);
+    }
+    close(descriptor);
+    errno = error;
+    return error == 0;
+}
+
+// The owner and group of `modelo` where the system allows (the group alone
+// for a member of it), then its permission bits.
+bool copiarDuenoYPermisos(int descriptor, const struct stat& modelo) {
+    if (fchown(descriptor, modelo.st_uid, modelo.st_gid) != 0 &&
+        fchown(descriptor, static_cast<uid_t>(-1), modelo.st_gid) != 0) {
+        // Neither: the file keeps this user's own group.
+    }
+    return fchmod(descriptor, modelo.st_mode & 07777) == 0;
+}
+
+bool mismoArchivo(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
 
@@ -129,10 +321,7 @@ bool huboError(const Flujo& flujo) {
 
 void rebobinar(Flujo& flujo) {
     if (flujo.escritura) return;  // a scratch file is only written forward
-    flujo.error = 0;
-    flujo.inicio = 0;
-    flujo.fin = 0;
-    flujo.desplazamiento = 0;
+    leerDesde(flujo, 0);
 }
 
 bool leerRegistro(Flujo& flujo, void* registro, size_t tamano) {
@@ -146,58 +335,77 @@ bool leerRegistro(Flujo& flujo, void* registro, size_t tamano) {
     return true;
 }
 
-bool agregarRegistro(Flujo& flujo, const void* registro, size_t tamano) {
+Agregado agregarSinRepetir(Flujo& flujo, const void* registro, size_t tamano, Repetido repetido, Vuelta vuelta) {
     if (!abierto(flujo) || flujo.escritura || tamano == 0) {
         errno = EINVAL;
+        return Agregado::Fallo;
+    }
+    // Records stored by others since this stream last read have not been
+    // compared yet; after a reopen none has.
+    int64_t desde = siguienteSinLeer(flujo);
+    bool reabierto = false;
+    if (!bloquearAlVigente(flujo, vuelta, reabierto)) return Agregado::Fallo;
+    if (reabierto) desde = 0;
+    Agregado resultado = repetido ? buscarRepetido(flujo, desde, registro, tamano, repetido) : Agregado::Hecho;
+    if (resultado == Agregado::Hecho && !escribirAlFinal(flujo, registro, tamano)) resultado = Agregado::Fallo;
+    desbloquearArchivo(flujo.descriptor);
+    return resultado;
+}
+
+bool agregarRegistro(Flujo& flujo, const void* registro, size_t tamano) {
+    return agregarSinRepetir(flujo, registro, tamano, nullptr) == Agregado::Hecho;
+}
+
+bool bloquearVigente(Flujo& flujo, Vuelta vuelta) {
+    if (!abierto(flujo)) {
+        errno = EBADF;
         return false;
     }
-    struct stat datos;
-    if (fstat(flujo.descriptor, &datos) != 0) return false;
-    // Bytes past the last whole record are unreadable; writing after them
-    // would put this record and every later one off the record grid.
-    off_t corte = datos.st_size - datos.st_size % static_cast<off_t>(tamano);
-    if (corte != datos.st_size && ftruncate(flujo.descriptor, corte) != 0) return false;
+    bool reabierto = false;
+    return bloquearAlVigente(flujo, vuelta, reabierto);
+}
 
-    // The buffer may hold the bytes just cut off: keep only the position of
-    // the next unread record, so the scan goes on with what is in the file.
-    int64_t siguiente = flujo.desplazamiento - static_cast<int64_t>(flujo.fin - flujo.inicio);
-    flujo.desplazamiento = siguiente < corte ? siguiente : corte;
-    flujo.inicio = 0;
-    flujo.fin = 0;
-
-    if (escribirTodo(flujo.descriptor, static_cast<const unsigned char*>(registro), tamano, corte))
-        return true;
-    // Leave no part of the record behind; if even this fails, the failed
-    // append is still what gets reported.
-    int error = errno;
-    [[maybe_unused]] int cortado = ftruncate(flujo.descriptor, corte);
-    errno = error;
-    return false;
+void desbloquear(Flujo& flujo) {
+    if (abierto(flujo)) desbloquearArchivo(flujo.descriptor);
 }
 
 bool cerrar(Flujo& flujo, bool sincronizar) {
     if (!abierto(flujo)) return true;
     int error = 0;
     if (flujo.escritura && !vaciar(flujo)) error = flujo.error;
-    if (sincronizar && fsync(flujo.descriptor) != 0 && error == 0) error = errno;
+    if (flujo.escritura) desbloquearArchivo(flujo.descriptor);  // a scratch file is locked while open
+    const bool debido = flujo.sinSincronizar;
+    if (!sincronizarAgregados(flujo) && error == 0) error = errno;
+    if (sincronizar && !debido && fsync(flujo.descriptor) != 0 && error == 0) error = errno;
     if (close(flujo.descriptor) != 0 && error == 0) error = errno;
     reiniciar(flujo, -1, false);
     if (error != 0) errno = error;
     return error == 0;
 }
 
-bool crearTemporal(Flujo& flujo, const char* nombre) {
+bool crearTemporal(Flujo& flujo, const char* nombre, const struct stat* modelo) {
     cerrar(flujo, false);
-    int descriptor = abrirRegular(nombre, O_WRONLY | O_CREAT | O_NOFOLLOW, true);
-    if (descriptor < 0) return false;
-    // Emptied only now that it is known to be our own regular file.
-    if (ftruncate(descriptor, 0) != 0) {
-        int error = errno;
+    ignorarLimiteDeTamano();
+    if (!quitarSobrante(nombre)) return false;
+    // Exclusive: a file that someone put under the name since is never used.
+    int descriptor = open(nombre, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        if (errno == EEXIST) errno = EBUSY;
+        return false;
+    }
+    int error = 0;
+    if (!intentarBloquear(descriptor, true)) error = errno;
+    else if (modelo && !copiarDuenoYPermisos(descriptor, *modelo)) error = errno;
+    if (error != 0) {
+        desbloquearArchivo(descriptor);
+        unlink(nombre);  // made just now by this open, exclusively
         close(descriptor);
         errno = error;
         return false;
     }
     reiniciar(flujo, descriptor, true);
+    flujo.nombre = nombre;
+    flujo.modo = O_WRONLY;
     return true;
 }
 
@@ -225,15 +433,56 @@ bool escribirRegistro(Flujo& flujo, const void* registro, size_t tamano) {
     return true;
 }
 
-bool terminarTemporal(Flujo& flujo) {
+bool sincronizarTemporal(Flujo& flujo) {
     if (!abierto(flujo) || !flujo.escritura) {
         errno = EINVAL;
         return false;
     }
-    return cerrar(flujo, true);
+    if (!vaciar(flujo)) {
+        errno = flujo.error;
+        return false;
+    }
+    return fsync(flujo.descriptor) == 0;
+}
+
+void descartarTemporal(Flujo& flujo) {
+    if (!abierto(flujo) || !flujo.escritura) return;
+    struct stat nombrado, abierto;
+    if (lstat(flujo.nombre.c_str(), &nombrado) == 0 && fstat(flujo.descriptor, &abierto) == 0 &&
+        mismoArchivo(nombrado, abierto))
+        unlink(flujo.nombre.c_str());
+    flujo.fin = 0;
+    cerrar(flujo, false);
+}
+
+bool terminarTemporal(Flujo& flujo) {
+    if (!sincronizarTemporal(flujo)) {
+        int error = errno;
+        cerrar(flujo, false);
+        errno = error;
+        return false;
+    }
+    return cerrar(flujo, false);
 }
 
 bool reemplazarArchivo(const char* temporal, const char* destino) {
     if (rename(temporal, destino) != 0) return false;
-    return sincronizarDirectorioActual();
+    return sincronizarDirectorio(directorioDe(destino));
+}
+
+bool ponerEnLugarDe(const Flujo& temporal, const char* destino) {
+    struct stat nombrado, abierto;
+    if (fstat(temporal.descriptor, &abierto) != 0) return false;
+    if (lstat(temporal.nombre.c_str(), &nombrado) != 0 || !mismoArchivo(nombrado, abierto)) {
+        errno = ESTALE;
+        return false;
+    }
+    return reemplazarArchivo(temporal.nombre.c_str(), destino);
+}
+
+std::string directorioDe(const std::string& ruta) {
+    const size_t barra = ruta.find_last_of('/');
+    if (barra == std::string::npos) return ".";
+    if (barra == 0) return "/";
+    return ruta.substr(0, barra);
 }

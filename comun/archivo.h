@@ -8,6 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "cerrojo.h"
+
+struct stat;
 
 // Large enough that a million records cost a few hundred reads, not a million.
 inline constexpr size_t TAMANO_BUFER_FLUJO = 256 * 1024;
@@ -15,6 +20,9 @@ inline constexpr size_t TAMANO_BUFER_FLUJO = 256 * 1024;
 struct Flujo {
     int descriptor = -1;
     bool escritura = false;      // a scratch file: the buffer holds pending writes
+    bool sinSincronizar = false; // records appended and not yet synced to disk
+    int modo = 0;                // open flags, for opening the name again
+    std::string nombre;          // the name it was opened by
     int error = 0;               // errno of the first failed read or write since the open
                                  // or the last rebobinar; 0 if none
     size_t inicio = 0;           // next unread byte in datos (reading)
@@ -27,7 +35,8 @@ struct Flujo {
 bool abrirLectura(Flujo& flujo, const char* nombre);
 
 // Opens a regular file for reading and appending, creating it empty (0644)
-// when missing. Reading starts at the first record.
+// when missing; a file it creates has its directory entry synced at once.
+// Reading starts at the first record.
 bool abrirLecturaAgregado(Flujo& flujo, const char* nombre);
 
 // Opens an existing regular file for reading and writing; never creates it.
@@ -49,29 +58,81 @@ void rebobinar(Flujo& flujo);
 // `registro` holds nothing usable.
 bool leerRegistro(Flujo& flujo, void* registro, size_t tamano);
 
-// Writes one record at the end of the last whole record, straight to the
-// system. A trailing partial record is cut off first. On failure the file is
-// cut back to its length before the write and false is returned.
+// The outcome of an append.
+enum class Agregado {
+    Hecho,     // the record is at the end of the file
+    Repetido,  // a stored record clashes with it: nothing was written
+    Fallo      // it could not be written (errno set): the file is as it was
+};
+
+// Whether a stored record clashes with the one about to be appended.
+using Repetido = bool (*)(const void* guardado, const void* nuevo);
+
+// Appends one record under the file's write lock (cerrojo.h): when the name
+// now refers to another file (a deletion put a new register in its place)
+// the new file is opened and locked instead; then every record the stream
+// has not read yet (the whole file after such a reopen) is compared with
+// `repetido`, when given, and the record is written after the last whole
+// record, a trailing partial record cut off first. On a terminal the record
+// is synced before the lock is released; otherwise at the close, or at the
+// program's end at the latest. On failure the file is cut back to its
+// length before the write. `vuelta`: where the cursor goes after a waiting
+// notice.
+Agregado agregarSinRepetir(Flujo& flujo, const void* registro, size_t tamano, Repetido repetido,
+                           Vuelta vuelta = {});
+
+// agregarSinRepetir without a comparison: true when the record was written.
 bool agregarRegistro(Flujo& flujo, const void* registro, size_t tamano);
 
+// Takes the write lock of the stream's file, opening its name again (and
+// locking that) while the name refers to another file than the one open.
+// False (errno set, ENOENT when the name is gone) when no file could be
+// locked; the stream is then closed if it was reopened.
+bool bloquearVigente(Flujo& flujo, Vuelta vuelta = {});
+
+// Releases the lock taken by bloquearVigente.
+void desbloquear(Flujo& flujo);
+
 // Closes the stream (writing out a scratch file's pending records first),
-// syncing to disk when asked. False if any step failed. Safe when closed.
+// syncing to disk when asked or when appended records are not yet synced.
+// False if any step failed. Safe when closed.
 bool cerrar(Flujo& flujo, bool sincronizar);
 
-// Scratch file for a rewrite: created, or a leftover regular file emptied.
-// Refuses a symbolic link (errno ELOOP), a non-regular file and a file with
-// other hard links, so nothing else is ever emptied through that name.
-bool crearTemporal(Flujo& flujo, const char* nombre);
+// Scratch file for a rewrite, created anew and exclusively (mode 0600, never
+// through a link), so that no other rewrite can be writing it. A leftover
+// under the name (a rewrite cut short) is removed first only when it is a
+// regular file of this user with no other link and no rewrite holds it;
+// otherwise false, with errno ELOOP (a symbolic link), EISDIR or EINVAL (not
+// a regular file), EMLINK (other links), EPERM (another user's) or EBUSY (in
+// use). When `modelo` is given, the new file takes its owner and group where
+// the system allows and its permission bits before anything is written. The
+// scratch file stays locked until it is closed.
+bool crearTemporal(Flujo& flujo, const char* nombre, const struct stat* modelo = nullptr);
 
 // Adds one record to a scratch file through the buffer. False once any write
 // has failed.
 bool escribirRegistro(Flujo& flujo, const void* registro, size_t tamano);
 
-// Writes out, syncs and closes a scratch file. False if any write, the sync
-// or the close failed: then the scratch file must not replace anything.
+// Writes out and syncs a scratch file, which stays open (and locked). False
+// if any write or the sync failed: then it must not replace anything.
+bool sincronizarTemporal(Flujo& flujo);
+
+// Removes a scratch file that must not replace anything (when its name still
+// refers to it) and closes it, its pending records dropped.
+void descartarTemporal(Flujo& flujo);
+
+// sincronizarTemporal, then closes it. False if any step failed.
 bool terminarTemporal(Flujo& flujo);
 
 // Renames `temporal` over `destino` in one step and syncs the directory.
 // False when the rename failed (`destino` untouched, the records still in
 // `temporal`) or when the directory could not be synced (the rename is done).
 bool reemplazarArchivo(const char* temporal, const char* destino);
+
+// Puts the open scratch file in the place of `destino`, as reemplazarArchivo,
+// after checking that its name still refers to it (errno ESTALE otherwise:
+// nothing renamed). Syncs the directory of `destino`.
+bool ponerEnLugarDe(const Flujo& temporal, const char* destino);
+
+// The directory part of a path ("." for a bare name).
+std::string directorioDe(const std::string& ruta);

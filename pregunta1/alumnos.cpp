@@ -42,6 +42,12 @@ void avisarSinLeer() {
   leerTeclaEco();
 }
 
+// Another terminal may have stored the same code since the scan.
+bool mismoAlumno(const void* guardado, const void* nuevo) {
+  return mismoCodigo(static_cast<const Alumno*>(guardado)->codigo, sizeof alumno.codigo,
+                     static_cast<const Alumno*>(nuevo)->codigo);
+}
+
 // One student screen; false when the student could not be stored and the
 // visit must end.
 bool ingresarAlumno(int numero) {
@@ -53,11 +59,19 @@ bool ingresarAlumno(int numero) {
     case Busqueda::SinLeer: avisarSinLeer(); return false;
     case Busqueda::NoEsta: break;
   }
+  // The scan left the last record read in the buffer: none of it may go
+  // into the new student's record.
+  std::memset(&alumno, 0, sizeof alumno);
   std::memcpy(alumno.codigo, codigo, sizeof codigo);
   leerLetras(18, 9, " * Apellido del alumno : ", alumno.apellido, sizeof alumno.apellido);
   leerLetras(18, 10, " * Nombre del alumno   : ", alumno.nombre, sizeof alumno.nombre);
   alumno.edad = leerNumero(18, 11, " * Edad                : ", 0, 60);
-  return guardarRegistro(flujoAlumnos, &alumno, sizeof alumno);
+  switch (guardarRegistro(flujoAlumnos, &alumno, sizeof alumno, mismoAlumno)) {
+    case Agregado::Repetido: terminarPorDuplicado();
+    case Agregado::Fallo: return false;
+    case Agregado::Hecho: break;
+  }
+  return true;
 }
 
 }  // namespace

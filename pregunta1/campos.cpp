@@ -72,12 +72,15 @@ char preguntarSiNo(int columna, int fila, const char* pregunta) {
   }
 }
 
-bool guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano) {
-  if (agregarRegistro(flujo, registro, tamano)) return true;
+Agregado guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano, Repetido repetido,
+                         Vuelta vuelta) {
+  const Agregado agregado = agregarSinRepetir(flujo, registro, tamano, repetido, vuelta);
+  if (agregado != Agregado::Fallo) return agregado;
+  // The lock is already released: nobody waits on this key.
   avisarFallo(" ERROR: no se pudo grabar el registro (disco lleno o sin permiso).",
               " El registro NO fue guardado. Presione una tecla para volver al menu...");
   leerTeclaEco();
-  return false;
+  return agregado;
 }
 
 void avisarSinArchivo(const char* nombre) {

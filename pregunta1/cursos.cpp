@@ -14,6 +14,8 @@ Flujo flujoCursos;
 namespace {
 
 constexpr std::size_t LARGO_CODIGO = sizeof curso.codigo;
+constexpr char PROMPT_CODIGO[] = " * Codigo del Curso : ";
+constexpr int COLUMNA_TRAS_CODIGO = 10 + static_cast<int>(sizeof PROMPT_CODIGO - 1 + LARGO_CODIGO);
 
 enum class Busqueda { nuevo, repetido, ilegible };
 
@@ -35,8 +37,10 @@ void dibujarTitulo(std::int32_t numero) {
   escribir(numero);
 }
 
-// Written right after the echoed code, so it lands at column 1 of row 9.
+// Written right after the echoed code (the cursor is put back there when the
+// clash shows only at the append), so it lands at column 1 of row 9.
 void avisarRepetido() {
+  irA(COLUMNA_TRAS_CODIGO, 6);
   escribir("\n\n\n\r Registro DE CURSO YA EXISTE ...!!!");
   cerrar(flujoCursos, true);
   leerTeclaEco();
@@ -56,22 +60,30 @@ void avisarRegistrado() {
   leerTeclaEco();
 }
 
+// Another terminal may have stored the same code since the scan.
+bool mismoCurso(const void* guardado, const void* nuevo) {
+  return std::memcmp(static_cast<const Curso*>(guardado)->codigo, static_cast<const Curso*>(nuevo)->codigo,
+                     LARGO_CODIGO) == 0;
+}
+
 // One course screen. False when the visit ends with it; the file is closed then.
 bool ingresarCurso(std::int32_t numero) {
   dibujarTitulo(numero);
   char codigo[LARGO_CODIGO + 1];
-  leerCodigoTeclas(10, 6, " * Codigo del Curso : ", "lldddl", codigo);
+  leerCodigoTeclas(10, 6, PROMPT_CODIGO, "lldddl", codigo);
   switch (buscarCodigo(codigo)) {
     case Busqueda::repetido: avisarRepetido(); return false;
     case Busqueda::ilegible: avisarIlegible(); return false;
     case Busqueda::nuevo: break;
   }
+  std::memset(&curso, 0, sizeof curso);  // nothing of the scanned courses goes into the new one
   std::memcpy(curso.codigo, codigo, LARGO_CODIGO);
   leerLetras(10, 7, " * Nombre del Curso : ", curso.nombre, sizeof curso.nombre);
   curso.creditos = leerNumero(10, 8, " * Creditos         : ", 1, 5);
-  if (!guardarRegistro(flujoCursos, &curso, sizeof curso)) {
-    cerrar(flujoCursos, true);
-    return false;
+  switch (guardarRegistro(flujoCursos, &curso, sizeof curso, mismoCurso)) {
+    case Agregado::Repetido: avisarRepetido(); return false;
+    case Agregado::Fallo: cerrar(flujoCursos, true); return false;
+    case Agregado::Hecho: break;
   }
   avisarRegistrado();
   return true;

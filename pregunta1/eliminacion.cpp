@@ -4,11 +4,17 @@
 // The rewrite never leaves a moment without a whole student file: the kept
 // records go to "TEMPORAL.txt", which is written, checked, synced and then
 // renamed over "ALUMNO.txt" in one step. Until that rename succeeds,
-// "ALUMNO.txt" is exactly as it was.
+// "ALUMNO.txt" is exactly as it was. The register stays locked from the
+// rewrite's first read to the rename, so no student stored meanwhile by
+// another terminal is left behind in the old file, and no two rewrites run
+// at once. When "ALUMNO.txt" is a symbolic link, the file it points to is
+// rewritten, with its scratch file beside it, and the link stays.
 #include "eliminacion.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 
 #include "alumno.h"
@@ -39,36 +45,96 @@ char confirmarBorrado() {
   }
 }
 
-bool noEliminado(const char* causa) {
-  avisarFallo(causa, NO_ELIMINADO);
+// Where the question's answer left the cursor; a waiting notice puts it back.
+constexpr Vuelta TRAS_RESPUESTA{52, 10};
+
+constexpr const char* NO_LEIDO = " ERROR: no se pudo leer ALUMNO.txt hasta el final.";
+
+// Why a rewrite did not replace the register; no cause when it did.
+struct Fallo {
+  const char* causa = nullptr;
+  const char* consecuencia = NO_ELIMINADO;
+};
+
+bool noEliminado(const char* causa, const char* consecuencia = NO_ELIMINADO) {
+  avisarFallo(causa, consecuencia);
   leerTeclaEco();
   return false;
 }
 
-// A name taken by a link or by something that is not a plain file belongs to
-// someone else: it is neither used nor removed.
-bool temporalAjeno(int error) {
-  return error == ELOOP || error == EISDIR || error == EINVAL || error == EMLINK;
+bool sinArchivo() {
+  escribir("\n\n\n\rNo existe el archivo !!!\n");
+  leerTecla();
+  return false;
 }
 
-// Copies every record without the code into the scratch file and closes both.
-// Returns the cause of a failure, or nullptr when the copy is whole and synced.
+// A name taken by a link, by something that is not a plain file, by another
+// user's file or by another rewrite is neither used nor removed.
+const char* causaTemporal(int error) {
+  switch (error) {
+    case ELOOP:
+    case EISDIR:
+    case EINVAL:
+    case EMLINK: return " ERROR: TEMPORAL.txt es un enlace o un archivo especial: no se usa.";
+    case EPERM: return " ERROR: TEMPORAL.txt es de otro usuario: no se usa ni se borra.";
+    case EBUSY: return " ERROR: otra eliminacion esta usando TEMPORAL.txt: intente luego.";
+    default: return " ERROR: no se pudo crear TEMPORAL.txt (permisos o disco lleno).";
+  }
+}
+
+// The file that holds the register, behind a symbolic link if the name is
+// one, and the scratch file's name in that file's directory.
+bool rutasDelRegistro(std::string& registro, std::string& temporal) {
+  struct stat datos;
+  if (lstat(ARCHIVO_ALUMNOS, &datos) != 0) return false;
+  if (!S_ISLNK(datos.st_mode)) {
+    registro = ARCHIVO_ALUMNOS;
+    temporal = ARCHIVO_TEMPORAL;
+    return true;
+  }
+  char real[PATH_MAX];
+  if (!realpath(ARCHIVO_ALUMNOS, real)) return false;
+  registro = real;
+  temporal = directorioDe(registro) + "/" + ARCHIVO_TEMPORAL;
+  return true;
+}
+
+// Copies every record without the code into the scratch file and syncs it.
+// Returns the cause of a failure, or nullptr when the copy is whole.
 const char* copiarSinCodigo() {
+  rebobinar(flujoAlumnos);
   bool escrito = true;
   while (escrito && leerRegistro(flujoAlumnos, &alumno, sizeof alumno))
     if (!mismoCodigo(alumno.codigo, sizeof alumno.codigo, codigoBorrar))
       escrito = escribirRegistro(flujoTemporal, &alumno, sizeof alumno);
-  const bool leido = !huboError(flujoAlumnos);
-  cerrar(flujoAlumnos, false);
-  escrito = terminarTemporal(flujoTemporal) && escrito;
-  if (!leido) return " ERROR: no se pudo leer ALUMNO.txt hasta el final.";
-  if (!escrito) return " ERROR: no se pudo escribir TEMPORAL.txt (disco lleno o sin permiso).";
+  if (escrito && huboError(flujoAlumnos)) return NO_LEIDO;
+  if (!escrito || !sincronizarTemporal(flujoTemporal))
+    return " ERROR: no se pudo escribir TEMPORAL.txt (disco lleno o sin permiso).";
   return nullptr;
 }
 
-bool existe(const char* nombre) {
+// With the register locked: the register as it is now, copied without the
+// code, put in the register's place.
+Fallo reescribir() {
+  std::string registro, temporal;
+  if (!rutasDelRegistro(registro, temporal) || !nombraAlArchivo(registro.c_str(), flujoAlumnos.descriptor))
+    return {" ERROR: no se pudo seguir ALUMNO.txt hasta el archivo del registro."};
   struct stat datos;
-  return lstat(nombre, &datos) == 0;
+  if (fstat(flujoAlumnos.descriptor, &datos) != 0) return {NO_LEIDO};
+  if (!crearTemporal(flujoTemporal, temporal.c_str(), &datos)) return {causaTemporal(errno)};
+  if (const char* causa = copiarSinCodigo()) {
+    descartarTemporal(flujoTemporal);
+    return {causa};
+  }
+  const bool puesto = ponerEnLugarDe(flujoTemporal, registro.c_str());
+  const int error = errno;
+  // A failed sync of the directory after the rename does not undo it.
+  const bool renombrado = puesto || !nombraAlArchivo(flujoTemporal.nombre.c_str(), flujoTemporal.descriptor);
+  cerrar(flujoTemporal, false);
+  if (renombrado && error != ESTALE) return {};
+  if (error == ESTALE) return {" ERROR: TEMPORAL.txt fue cambiado por otro durante la copia."};
+  return {" ERROR: no se pudo dar a TEMPORAL.txt el nombre ALUMNO.txt.",
+          " El alumno NO fue eliminado; la copia sin el queda en TEMPORAL.txt."};
 }
 
 void borrarConfirmado() {
@@ -82,29 +148,22 @@ void borrarConfirmado() {
 }  // namespace
 
 bool depurarArchivo() {
-  if (!abrirLectura(flujoAlumnos, ARCHIVO_ALUMNOS)) {
-    escribir("\n\n\n\rNo existe el archivo !!!\n");
-    leerTecla();
-    return false;
+  // Open for writing: the lock that keeps other terminals out is a write lock.
+  if (!abrirActualizacion(flujoAlumnos, ARCHIVO_ALUMNOS)) {
+    if (errno == ENOENT) return sinArchivo();
+    return noEliminado(" ERROR: no se pudo abrir ALUMNO.txt para reescribirlo.");
   }
-  if (!crearTemporal(flujoTemporal, ARCHIVO_TEMPORAL)) {
-    const bool ajeno = temporalAjeno(errno);
+  if (!bloquearVigente(flujoAlumnos, TRAS_RESPUESTA)) {
+    const int error = errno;
     cerrar(flujoAlumnos, false);
-    return noEliminado(ajeno ? " ERROR: TEMPORAL.txt es un enlace o un archivo especial: no se usa."
-                             : " ERROR: no se pudo crear TEMPORAL.txt (permisos o disco lleno).");
+    if (error == ENOENT) return sinArchivo();  // removed while this terminal waited
+    return noEliminado(" ERROR: no se pudo bloquear ALUMNO.txt para reescribirlo.");
   }
-  if (const char* causa = copiarSinCodigo()) {
-    std::remove(ARCHIVO_TEMPORAL);
-    return noEliminado(causa);
-  }
-  // A failed rename leaves "ALUMNO.txt" as it was; a failed sync of the
-  // directory after it does not undo the rename.
-  if (!reemplazarArchivo(ARCHIVO_TEMPORAL, ARCHIVO_ALUMNOS) && existe(ARCHIVO_TEMPORAL)) {
-    avisarFallo(" ERROR: no se pudo dar a TEMPORAL.txt el nombre ALUMNO.txt.",
-                " El alumno NO fue eliminado; la copia sin el queda en TEMPORAL.txt.");
-    leerTeclaEco();
-    return false;
-  }
+  const Fallo fallo = reescribir();
+  desbloquear(flujoAlumnos);
+  cerrar(flujoAlumnos, false);
+  // Every key from here on is read with no lock held.
+  if (fallo.causa) return noEliminado(fallo.causa, fallo.consecuencia);
   leerTeclaEco();
   return true;
 }

@@ -49,7 +49,9 @@ bool ingresarNota(std::int32_t numero) {
   leerCodigoLinea(7, "Codigo Alumno   : ", notaAlumno.codigoAlumno, sizeof notaAlumno.codigoAlumno);
   leerCodigoLinea(8, "Codigo del curso: ", notaAlumno.codigoCurso, sizeof notaAlumno.codigoCurso);
   leerEvaluaciones();
-  if (!guardarRegistro(flujoNotas, &notaAlumno, sizeof notaAlumno)) {
+  // A waiting notice is wiped with the cursor put back where the last
+  // grade's Enter left it, so the key below is echoed there as always.
+  if (guardarRegistro(flujoNotas, &notaAlumno, sizeof notaAlumno, nullptr, Vuelta{1, 16}) != Agregado::Hecho) {
     cerrar(flujoNotas, true);
     return false;
   }

@@ -252,10 +252,12 @@ TEST(EliminarAlumno, FalloAntesDelRenombreNoTocaElRegistro) {
   }
 }
 
-// A read error part way through the copy: a short copy must never take the
-// register's place. The file is swapped while the question waits, for one
-// whose reads fail (one's own memory at offset 0, never mapped, gives EIO).
-TEST(EliminarAlumno, ErrorDeLecturaAlCopiarNoReemplaza) {
+// The file is swapped while the question waits, for a link to one whose
+// reads fail (one's own memory at offset 0, never mapped, gives EIO). A
+// register behind a link is rewritten in the directory of the file it points
+// to, where no scratch file can be made here: the register stays as it was,
+// still a link.
+TEST(EliminarAlumno, RegistroTrasEnlaceSinLugarParaLaCopiaNoSeReemplaza) {
   DirectorioTemporal dir;
   registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
   Sesion s(opcionesPregunta1(dir));
@@ -264,8 +266,8 @@ TEST(EliminarAlumno, ErrorDeLecturaAlCopiarNoReemplaza) {
   ASSERT_EQ(std::remove(dir.archivo("ALUMNO.txt").c_str()), 0);
   ASSERT_EQ(symlink("/proc/self/mem", dir.archivo("ALUMNO.txt").c_str()), 0);
   ASSERT_TRUE(teclear(s, "S"));
-  EXPECT_EQ(aviso(s, 20, " ERROR: no se pudo leer ALUMNO.txt hasta el final."),
-            " ERROR: no se pudo leer ALUMNO.txt hasta el final.")
+  EXPECT_EQ(aviso(s, 20, " ERROR: no se pudo crear TEMPORAL.txt (permisos o disco lleno)."),
+            " ERROR: no se pudo crear TEMPORAL.txt (permisos o disco lleno).")
       << s.volcado();
   EXPECT_EQ(aviso(s, 21, NO_ELIMINADO), NO_ELIMINADO);
   ASSERT_TRUE(teclear(s, "1"));

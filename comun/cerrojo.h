@@ -1,0 +1,42 @@
+// Advisory write locks over whole record files, so that several programs
+// working on one register at once (two terminals, or a share of a school
+// office) take turns at every change of a file.
+//
+// The locks are open-file-description locks (F_OFD_SETLK): they belong to
+// the open file, not to the process, so closing another descriptor of the
+// same file never drops them, and two opens conflict just as two programs
+// do. The kernel releases them when the holder dies, and an NFS client
+// passes them to the server as it does classic fcntl locks (a kernel without
+// them gets classic fcntl locks instead).
+//
+// While any lock is held the stop signals (Ctrl+Z and the background
+// terminal stops) are blocked, so a stop that comes then lands after the
+// unlock: a stopped program never holds the register. No lock is ever held
+// while the program waits for a key or a line.
+#pragma once
+
+// Where the cursor goes once the waiting notice is wiped; column 0 leaves it
+// at the start of the notice's row.
+struct Vuelta {
+    int columna = 0;
+    int fila = 0;
+};
+
+// Locks the whole file open on `descriptor` (open for writing) for writing,
+// waiting as long as another holds it. A wait longer than a moment shows one
+// line saying that another terminal is using the register, wiped when the
+// lock comes. False only when the lock cannot be had at all (errno set).
+bool bloquearArchivo(int descriptor, Vuelta vuelta = {});
+
+// Takes a lock of `descriptor`'s file without waiting: a read lock for a
+// descriptor open for reading only, else a write lock. False with errno
+// EAGAIN when another holds a conflicting lock.
+bool intentarBloquear(int descriptor, bool escritura);
+
+// Releases the lock of `descriptor` taken by one of the above.
+void desbloquearArchivo(int descriptor);
+
+// True when `nombre` still names the file open on `descriptor`, and that
+// file has not been removed. After a rename over the name (the rewrite of a
+// deletion) the lock just taken guards a file nobody else will use again.
+bool nombraAlArchivo(const char* nombre, int descriptor);
