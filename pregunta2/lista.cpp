@@ -1,6 +1,7 @@
 #include "lista.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "terminal.h"
 
@@ -14,10 +15,25 @@ namespace {
   std::exit(0);
 }
 
+// The nodes are given back first: the list will not be shown, and the
+// message and the key wait need memory of their own.
+[[noreturn]] void terminarSinMemoria(NodoAlumno*& lista) {
+  cerrar(flujoAlumnos, false);
+  while (lista) {
+    NodoAlumno* siguiente = lista->siguiente;
+    delete lista;
+    lista = siguiente;
+  }
+  escribir("No hay memoria suficiente para cargar la lista de alumnos.");
+  leerTeclaEco();
+  std::exit(0);
+}
+
 }  // namespace
 
 NodoAlumno* crearNodo(const char* codigo, const char* apellido, const char* nombre, int32_t edad) {
-  NodoAlumno* nodo = new NodoAlumno;
+  NodoAlumno* nodo = new (std::nothrow) NodoAlumno;
+  if (!nodo) return nullptr;
   copiarCampo(nodo->codigo, sizeof nodo->codigo, codigo, sizeof nodo->codigo);
   copiarCampo(nodo->apellido, sizeof nodo->apellido, apellido, sizeof nodo->apellido);
   copiarCampo(nodo->nombre, sizeof nodo->nombre, nombre, sizeof nodo->nombre);
@@ -34,6 +50,7 @@ void cargarLista(NodoAlumno*& lista) {
   while (leerRegistro(flujoAlumnos, &alumno, sizeof alumno)) {
     cantidadNodos += 1.0f;
     NodoAlumno* nodo = crearNodo(alumno.codigo, alumno.apellido, alumno.nombre, alumno.edad);
+    if (!nodo) terminarSinMemoria(lista);
     nodo->siguiente = lista;
     lista = nodo;
   }

@@ -22,11 +22,13 @@ extern float cantidadNodos;
 // A new node, not yet linked, holding copies of the three texts and the age.
 // Each text is read no further than its field's width and cut to leave room
 // for its NUL, so a field that carries no NUL cannot overrun the node.
+// nullptr when there is no memory for it.
 NodoAlumno* crearNodo(const char* codigo, const char* apellido, const char* nombre, int32_t edad);
 
 // Clears the screen and loads every whole record of the student file, each in
 // front of the list, so the list runs in reverse file order; adds one to
 // cantidadNodos per node. The file is only read. When it cannot be opened,
 // tells the user to create it with the first program and ends the program
-// (status 0) after one key.
+// (status 0) after one key; when memory runs out before the last node, says
+// so and ends the same way.
 void cargarLista(NodoAlumno*& lista);

@@ -1,0 +1,65 @@
+// Running a program with the call-noting library preloaded, and reading what
+// it noted.
+#pragma once
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "arnes.h"
+
+namespace llamadas {
+
+// One noted call: "<pid> <call> k=v ...".
+struct Llamada {
+  long pid = 0;
+  std::string nombre;
+  std::map<std::string, std::string> campos;
+  std::string linea;  // as noted, for failure messages
+
+  std::string operator[](const std::string& campo) const {
+    auto i = campos.find(campo);
+    return i == campos.end() ? "" : i->second;
+  }
+  bool bien() const { return (*this)["r"].rfind('-', 0) != 0; }  // the call did not fail
+};
+
+inline std::vector<Llamada> leer(const std::string& ruta) {
+  std::vector<Llamada> lista;
+  std::ifstream f(ruta);
+  for (std::string linea; std::getline(f, linea);) {
+    std::istringstream partes(linea);
+    Llamada l;
+    l.linea = linea;
+    partes >> l.pid >> l.nombre;
+    for (std::string campo; partes >> campo;) {
+      const auto igual = campo.find('=');
+      if (igual != std::string::npos) l.campos[campo.substr(0, igual)] = campo.substr(igual + 1);
+    }
+    lista.push_back(std::move(l));
+  }
+  return lista;
+}
+
+// The options that preload the library into the program (and every program
+// it starts), noting into `registro` when it is not empty and stopping the
+// process before it opens a file named `parar` when that is not empty. The
+// sanitizer runtime, which wants to be first, is told the preload is meant;
+// `masAsan` adds options of its own.
+inline arnes::Opciones conLibreria(arnes::Opciones o, const std::string& registro, const std::string& parar = "",
+                                   const std::string& masAsan = "") {
+  o.entorno["LD_PRELOAD"] = RUTA_REGISTRO_LLAMADAS;
+  if (!registro.empty()) o.entorno["LLAMADAS_ARCHIVO"] = registro;
+  if (!parar.empty()) o.entorno["LLAMADAS_PARAR"] = parar;
+  const char* heredadas = std::getenv("ASAN_OPTIONS");
+  std::string asan = heredadas ? heredadas : "";
+  for (const std::string& opcion : {std::string("verify_asan_link_order=0"), masAsan})
+    if (!opcion.empty()) asan += (asan.empty() ? "" : ":") + opcion;
+  o.entorno["ASAN_OPTIONS"] = asan;
+  return o;
+}
+
+}  // namespace llamadas

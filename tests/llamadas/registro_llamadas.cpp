@@ -1,0 +1,550 @@
+// A library preloaded into the programs (LD_PRELOAD) by the call-order tests.
+// It passes every call on unchanged and notes, one line per call, the calls
+// whose order keeps the register safe: writes, syncs, renames, lock requests,
+// opens and closes, and each wait for input. Syncs cannot be seen on a
+// screen; this log lets a test see them.
+//
+//   LLAMADAS_ARCHIVO=<path>  the log, appended to (several processes may share it)
+//   LLAMADAS_PARAR=<name>    stop the process (SIGSTOP) just before it opens a
+//                            path whose last component is <name>, so a test can
+//                            act at that known point and let it go on (SIGCONT)
+//
+// Each line: "<pid> <call> k=v ...". Files are told by device:inode and kind
+// (reg, dir, chr, fifo, sock, otro), taken with fstat at the call, so a test
+// follows a file across renames without tracking descriptors.
+//
+// Everything here runs inside the programs, also in their signal handlers:
+// the log is formatted on the stack and written with raw system calls, and
+// errno is kept as the real call left it.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+/*** The log line, built on the stack ***/
+
+struct Linea {
+  char texto[512];
+  size_t largo = 0;
+
+  void agregar(const char* s) {
+    while (*s && largo < sizeof texto - 1) texto[largo++] = *s++;
+  }
+  void agregar(char c) {
+    if (largo < sizeof texto - 1) texto[largo++] = c;
+  }
+  void numero(long long n) {
+    char cifras[24];
+    size_t k = 0;
+    unsigned long long u = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    do cifras[k++] = static_cast<char>('0' + u % 10);
+    while ((u /= 10) != 0);
+    if (n < 0) agregar('-');
+    while (k > 0) agregar(cifras[--k]);
+  }
+  void campo(const char* nombre, long long n) {
+    agregar(' ');
+    agregar(nombre);
+    agregar('=');
+    numero(n);
+  }
+  // A path with its blanks and controls escaped, so the line stays one
+  // field per blank.
+  void ruta(const char* nombre, const char* r) {
+    agregar(' ');
+    agregar(nombre);
+    agregar('=');
+    if (!r) return agregar("(nula)");
+    for (; *r; ++r) {
+      const unsigned char c = static_cast<unsigned char>(*r);
+      if (c <= ' ' || c == '%' || c >= 0x7f) {
+        static const char hex[] = "0123456789abcdef";
+        agregar('%');
+        agregar(hex[c >> 4]);
+        agregar(hex[c & 15]);
+      } else {
+        agregar(static_cast<char>(c));
+      }
+    }
+  }
+};
+
+int registro = -1;  // the log's descriptor, out of the programs' way
+
+const char* parar = nullptr;  // the name that stops the process, if any
+
+const char* tipoDe(mode_t modo) {
+  if (S_ISREG(modo)) return "reg";
+  if (S_ISDIR(modo)) return "dir";
+  if (S_ISCHR(modo)) return "chr";
+  if (S_ISFIFO(modo)) return "fifo";
+  if (S_ISSOCK(modo)) return "sock";
+  return "otro";
+}
+
+void archivo(Linea& l, int fd) {
+  l.campo("fd", fd);
+  struct stat datos;
+  if (syscall(SYS_fstat, fd, &datos) != 0) {
+    l.agregar(" ino=? tipo=?");
+    return;
+  }
+  l.agregar(" ino=");
+  l.numero(static_cast<long long>(datos.st_dev));
+  l.agregar(':');
+  l.numero(static_cast<long long>(datos.st_ino));
+  l.agregar(" tipo=");
+  l.agregar(tipoDe(datos.st_mode));
+}
+
+void empezar(Linea& l, const char* llamada) {
+  l.numero(static_cast<long long>(syscall(SYS_getpid)));
+  l.agregar(' ');
+  l.agregar(llamada);
+}
+
+// One write per line, appended: lines of several processes never mix.
+void terminar(Linea& l, long long resultado, int error) {
+  l.campo("r", resultado);
+  if (resultado < 0) l.campo("errno", error);
+  l.agregar('\n');
+  if (registro >= 0) syscall(SYS_write, registro, l.texto, l.largo);
+}
+
+bool esParar(const char* ruta) {
+  if (!parar || !ruta) return false;
+  const char* ultimo = ruta;
+  for (const char* p = ruta; *p; ++p)
+    if (*p == '/' && p[1]) ultimo = p + 1;
+  size_t i = 0;
+  for (; parar[i] && ultimo[i] && ultimo[i] != '/'; ++i)
+    if (parar[i] != ultimo[i]) return false;
+  return parar[i] == '\0' && (ultimo[i] == '\0' || ultimo[i] == '/');
+}
+
+bool existe(int dirfd, const char* ruta) {
+  struct stat datos;
+  return syscall(SYS_newfstatat, dirfd, ruta, &datos, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+/*** The real calls ***/
+
+template <typename F>
+F real(F& puntero, const char* nombre) {
+  if (!puntero) puntero = reinterpret_cast<F>(dlsym(RTLD_NEXT, nombre));
+  return puntero;
+}
+
+using Write = ssize_t (*)(int, const void*, size_t);
+using Pwrite = ssize_t (*)(int, const void*, size_t, off_t);
+using Read = ssize_t (*)(int, void*, size_t);
+using Poll = int (*)(pollfd*, nfds_t, int);
+using Sync = int (*)(int);
+using Close = int (*)(int);
+using Rename = int (*)(const char*, const char*);
+using Renameat = int (*)(int, const char*, int, const char*);
+using Renameat2 = int (*)(int, const char*, int, const char*, unsigned);
+using Fcntl = int (*)(int, int, ...);
+using Flock = int (*)(int, int);
+using Open = int (*)(const char*, int, ...);
+using Openat = int (*)(int, const char*, int, ...);
+using Open2 = int (*)(const char*, int);
+using Openat2 = int (*)(int, const char*, int);
+
+Write realWrite;
+Pwrite realPwrite, realPwrite64;
+Read realRead;
+Poll realPoll;
+Sync realFsync, realFdatasync;
+Close realClose;
+Rename realRename;
+Renameat realRenameat;
+Renameat2 realRenameat2;
+Fcntl realFcntl, realFcntl64;
+Flock realFlock;
+Open realOpen, realOpen64;
+Openat realOpenat, realOpenat64;
+Open2 realOpen2, realOpen64_2;
+Openat2 realOpenat2, realOpenat64_2;
+
+__attribute__((constructor)) void iniciar() {
+  // Every real call is found now, outside any signal handler.
+  real(realWrite, "write");
+  real(realPwrite, "pwrite");
+  real(realPwrite64, "pwrite64");
+  real(realRead, "read");
+  real(realPoll, "poll");
+  real(realFsync, "fsync");
+  real(realFdatasync, "fdatasync");
+  real(realClose, "close");
+  real(realRename, "rename");
+  real(realRenameat, "renameat");
+  real(realRenameat2, "renameat2");
+  real(realFcntl, "fcntl");
+  real(realFcntl64, "fcntl64");
+  real(realFlock, "flock");
+  real(realOpen, "open");
+  real(realOpen64, "open64");
+  real(realOpenat, "openat");
+  real(realOpenat64, "openat64");
+  real(realOpen2, "__open_2");
+  real(realOpen64_2, "__open64_2");
+  real(realOpenat2, "__openat_2");
+  real(realOpenat64_2, "__openat64_2");
+
+  const char* ruta = getenv("LLAMADAS_ARCHIVO");
+  if (ruta && *ruta) {
+    const long fd = syscall(SYS_openat, AT_FDCWD, ruta, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      // Far above the descriptors the programs use, so theirs keep their numbers.
+      const long alto = syscall(SYS_fcntl, fd, F_DUPFD_CLOEXEC, 900);
+      syscall(SYS_close, fd);
+      registro = static_cast<int>(alto);
+    }
+  }
+  const char* nombre = getenv("LLAMADAS_PARAR");
+  if (nombre && *nombre) parar = nombre;
+}
+
+/*** Notes ***/
+
+void notarEscritura(const char* llamada, int fd, size_t bytes, ssize_t r, int error) {
+  if (fd == registro) return;
+  Linea l;
+  empezar(l, llamada);
+  archivo(l, fd);
+  l.campo("bytes", static_cast<long long>(bytes));
+  terminar(l, r, error);
+}
+
+void notarEspera(int fd) {
+  Linea l;
+  empezar(l, "espera");
+  archivo(l, fd);
+  terminar(l, 0, 0);
+}
+
+void notarSync(const char* llamada, int fd, int r, int error) {
+  Linea l;
+  empezar(l, llamada);
+  archivo(l, fd);
+  terminar(l, r, error);
+}
+
+// Stops before the open when the path is the one named; then, the open made,
+// notes it with whether it created the file.
+int abrir(const char* llamada, int dirfd, const char* ruta, int banderas, mode_t modo,
+          int (*hacer)(int, const char*, int, mode_t)) {
+  if (esParar(ruta)) syscall(SYS_kill, syscall(SYS_getpid), SIGSTOP);
+  const bool creando = (banderas & O_CREAT) && !existe(dirfd, ruta);
+  const int fd = hacer(dirfd, ruta, banderas, modo);
+  const int error = errno;
+  Linea l;
+  empezar(l, llamada);
+  l.ruta("ruta", ruta);
+  l.campo("creat", (banderas & O_CREAT) != 0);
+  l.campo("excl", (banderas & O_EXCL) != 0);
+  l.campo("creado", creando && fd >= 0);
+  if (fd >= 0) archivo(l, fd);
+  terminar(l, fd, error);
+  errno = error;
+  return fd;
+}
+
+void notarRenombre(const char* llamada, const char* origen, const char* destino, int r, int error,
+                   const struct stat* antes, bool habia) {
+  Linea l;
+  empezar(l, llamada);
+  l.ruta("origen", origen);
+  l.ruta("destino", destino);
+  if (habia) {
+    l.agregar(" ino=");
+    l.numero(static_cast<long long>(antes->st_dev));
+    l.agregar(':');
+    l.numero(static_cast<long long>(antes->st_ino));
+  } else {
+    l.agregar(" ino=?");
+  }
+  terminar(l, r, error);
+}
+
+bool esCerrojo(int orden) {
+  switch (orden) {
+    case F_SETLK: case F_SETLKW: case F_OFD_SETLK: case F_OFD_SETLKW: return true;
+    default: return false;
+  }
+}
+
+const char* nombreOrden(int orden) {
+  switch (orden) {
+    case F_SETLK: return "SETLK";
+    case F_SETLKW: return "SETLKW";
+    case F_OFD_SETLK: return "OFD_SETLK";
+    case F_OFD_SETLKW: return "OFD_SETLKW";
+    default: return "?";
+  }
+}
+
+const char* nombreTipoCerrojo(int tipo) {
+  switch (tipo) {
+    case F_RDLCK: return "RD";
+    case F_WRLCK: return "WR";
+    case F_UNLCK: return "UN";
+    default: return "?";
+  }
+}
+
+void notarCerrojo(int fd, int orden, const struct flock* c, int r, int error) {
+  Linea l;
+  empezar(l, "cerrojo");
+  archivo(l, fd);
+  l.agregar(" orden=");
+  l.agregar(nombreOrden(orden));
+  l.agregar(" cerrojo=");
+  l.agregar(nombreTipoCerrojo(c ? c->l_type : -1));
+  if (c) {
+    l.campo("desde", c->l_start);
+    l.campo("largo", c->l_len);
+  }
+  terminar(l, r, error);
+}
+
+int llamarFcntl(Fcntl f, int fd, int orden, void* argumento) {
+  if (!esCerrojo(orden)) return f(fd, orden, argumento);
+  const int r = f(fd, orden, argumento);
+  const int error = errno;
+  notarCerrojo(fd, orden, static_cast<const struct flock*>(argumento), r, error);
+  errno = error;
+  return r;
+}
+
+int abrirReal(Openat f, int dirfd, const char* ruta, int banderas, mode_t modo) { return f(dirfd, ruta, banderas, modo); }
+
+}  // namespace
+
+/*** The calls passed on ***/
+
+extern "C" {
+
+ssize_t write(int fd, const void* datos, size_t bytes) {
+  const ssize_t r = real(realWrite, "write")(fd, datos, bytes);
+  const int error = errno;
+  notarEscritura("write", fd, bytes, r, error);
+  errno = error;
+  return r;
+}
+
+ssize_t pwrite(int fd, const void* datos, size_t bytes, off_t desde) {
+  const ssize_t r = real(realPwrite, "pwrite")(fd, datos, bytes, desde);
+  const int error = errno;
+  notarEscritura("pwrite", fd, bytes, r, error);
+  errno = error;
+  return r;
+}
+
+ssize_t pwrite64(int fd, const void* datos, size_t bytes, off_t desde) {
+  const ssize_t r = real(realPwrite64, "pwrite64")(fd, datos, bytes, desde);
+  const int error = errno;
+  notarEscritura("pwrite", fd, bytes, r, error);
+  errno = error;
+  return r;
+}
+
+// Reads of record files are not waits; reads of anything else are (a
+// terminal, a pipe): noted before the call, when the wait begins.
+ssize_t read(int fd, void* datos, size_t bytes) {
+  struct stat d;
+  const int guardado = errno;
+  if (!(syscall(SYS_fstat, fd, &d) == 0 && S_ISREG(d.st_mode))) notarEspera(fd);
+  errno = guardado;
+  return real(realRead, "read")(fd, datos, bytes);
+}
+
+// A poll for input is a wait too (the Esc timeout, the output's room is not).
+int poll(pollfd* fds, nfds_t cuantos, int plazo) {
+  const int guardado = errno;
+  for (nfds_t i = 0; i < cuantos; ++i)
+    if (fds[i].events & POLLIN) notarEspera(fds[i].fd);
+  errno = guardado;
+  return real(realPoll, "poll")(fds, cuantos, plazo);
+}
+
+int fsync(int fd) {
+  const int r = real(realFsync, "fsync")(fd);
+  const int error = errno;
+  notarSync("fsync", fd, r, error);
+  errno = error;
+  return r;
+}
+
+int fdatasync(int fd) {
+  const int r = real(realFdatasync, "fdatasync")(fd);
+  const int error = errno;
+  notarSync("fdatasync", fd, r, error);
+  errno = error;
+  return r;
+}
+
+// Noted before the call, while the descriptor still names its file.
+int close(int fd) {
+  if (fd != registro) {
+    const int guardado = errno;
+    Linea l;
+    empezar(l, "close");
+    archivo(l, fd);
+    terminar(l, 0, 0);
+    errno = guardado;
+  }
+  return real(realClose, "close")(fd);
+}
+
+int rename(const char* origen, const char* destino) {
+  struct stat antes;
+  const bool habia = syscall(SYS_newfstatat, AT_FDCWD, origen, &antes, AT_SYMLINK_NOFOLLOW) == 0;
+  const int r = real(realRename, "rename")(origen, destino);
+  const int error = errno;
+  notarRenombre("rename", origen, destino, r, error, &antes, habia);
+  errno = error;
+  return r;
+}
+
+int renameat(int dirOrigen, const char* origen, int dirDestino, const char* destino) {
+  struct stat antes;
+  const bool habia = syscall(SYS_newfstatat, dirOrigen, origen, &antes, AT_SYMLINK_NOFOLLOW) == 0;
+  const int r = real(realRenameat, "renameat")(dirOrigen, origen, dirDestino, destino);
+  const int error = errno;
+  notarRenombre("rename", origen, destino, r, error, &antes, habia);
+  errno = error;
+  return r;
+}
+
+int renameat2(int dirOrigen, const char* origen, int dirDestino, const char* destino, unsigned banderas) {
+  struct stat antes;
+  const bool habia = syscall(SYS_newfstatat, dirOrigen, origen, &antes, AT_SYMLINK_NOFOLLOW) == 0;
+  const int r = real(realRenameat2, "renameat2")(dirOrigen, origen, dirDestino, destino, banderas);
+  const int error = errno;
+  notarRenombre("rename", origen, destino, r, error, &antes, habia);
+  errno = error;
+  return r;
+}
+
+int fcntl(int fd, int orden, ...) {
+  va_list a;
+  va_start(a, orden);
+  void* argumento = va_arg(a, void*);
+  va_end(a);
+  return llamarFcntl(real(realFcntl, "fcntl"), fd, orden, argumento);
+}
+
+int fcntl64(int fd, int orden, ...) {
+  va_list a;
+  va_start(a, orden);
+  void* argumento = va_arg(a, void*);
+  va_end(a);
+  return llamarFcntl(real(realFcntl64, "fcntl64"), fd, orden, argumento);
+}
+
+int flock(int fd, int operacion) {
+  const int r = real(realFlock, "flock")(fd, operacion);
+  const int error = errno;
+  Linea l;
+  empezar(l, "flock");
+  archivo(l, fd);
+  l.campo("operacion", operacion);
+  terminar(l, r, error);
+  errno = error;
+  return r;
+}
+
+// Every open goes through openat semantics: AT_FDCWD for the plain forms.
+int open(const char* ruta, int banderas, ...) {
+  mode_t modo = 0;
+  if (banderas & (O_CREAT | O_TMPFILE)) {
+    va_list a;
+    va_start(a, banderas);
+    modo = static_cast<mode_t>(va_arg(a, int));
+    va_end(a);
+  }
+  return abrir("open", AT_FDCWD, ruta, banderas, modo, [](int, const char* r, int b, mode_t m) {
+    return real(realOpen, "open")(r, b, m);
+  });
+}
+
+int open64(const char* ruta, int banderas, ...) {
+  mode_t modo = 0;
+  if (banderas & (O_CREAT | O_TMPFILE)) {
+    va_list a;
+    va_start(a, banderas);
+    modo = static_cast<mode_t>(va_arg(a, int));
+    va_end(a);
+  }
+  return abrir("open", AT_FDCWD, ruta, banderas, modo, [](int, const char* r, int b, mode_t m) {
+    return real(realOpen64, "open64")(r, b, m);
+  });
+}
+
+int openat(int dirfd, const char* ruta, int banderas, ...) {
+  mode_t modo = 0;
+  if (banderas & (O_CREAT | O_TMPFILE)) {
+    va_list a;
+    va_start(a, banderas);
+    modo = static_cast<mode_t>(va_arg(a, int));
+    va_end(a);
+  }
+  return abrir("open", dirfd, ruta, banderas, modo, [](int d, const char* r, int b, mode_t m) {
+    return abrirReal(real(realOpenat, "openat"), d, r, b, m);
+  });
+}
+
+int openat64(int dirfd, const char* ruta, int banderas, ...) {
+  mode_t modo = 0;
+  if (banderas & (O_CREAT | O_TMPFILE)) {
+    va_list a;
+    va_start(a, banderas);
+    modo = static_cast<mode_t>(va_arg(a, int));
+    va_end(a);
+  }
+  return abrir("open", dirfd, ruta, banderas, modo, [](int d, const char* r, int b, mode_t m) {
+    return abrirReal(real(realOpenat64, "openat64"), d, r, b, m);
+  });
+}
+
+// The checked forms that fortified builds call.
+int __open_2(const char* ruta, int banderas) {
+  return abrir("open", AT_FDCWD, ruta, banderas, 0, [](int, const char* r, int b, mode_t) {
+    return real(realOpen2, "__open_2")(r, b);
+  });
+}
+
+int __open64_2(const char* ruta, int banderas) {
+  return abrir("open", AT_FDCWD, ruta, banderas, 0, [](int, const char* r, int b, mode_t) {
+    return real(realOpen64_2, "__open64_2")(r, b);
+  });
+}
+
+int __openat_2(int dirfd, const char* ruta, int banderas) {
+  return abrir("open", dirfd, ruta, banderas, 0, [](int d, const char* r, int b, mode_t) {
+    return real(realOpenat2, "__openat_2")(d, r, b);
+  });
+}
+
+int __openat64_2(int dirfd, const char* ruta, int banderas) {
+  return abrir("open", dirfd, ruta, banderas, 0, [](int d, const char* r, int b, mode_t) {
+    return real(realOpenat64_2, "__openat64_2")(d, r, b);
+  });
+}
+
+}  // extern "C"
