@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "pantalla.h"
 #include "teclas.h"
 
 namespace {
@@ -27,9 +28,14 @@ bool iniciado = false;
 bool entradaEsTerminal = false;
 bool salidaEsTerminal = false;
 bool terminalUtf8 = false;
-int columnas = 80;
+int columnas = 80;  // the window's size; the program's screen is its top-left 80x25
 int filas = 25;
 int colorActual = COLOR_CONSOLA;
+int colorEnCurso = COLOR_CONSOLA;  // colour of the text being added now
+
+ModeloPantalla modelo;  // what has been drawn, to draw it again
+volatile sig_atomic_t redibujoPendiente = 0;  // the window was resized, or the program continued after a stop
+bool tamanoPorVer = false;  // the window's size is looked at before the first wait for input
 
 termios modoOriginal{};
 termios modoReposo{};  // between reads: no echo, so keys typed ahead stay unseen until read
@@ -98,8 +104,14 @@ void restaurarDesdeSenal() {
   }
 }
 
+void dejarCursorBajoElTexto();
+
+// The program's own end: the shell's prompt goes below the last text, and
+// keys typed ahead that the program never read do not go to the shell.
 void alSalir() {
+  dejarCursorBajoElTexto();
   volcarSalida();
+  if (entradaEsTerminal) tcflush(STDIN_FILENO, TCIFLUSH);
   restaurarDesdeSenal();
 }
 
@@ -123,6 +135,7 @@ void senalFinal(int senal) {
 
 // Ctrl+Z: hand the terminal back while stopped, take it again on return.
 void senalParada(int senal) {
+  const int errnoAntes = errno;
   const int vigente = modoVigente;
   restaurarDesdeSenal();
   accionPorDefecto(senal);
@@ -130,7 +143,13 @@ void senalParada(int senal) {
   signal(senal, senalParada);
   modoVigente = vigente;
   if (entradaEsTerminal) tcsetattr(STDIN_FILENO, TCSANOW, &modo(vigente));
+  redibujoPendiente = 1;  // the shell wrote over the screen meanwhile
+  errno = errnoAntes;
 }
+
+// A resize, or a continue however the program was stopped: the screen is
+// drawn again at the next wait for input (atenderPantalla), not here.
+void senalPantalla(int) { redibujoPendiente = 1; }
 
 void instalarSenales() {
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) signal(s, senalFinal);
@@ -140,6 +159,11 @@ void instalarSenales() {
 #endif
   signal(SIGTSTP, senalParada);
   signal(SIGPIPE, SIG_IGN);  // a closed output is reported by write, not a silent death
+  // Without SA_RESTART, so that they break a wait for input.
+  struct sigaction pantalla {};
+  pantalla.sa_handler = senalPantalla;
+  sigemptyset(&pantalla.sa_mask);
+  for (int s : {SIGWINCH, SIGCONT}) sigaction(s, &pantalla, nullptr);
 }
 
 /*** Output buffer and escape sequences ***/
@@ -159,13 +183,11 @@ constexpr const char* GLIFOS_CONTROL[32] = {
     "\u2191", "\u2193", "\uFFFD", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
 };
 
-bool esControlActivo(unsigned char c) { return c == 7 || c == 8 || c == 9 || c == 13; }
-
-// One byte of program text. Latin-1 bytes become UTF-8 on a UTF-8 terminal;
-// control bytes other than beep, backspace, tab and carriage return, and the
-// C1 range, are shown as symbols (a '?' on other terminals), never sent raw.
-void agregarByte(unsigned char c) {
-  if (c < 0x20 && !esControlActivo(c)) {
+// How one cell's byte is sent. Latin-1 bytes become UTF-8 on a UTF-8
+// terminal; control bytes and the C1 range are shown as symbols (a '?' on
+// other terminals), never sent raw.
+void agregarGlifo(unsigned char c) {
+  if (c < 0x20) {
     salida.append(terminalUtf8 ? GLIFOS_CONTROL[c] : "?");
   } else if (c == 0x7F) {
     salida.append(terminalUtf8 ? "\u2302" : "?");
@@ -199,21 +221,150 @@ void secuenciaColorConsola() { agregar("\x1b[0m"); }   // SGR 0: the terminal's 
 void secuenciaBorrarPantalla() { agregar("\x1b[H\x1b[2J"); }  // home, erase display
 void secuenciaBorrarLinea() { agregar("\x1b[K"); }      // erase to end of line
 void secuenciaBajarFila() { agregar("\x1b" "D"); }      // IND: down a row, same column, scrolls at bottom
+void secuenciaPluma(int color) {
+  if (color == COLOR_CONSOLA) secuenciaColorConsola();
+  else secuenciaColor(color);
+}
 
-// Text written straight to the screen: 7 beeps, 8 back a column (the
-// terminal stops at column 1), 10 down a row, 13 to column 1.
+/*** The screen model, kept in step with what is sent ***/
+
+// Every write goes through the model first (pantalla.h); the terminal's
+// cursor is then sent where the model's went. Rows change by explicit moves,
+// never by the terminal's own wrap, so a window wider or taller than 80x25
+// shows the program's screen at its top-left just as an 80x25 one does.
+
+void seguirCursor() { secuenciaPosicion(modelo.columna, modelo.fila); }
+
+// The model has gone to another row; `alInicio` when to its column 1.
+void seguirCambioDeFila(bool desplazo, bool alInicio) {
+  if (!desplazo) {
+    if (alInicio) agregar("\r\n");
+    else seguirCursor();
+    return;
+  }
+  // Scroll rows 1 to 25 only, in the console's colour, as an 80x25 console does.
+  if (colorEnCurso != COLOR_CONSOLA) secuenciaColorConsola();
+  const bool ventanaAlta = filas > FILAS_PANTALLA;
+  if (ventanaAlta) agregar("\x1b[1;25r");  // DECSTBM: scroll region rows 1-25
+  secuenciaPosicion(1, FILAS_PANTALLA);
+  secuenciaBajarFila();
+  if (ventanaAlta) agregar("\x1b[r");  // the whole window again
+  if (colorEnCurso != COLOR_CONSOLA) secuenciaColor(colorEnCurso);
+  seguirCursor();
+}
+
+// One cell at the cursor, going on at the next row after the last column.
+void agregarCelda(unsigned char c) {
+  if (modelo.finDeFila) seguirCambioDeFila(nuevaLinea(modelo), true);
+  ponerCaracter(modelo, c, colorEnCurso);
+  agregarGlifo(c);
+}
+
+// Printable ASCII, one row's piece at a time.
+void agregarTramo(const char* texto, std::size_t n) {
+  while (n > 0) {
+    if (modelo.finDeFila) seguirCambioDeFila(nuevaLinea(modelo), true);
+    const std::size_t puestos = ponerTramo(modelo, texto, n, colorEnCurso);
+    salida.append(texto, puestos);
+    texto += puestos;
+    n -= puestos;
+  }
+}
+
+// One byte of program text: 7 beeps, 8 goes back a column (not past column
+// 1), 9 to the next tab stop, 13 to column 1; every other byte is a cell.
+void agregarByte(unsigned char c) {
+  switch (c) {
+    case 7: salida.push_back('\a'); break;
+    case 8: retroceder(modelo); seguirCursor(); break;
+    case 9: tabular(modelo); seguirCursor(); break;
+    case 13: retornoDeCarro(modelo); salida.push_back('\r'); break;
+    default: agregarCelda(c);
+  }
+}
+
+// Text written straight to the screen: as agregarByte, and 10 down a row in
+// the same column.
 void agregarTextoPantalla(std::string_view texto) {
   for (unsigned char c : texto) {
-    if (c == '\n') secuenciaBajarFila();
+    if (c == '\n') seguirCambioDeFila(bajarFila(modelo), false);
     else agregarByte(c);
   }
 }
 
 void conColor(std::string_view texto) {
+  colorEnCurso = colorActual;
   if (colorActual != COLOR_CONSOLA) secuenciaColor(colorActual);
   agregarTextoPantalla(texto);
   if (colorActual != COLOR_CONSOLA) secuenciaColorConsola();
+  colorEnCurso = COLOR_CONSOLA;
   if (salida.size() >= VOLCAR_DESDE) volcarSalida();
+}
+
+// One row of the model as it stands, from column 1 to its last non-blank cell.
+void dibujarFila(int fila) {
+  int ultima = COLUMNAS_PANTALLA;
+  while (ultima >= 1 && celdaVacia(celdaEn(modelo, ultima, fila))) --ultima;
+  if (ultima == 0) return;
+  secuenciaPosicion(1, fila);
+  int pluma = COLOR_CONSOLA;
+  for (int columna = 1; columna <= ultima; ++columna) {
+    const CeldaPantalla& celda = celdaEn(modelo, columna, fila);
+    if (celda.color != pluma) secuenciaPluma(pluma = celda.color);
+    agregarGlifo(celda.caracter);
+  }
+  if (pluma != COLOR_CONSOLA) secuenciaColorConsola();
+}
+
+// Column 1 of the row below the last text, the window scrolling when that
+// text is on its bottom row.
+void dejarCursorBajoElTexto() {
+  if (!salidaEsTerminal) return;
+  const int ultima = ultimaFilaConTexto(modelo);
+  if (ultima < filas) {
+    secuenciaPosicion(1, ultima + 1);
+  } else {
+    secuenciaPosicion(1, ultima);
+    agregar("\r\n");
+  }
+}
+
+bool ventanaChica() { return columnas < COLUMNAS_PANTALLA || filas < FILAS_PANTALLA; }
+
+void leerTamano();
+
+// Says on one line that the window is too small and waits until it is large
+// enough, or for a key, which goes no further. A resize breaks the wait.
+void esperarVentana() {
+  sigset_t senales, previa;
+  sigemptyset(&senales);
+  sigaddset(&senales, SIGWINCH);
+  sigaddset(&senales, SIGCONT);
+  sigprocmask(SIG_BLOCK, &senales, &previa);
+  sigset_t espera = previa;
+  sigdelset(&espera, SIGWINCH);
+  sigdelset(&espera, SIGCONT);
+  while (ventanaChica()) {
+    char aviso[96];
+    std::snprintf(aviso, sizeof aviso, "Agrande la ventana a %dx%d como minimo (ahora es de %dx%d)",
+                  COLUMNAS_PANTALLA, FILAS_PANTALLA, columnas, filas);
+    secuenciaColorConsola();
+    secuenciaBorrarPantalla();
+    agregar(aviso);
+    volcarSalida();
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int r = ppoll(&p, 1, nullptr, &espera);
+    if (r > 0) {
+      char tecla[64];
+      const ssize_t n = read(STDIN_FILENO, tecla, sizeof tecla);
+      (void)n;
+      break;
+    }
+    if (r < 0 && errno != EINTR) break;
+    redibujoPendiente = 0;
+    leerTamano();
+  }
+  sigprocmask(SIG_SETMASK, &previa, nullptr);
 }
 
 /*** Input ***/
@@ -296,6 +447,27 @@ void leerTamano() {
 
 /*** Public operations ***/
 
+void redibujarPantalla() {
+  secuenciaColorConsola();
+  secuenciaBorrarPantalla();
+  for (int fila = 1; fila <= FILAS_PANTALLA; ++fila) dibujarFila(fila);
+  seguirCursor();
+  volcarSalida();
+}
+
+void atenderPantalla() {
+  if (!salidaEsTerminal || (!redibujoPendiente && !tamanoPorVer)) return;
+  bool redibujar = redibujoPendiente;
+  redibujoPendiente = 0;
+  tamanoPorVer = false;
+  leerTamano();
+  if (ventanaChica() && entradaEsTerminal) {
+    esperarVentana();
+    redibujar = true;
+  }
+  if (redibujar) redibujarPantalla();
+}
+
 void iniciarTerminal() {
   if (iniciado) return;
   iniciado = true;
@@ -303,6 +475,7 @@ void iniciarTerminal() {
   salidaEsTerminal = isatty(STDOUT_FILENO);
   terminalUtf8 = localeUtf8() || (entradaEsTerminal && (modoOriginal.c_iflag & IUTF8));
   leerTamano();
+  tamanoPorVer = true;
   salida.reserve(VOLCAR_DESDE * 2);
   if (entradaEsTerminal) prepararModos();
   instalarSenales();
@@ -329,13 +502,19 @@ void volcarSalida() {
 }
 
 void irA(int columna, int fila) {
-  if (columna < 1 || fila < 1 || columna > columnas || fila > filas) return;
-  secuenciaPosicion(columna, fila);
+  if (moverCursor(modelo, columna, fila)) secuenciaPosicion(columna, fila);
 }
 
-void limpiarPantalla() { secuenciaBorrarPantalla(); }
+void limpiarPantalla() {
+  limpiarModelo(modelo);
+  secuenciaBorrarPantalla();
+}
 
-void limpiarLinea() { secuenciaBorrarLinea(); }
+void limpiarLinea() {
+  if (modelo.finDeFila) seguirCursor();  // onto the last column, whatever the terminal's wrap
+  limpiarRestoDeFila(modelo);
+  secuenciaBorrarLinea();
+}
 
 void colorTexto(int color) { colorActual = color & 0x0F; }
 
@@ -347,11 +526,23 @@ void escribir(const char* texto) {
   while (*p) {
     const char* tramo = p;
     while (*p >= 0x20 && *p < 0x7F) ++p;
-    salida.append(tramo, static_cast<std::size_t>(p - tramo));
+    agregarTramo(tramo, static_cast<std::size_t>(p - tramo));
     if (!*p) break;
-    if (*p == '\n') salida.append("\r\n");
+    if (*p == '\n') seguirCambioDeFila(nuevaLinea(modelo), true);
     else agregarByte(static_cast<unsigned char>(*p));
     ++p;
+  }
+  if (salida.size() >= VOLCAR_DESDE) volcarSalida();
+}
+
+void escribirDato(const char* texto) {
+  const char* p = texto;
+  while (*p) {
+    const char* tramo = p;
+    while (*p >= 0x20 && *p < 0x7F) ++p;
+    agregarTramo(tramo, static_cast<std::size_t>(p - tramo));
+    if (!*p) break;
+    agregarCelda(static_cast<unsigned char>(*p++));
   }
   if (salida.size() >= VOLCAR_DESDE) volcarSalida();
 }

@@ -32,6 +32,10 @@ void escribir(const char* texto);
 void escribir(char caracter);
 void escribir(std::int32_t numero);
 void escribir(double numero);
+// Text that comes from a file: shown, never acted on. Every control byte,
+// beep, backspace, tab, carriage return and line feed included, shows as a
+// symbol, as an echoed control key does.
+void escribirDato(const char* texto);
 
 // Waits for one key, without echo. Enter is 13, Backspace 8; arrows, Home,
 // End, Page Up/Down, Insert, Delete and F1..F12 give 0 and then their scan
@@ -48,6 +52,13 @@ void leerLinea(char* destino, std::size_t maximo);
 
 // Writes out everything still gathered in the output buffer.
 void volcarSalida();
+
+// Draws the whole screen again as the program last drew it (Ctrl+L).
+void redibujarPantalla();
+// Sees to a resize or a return from a stop noted since the last call: draws
+// the screen again. Called before every wait for input and whenever a signal
+// breaks one.
+void atenderPantalla();
 
 // The general format of reals: 6 significant digits, fixed notation when the
 // decimal exponent is -4 to 5, trailing zeros and point dropped.

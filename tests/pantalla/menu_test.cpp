@@ -140,7 +140,11 @@ TEST_F(Menu, CuartoErrorMuestraCierreYTerminaTrasUnaTecla) {
   EXPECT_FALSE(s->terminado());
   s->enviar("z");
   esperarCierreEnCero(*s);
-  EXPECT_EQ(s->caracter(20 + static_cast<int>(mensaje.size()), 12), "z") << "the key is echoed";
+  // The note is on the bottom row: the end scrolls the screen up one row so
+  // that the shell's prompt lands below it.
+  EXPECT_EQ(s->caracter(20 + static_cast<int>(mensaje.size()), 11), "z") << "the key is echoed";
+  EXPECT_EQ(s->texto(25, 24, static_cast<int>(nota.size())), nota) << s->volcado();
+  EXPECT_EQ(s->cursor(), (arnes::Posicion{1, 25}));
 }
 
 // Three rejected lines leave the count at 3; a good line does not reset it,
@@ -164,7 +168,7 @@ TEST_F(Menu, SecuenciaDeEscapeEsUnaTecla) {
     ASSERT_TRUE(s->contiene("Vuelva otro dia", 12)) << s->volcado();
     s->enviar(tecla);
     esperarCierreEnCero(*s);
-    const std::string resto = s->texto(72, 12, 9);
+    const std::string resto = s->texto(72, 11, 9);
     EXPECT_EQ(resto, std::string(9, ' ')) << "nothing but a blank is echoed\n" << s->volcado();
   }
 }
@@ -175,8 +179,9 @@ TEST_F(Menu, CaracterUtf8EsUnaTecla) {
   for (int i = 0; i < 4; ++i) linea(*s, "a");
   s->enviar("\xc3\xb1");
   esperarCierreEnCero(*s);
-  EXPECT_EQ(s->caracter(72, 12), "\xc3\xb1") << s->volcado();
-  EXPECT_EQ(s->caracter(73, 12), " ");
+  // Row 11: the end scrolled the closing screen up one row (its note is on the bottom row).
+  EXPECT_EQ(s->caracter(72, 11), "\xc3\xb1") << s->volcado();
+  EXPECT_EQ(s->caracter(73, 11), " ");
 }
 
 // Ctrl+D at the option prompt ends the input for good: the program ends as at

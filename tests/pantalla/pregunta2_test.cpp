@@ -128,13 +128,24 @@ Corrida correrPregunta2(const std::string& directorio, std::function<void()> ant
   return c;
 }
 
+// The program's end leaves the cursor at column 1 of the row below the last
+// text, so the shell's prompt covers none of it (none of these screens
+// reaches the bottom row, which would scroll).
+Pantalla trasElFin(Pantalla p) {
+  int ultima = 0;
+  for (int f = 1; f <= arnes::kFilas; ++f)
+    if (p.filas[f - 1].find_first_not_of(' ') != std::string::npos) ultima = f;
+  p.cursor = {1, ultima + 1};
+  return p;
+}
+
 void compararPantallas(const Corrida& corrida, const std::vector<Pantalla>& esperadas, const Pantalla& final) {
   ASSERT_EQ(corrida.pantallas.size(), esperadas.size());
   for (size_t i = 0; i < esperadas.size(); ++i) {
     SCOPED_TRACE("screen " + std::to_string(i + 1));
     EXPECT_EQ(comoTexto(corrida.pantallas[i]), comoTexto(esperadas[i]));
   }
-  EXPECT_EQ(comoTexto(corrida.final), comoTexto(final)) << "the screen left at the end";
+  EXPECT_EQ(comoTexto(corrida.final), comoTexto(trasElFin(final))) << "the screen left at the end";
   EXPECT_EQ(corrida.salida, 0);
 }
 
