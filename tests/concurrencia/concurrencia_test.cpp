@@ -20,6 +20,7 @@
 #include "datos_prueba.h"
 #include "pantalla_prueba.h"
 #include "proceso.h"
+#include "sesiones_prueba.h"
 #include "registros_prueba.h"
 #include "verificar_archivos.h"
 
@@ -33,6 +34,12 @@ using pantalla::opcionesPregunta1;
 using pantalla::teclear;
 using pantalla::teclearTodo;
 using registros::Campos;
+using sesiones::detenidaEnLaReescritura;
+using sesiones::enElUltimoCampo;
+using sesiones::enLaPregunta;
+using sesiones::Entrada;
+using sesiones::entradaAlumno;
+using sesiones::terminarEliminacion;
 using testing::AssertionFailure;
 using testing::AssertionResult;
 using testing::AssertionSuccess;
@@ -66,45 +73,6 @@ AssertionResult enviarYQuedarEsperando(Sesion& s, const std::string& teclas) {
   if (!s.esperarTexto(AVISO_ESPERA, arnes::kPlazo, FILA_AVISO))
     return AssertionFailure() << "no waiting notice\n" << s.volcado();
   if (!esperarEnCerrojo(s.pid())) return AssertionFailure() << "not waiting for the lock\n" << s.volcado();
-  return AssertionSuccess();
-}
-
-// --- Where each visit is before its record is stored -------------------------
-
-// The keys that lead from the menu to the last field of one entry, and that
-// last field's line (after which the record is stored).
-struct Entrada {
-  std::vector<std::string> hastaElUltimo;
-  std::string ultimo;
-};
-
-Entrada entradaAlumno(const Campos& c) {
-  return {{"1\r", c.codigo, c.apellido + "\r", c.nombre + "\r"}, std::to_string(c.edad) + "\r"};
-}
-
-// An entry visit of pregunta1 at the last field of its first record.
-std::unique_ptr<Sesion> enElUltimoCampo(const DirectorioTemporal& dir, const Entrada& e) {
-  auto s = std::make_unique<Sesion>(opcionesPregunta1(dir));
-  EXPECT_TRUE(s->esperarInactivo()) << s->volcado();
-  EXPECT_TRUE(teclearTodo(*s, e.hastaElUltimo));
-  return s;
-}
-
-// A deletion at its question, the code typed and found.
-std::unique_ptr<Sesion> enLaPregunta(const DirectorioTemporal& dir, const std::string& codigo) {
-  auto s = std::make_unique<Sesion>(opcionesPregunta1(dir));
-  EXPECT_TRUE(abrirOpcion(*s, "5"));
-  EXPECT_TRUE(teclear(*s, codigo + "\r"));
-  EXPECT_TRUE(s->contiene(datos::PREGUNTA_BORRAR, 10)) << s->volcado();
-  return s;
-}
-
-// After the rewrite's silent key wait: the report, two more keys, the menu.
-AssertionResult terminarEliminacion(Sesion& s) {
-  if (auto r = teclear(s, "1"); !r) return r;
-  if (!s.contiene(datos::ELIMINADO, 13)) return AssertionFailure() << "not deleted\n" << s.volcado();
-  if (auto r = teclearTodo(s, {"2", "3"}); !r) return r;
-  if (!s.contiene(pantalla::MENU, 3)) return AssertionFailure() << "no menu\n" << s.volcado();
   return AssertionSuccess();
 }
 
@@ -397,31 +365,6 @@ TEST(Reapertura, ElAgregadoVaAlArchivoQueTieneElNombre) {
 // ===========================================================================
 // A deletion stopped inside its rewrite
 // ===========================================================================
-
-// Starts a deletion of student `codigo` of `registro` and stops it with
-// SIGSTOP inside its rewrite: the scratch file exists and the register has
-// not been replaced yet, so it holds the lock. A try that misses (the rewrite
-// ended first) starts again on the register as it was.
-std::unique_ptr<Sesion> detenidaEnLaReescritura(const DirectorioTemporal& dir, const std::string& registro,
-                                                const std::string& codigo) {
-  const std::string ruta = dir.archivo("ALUMNO.txt");
-  const std::string temporal = dir.archivo("TEMPORAL.txt");
-  for (int intento = 0; intento < 20; ++intento) {
-    registros::escribirArchivo(ruta, registro);
-    std::remove(temporal.c_str());
-    const auto nodo = nodoDe(ruta);
-    auto s = enLaPregunta(dir, codigo);
-    s->enviar("S");
-    const auto limite = std::chrono::steady_clock::now() + kPlazo;
-    while (!registros::existe(temporal) && nodoDe(ruta) == nodo && std::chrono::steady_clock::now() < limite) {
-    }
-    s->senalar(SIGSTOP);
-    if (!esperarDetenido(s->pid())) return nullptr;
-    if (registros::existe(temporal) && nodoDe(ruta) == nodo) return s;
-    s->senalar(SIGCONT);
-  }
-  return nullptr;
-}
 
 // pregunta2 and the listing run while a deletion of the last student is
 // stopped with the lock held: neither waits for it, and both show the
