@@ -182,8 +182,10 @@ probar_programas() {  # directory of pregunta1 and pregunta2 ("" for PATH), labe
   estado=0
   salida="$(cd "$trabajo/vacio" && printf '\r' | "$p2" | como_texto)" || estado=$?
   [ "$estado" = 0 ] && bien "$quien pregunta2 sin registro: estado 0" || falla "$quien pregunta2 sin registro: estado $estado"
-  tiene_linea "$quien pregunta2 sin registro: mensaje" "$salida" \
-    "No existe ningun alumno en la base de datos....Tienes que crear la base en la pregunta 1"
+  # The message is longer than a row: it goes on at column 1 of the next.
+  mensaje="No existe ningun alumno en la base de datos....Tienes que crear la base en la pregunta 1"
+  if tr -d '\n' <<<"$salida" | grep -qF -- "$mensaje"; then bien "$quien pregunta2 sin registro: mensaje"; else
+    falla "$quien pregunta2 sin registro: no dice «$mensaje»"; fi
   [ ! -e "$trabajo/vacio/ALUMNO.txt" ] && bien "$quien pregunta2 sin registro: no lo crea" ||
     falla "$quien pregunta2 sin registro creó ALUMNO.txt"
 
