@@ -1,0 +1,234 @@
+// The record stream's locked append and scratch file, called directly: the
+// comparison with what others stored since the scan (on the record grid even
+// after a partial tail was cut and written over), the reopen of a replaced
+// name, the stop signals held back while a lock is held, and which leftover
+// scratch files are removed. The test's own lock (another open of the file)
+// stands for another terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "archivo.h"
+#include "cerrojo.h"
+#include "proceso.h"
+#include "registros_prueba.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t TAM = 8;
+const char* const ARCHIVO = "REGISTRO.dat";
+const char* const TEMPORAL = "TEMPORAL.txt";
+
+std::string registro(char c) { return std::string(TAM, c); }
+
+// Two records clash when their first bytes are equal.
+bool mismoPrimero(const void* guardado, const void* nuevo) {
+  return *static_cast<const char*>(guardado) == *static_cast<const char*>(nuevo);
+}
+
+std::string contenido(const char* nombre) { return registros::leerArchivoOVacio(nombre); }
+
+void agregarAlFinal(const char* nombre, const std::string& bytes) {
+  const int fd = open(nombre, O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+}
+
+class ArchivoCerrojo : public testing::Test {
+ protected:
+  void SetUp() override {
+    anterior = fs::current_path();
+    std::string plantilla = (fs::temp_directory_path() / "archivo_cerrojo.XXXXXX").string();
+    ASSERT_NE(mkdtemp(plantilla.data()), nullptr);
+    directorio = plantilla;
+    fs::current_path(directorio);
+  }
+  void TearDown() override {
+    cerrar(flujo, false);
+    cerrar(temporal, false);
+    fs::current_path(anterior);
+    fs::remove_all(directorio);
+  }
+
+  // Opens the file and reads it to its end, as a visit's duplicate scan does.
+  void escanear() {
+    ASSERT_TRUE(abrirLecturaAgregado(flujo, ARCHIVO));
+    char buffer[TAM];
+    while (leerRegistro(flujo, buffer, TAM)) {
+    }
+  }
+
+  fs::path anterior, directorio;
+  Flujo flujo, temporal;
+};
+
+// What others do between the scan and the append, and what the append finds.
+TEST_F(ArchivoCerrojo, ElAgregadoComparaLoGuardadoDesdeElEscaneo) {
+  struct Caso {
+    const char* nombre;
+    std::string antes;
+    std::function<void()> entretanto;
+    char nuevo;
+    Agregado resultado;
+    std::string despues;
+  };
+  const Caso casos[] = {
+      {"another stored the same code", registro('a'), [] { agregarAlFinal(ARCHIVO, registro('x')); }, 'x',
+       Agregado::Repetido, registro('a') + registro('x')},
+      {"another stored other codes", registro('a'), [] { agregarAlFinal(ARCHIVO, registro('b') + registro('c')); },
+       'x', Agregado::Hecho, registro('a') + registro('b') + registro('c') + registro('x')},
+      // The scan stopped at a partial tail "xxx"; another cut it and stored
+      // its record there: compared on the grid, the clash is found.
+      {"a partial tail cut and written over", registro('a') + "xxx",
+       [] {
+         ASSERT_EQ(truncate(ARCHIVO, TAM), 0);
+         agregarAlFinal(ARCHIVO, registro('x'));
+       },
+       'x', Agregado::Repetido, registro('a') + registro('x')},
+      {"the name now names a file that holds the code",
+       registro('a'),
+       [] {
+         registros::escribirArchivo("otro", registro('b') + registro('x'));
+         ASSERT_EQ(rename("otro", ARCHIVO), 0);
+       },
+       'x', Agregado::Repetido, registro('b') + registro('x')},
+      {"the name now names a file without the code", registro('x'),
+       [] {
+         registros::escribirArchivo("otro", registro('b'));
+         ASSERT_EQ(rename("otro", ARCHIVO), 0);
+       },
+       'x', Agregado::Hecho, registro('b') + registro('x')},
+      {"the file was removed", registro('a'), [] { ASSERT_EQ(unlink(ARCHIVO), 0); }, 'x', Agregado::Hecho,
+       registro('x')},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    registros::escribirArchivo(ARCHIVO, caso.antes);
+    escanear();
+    caso.entretanto();
+    const std::string nuevo = registro(caso.nuevo);
+    EXPECT_EQ(agregarSinRepetir(flujo, nuevo.data(), TAM, mismoPrimero), caso.resultado);
+    EXPECT_EQ(contenido(ARCHIVO), caso.despues);
+    ASSERT_TRUE(cerrar(flujo, true));
+  }
+}
+
+bool paradasBloqueadas() {
+  sigset_t actual;
+  sigprocmask(SIG_BLOCK, nullptr, &actual);
+  return sigismember(&actual, SIGTSTP) && sigismember(&actual, SIGTTIN) && sigismember(&actual, SIGTTOU);
+}
+
+// A lock held elsewhere is reported busy without waiting; while this
+// process holds locks the stop signals are blocked, and only when the last
+// one is released are they let through again.
+TEST_F(ArchivoCerrojo, LasParadasEsperanMientrasHayCerrojos) {
+  registros::escribirArchivo(ARCHIVO, registro('a'));
+  registros::escribirArchivo("OTRO.dat", registro('b'));
+  const int uno = open(ARCHIVO, O_RDWR);
+  const int dos = open("OTRO.dat", O_RDWR);
+  {
+    concurrencia::CerrojoPrueba ajeno(ARCHIVO);
+    errno = 0;
+    EXPECT_FALSE(intentarBloquear(uno, true));
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_FALSE(paradasBloqueadas()) << "nothing held, nothing blocked";
+  }
+  ASSERT_TRUE(bloquearArchivo(uno));
+  EXPECT_TRUE(paradasBloqueadas());
+  ASSERT_TRUE(intentarBloquear(dos, true));
+  EXPECT_FALSE(concurrencia::libre(ARCHIVO));
+  desbloquearArchivo(uno);
+  EXPECT_TRUE(concurrencia::libre(ARCHIVO));
+  EXPECT_TRUE(paradasBloqueadas()) << "one lock still held";
+  desbloquearArchivo(dos);
+  EXPECT_FALSE(paradasBloqueadas());
+  desbloquearArchivo(dos);  // twice: no harm, nothing unblocked that was not blocked
+  EXPECT_FALSE(paradasBloqueadas());
+  close(uno);
+  close(dos);
+}
+
+// Which leftovers under the scratch name are cleared for a new scratch file,
+// and that the new one has the model's mode before anything is written.
+TEST_F(ArchivoCerrojo, UnTemporalSobranteSeQuitaSoloSiEsPropioYLibre) {
+  struct Caso {
+    const char* nombre;
+    std::function<int()> preparar;  // returns a descriptor to keep open, or -1
+    int error;                      // 0: created
+    bool necesitaRoot;
+  };
+  const Caso casos[] = {
+      {"none", [] { return -1; }, 0, false},
+      {"this user's, left by a rewrite cut short",
+       [] {
+         registros::escribirArchivo(TEMPORAL, "resto");
+         return -1;
+       },
+       0, false},
+      {"this user's, held by a rewrite in course",
+       [] {
+         registros::escribirArchivo(TEMPORAL, "en curso");
+         const int fd = open(TEMPORAL, O_RDWR);
+         struct flock c {};
+         c.l_type = F_WRLCK;
+         c.l_whence = SEEK_SET;
+         fcntl(fd, F_OFD_SETLK, &c);
+         return fd;
+       },
+       EBUSY, false},
+      {"another user's",
+       [] {
+         registros::escribirArchivo(TEMPORAL, "ajeno");
+         [[maybe_unused]] const int dado = chown(TEMPORAL, 4242, 4242);
+         return -1;
+       },
+       EPERM, true},
+      {"a symbolic link",
+       [] {
+         [[maybe_unused]] const int hecho = symlink(ARCHIVO, TEMPORAL);
+         return -1;
+       },
+       ELOOP, false},
+  };
+  registros::escribirArchivo(ARCHIVO, registro('a'));
+  chmod(ARCHIVO, 0640);
+  struct stat modelo;
+  ASSERT_EQ(stat(ARCHIVO, &modelo), 0);
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    if (caso.necesitaRoot && geteuid() != 0) continue;
+    std::error_code ec;
+    fs::remove(TEMPORAL, ec);
+    const int abierto = caso.preparar();
+    errno = 0;
+    const bool creado = crearTemporal(temporal, TEMPORAL, &modelo);
+    EXPECT_EQ(creado, caso.error == 0);
+    if (caso.error == 0) {
+      struct stat datos;
+      ASSERT_EQ(stat(TEMPORAL, &datos), 0);
+      EXPECT_EQ(datos.st_mode & 07777, 0640u);
+      EXPECT_EQ(datos.st_size, 0);
+      EXPECT_FALSE(concurrencia::libre(TEMPORAL)) << "locked while it is written";
+      descartarTemporal(temporal);
+      EXPECT_FALSE(registros::existe(TEMPORAL));
+    } else {
+      EXPECT_EQ(errno, caso.error);
+      EXPECT_TRUE(registros::existe(TEMPORAL)) << "left where it was";
+    }
+    if (abierto >= 0) close(abierto);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,472 @@
+// Several pregunta1 processes on one register at once, for a bounded run of
+// random operations from a fixed seed: students entered (codes drawn from a
+// small pool, so terminals collide), students deleted, courses entered,
+// grades entered. Each process is driven through pipes, one step after the
+// screen it answers, and what it reported (stored, already there, deleted,
+// not found) is read from its output. Afterwards every file is checked
+// against those reports: nothing reported stored is missing unless a
+// deletion of its code was reported, nothing is stored twice or without a
+// report, the students outside the pool are all there in their order, every
+// file holds whole valid records, and no scratch file is left.
+//
+// CONCURRENCIA_SEMILLA and CONCURRENCIA_OPERACIONES in the environment
+// change the seed and the operations per process.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "arnes.h"
+#include "datos_prueba.h"
+#include "proceso.h"
+#include "registros_prueba.h"
+#include "verificar_archivos.h"
+
+namespace {
+
+using concurrencia::Proceso;
+using registros::Campos;
+
+constexpr int PROCESOS = 4;
+constexpr int ALUMNOS_FIJOS = 300;    // outside the pool: never deleted
+constexpr int CODIGOS_ALUMNO = 40;    // the pool the processes draw from
+constexpr int CODIGOS_CURSO = 12;
+constexpr auto PLAZO_TOTAL = std::chrono::seconds(150);
+
+enum class Tipo { Alumno, Curso, Nota, Borrar };
+
+struct Operacion {
+  Tipo tipo;
+  std::string codigo;    // student or course code; the student code of a grade record
+  std::string registro;  // the record it stores, byte for byte (not for a deletion)
+  std::string teclas;    // the fields after the code, as typed
+};
+
+enum class Resultado { Guardado, Repetido, Eliminado, NoEsta, Fallo };
+
+struct Informe {
+  Operacion op;
+  Resultado resultado;
+};
+
+std::string letras(int n) {  // a distinct run of letters for each number
+  std::string t;
+  do {
+    t += static_cast<char>('a' + n % 26);
+    n /= 26;
+  } while (n > 0);
+  return t;
+}
+
+std::string codigoAlumno(int i) {
+  char c[16];
+  std::snprintf(c, sizeof c, "%08dP", i);
+  return c;
+}
+
+std::string codigoCurso(int i) {
+  char c[8];
+  std::snprintf(c, sizeof c, "CP%03dZ", i);
+  return c;
+}
+
+// Operation `n` of process `p`: texts unique to it, so each stored record
+// tells which report it belongs to.
+Operacion sortear(std::mt19937& azar, int p, int n) {
+  const int dado = static_cast<int>(azar() % 100);
+  const std::string marca = "P" + letras(p) + letras(n);  // letters only, at most 10
+  if (dado < 35) {
+    const Campos c{codigoAlumno(static_cast<int>(azar() % CODIGOS_ALUMNO)), marca, "Nom" + letras(n),
+                   static_cast<int32_t>(azar() % 61)};
+    return {Tipo::Alumno, c.codigo, registros::registro(c),
+            c.apellido + "\n" + c.nombre + "\n" + std::to_string(c.edad) + "\n"};
+  }
+  if (dado < 55) {
+    const int creditos = 1 + static_cast<int>(azar() % 5);
+    const std::string codigo = codigoCurso(static_cast<int>(azar() % CODIGOS_CURSO));
+    return {Tipo::Curso, codigo, datos::curso(codigo, marca, creditos), marca + "\n" + std::to_string(creditos) + "\n"};
+  }
+  if (dado < 80) {
+    std::vector<int32_t> notas;
+    std::string teclas;
+    for (int i = 0; i < 5; ++i) {
+      notas.push_back(static_cast<int32_t>(azar() % 21));
+      teclas += std::to_string(notas.back()) + "\n";
+    }
+    const std::string alumno = marca.substr(0, 9);
+    const std::string curso = codigoCurso(static_cast<int>(azar() % CODIGOS_CURSO));
+    return {Tipo::Nota, alumno, datos::nota(alumno, curso, notas), alumno + "\n" + curso + "\n" + teclas};
+  }
+  return {Tipo::Borrar, codigoAlumno(static_cast<int>(azar() % CODIGOS_ALUMNO)), "", ""};
+}
+
+// What a process waits for next: the first of these texts to show decides.
+struct Salida {
+  std::string texto;
+  int etapa;  // the step that follows, or one of the ends below
+};
+constexpr int AL_MENU = -1;   // back at the menu: the operation is over
+constexpr int AL_FIN = -2;    // the program ends: the operation is over
+
+// One process of the run and the operations it still has to make.
+class Terminal {
+ public:
+  Terminal(int numero, std::vector<Operacion> ops, std::string directorio)
+      : numero_(numero), ops_(std::move(ops)), directorio_(std::move(directorio)) {}
+
+  bool terminada() const { return terminada_; }
+  const std::vector<Informe>& informes() const { return informes_; }
+  int avisos() const { return avisos_; }
+  std::string estado() const {
+    return "process " + std::to_string(numero_) + ", operation " + std::to_string(siguiente_) + ", step " +
+           std::to_string(etapa_) + ", output tail: " +
+           (proceso_ ? proceso_->salida().substr(proceso_->salida().size() > 600 ? proceso_->salida().size() - 600 : 0)
+                     : std::string("(none)"));
+  }
+  int descriptor() const { return proceso_ ? proceso_->descriptorSalida() : -1; }
+
+  // Moves on as far as the output allows; false on an unexpected end.
+  bool avanzar() {
+    if (terminada_) return true;
+    if (!proceso_) arrancar();
+    proceso_->bombear(0);
+    for (;;) {
+      const std::string& salida = proceso_->salida();
+      if (esperaFin_) {
+        if (!proceso_->terminado()) return true;
+        proceso_->bombear(0);
+        contarAvisos();
+        proceso_.reset();
+        esperaFin_ = false;
+        if (siguiente_ >= ops_.size() && cerrando_) {
+          terminada_ = true;
+          return true;
+        }
+        arrancar();
+        continue;
+      }
+      // The earliest of the awaited texts.
+      size_t donde = std::string::npos;
+      const Salida* hallada = nullptr;
+      for (const auto& s : esperadas_) {
+        const size_t p = salida.find(s.texto, leido_);
+        if (p != std::string::npos && p < donde) {
+          donde = p;
+          hallada = &s;
+        }
+      }
+      if (!hallada) {
+        if (!proceso_->terminado()) return true;
+        if (drenado_) return false;  // ended with nothing awaited on its output
+        proceso_->bombear(0);        // what it wrote just before its end
+        drenado_ = true;
+        continue;
+      }
+      drenado_ = false;
+      leido_ = donde + hallada->texto.size();
+      seguir(hallada->etapa, hallada->texto);
+    }
+  }
+
+ private:
+  void arrancar() {
+    proceso_ = std::make_unique<Proceso>(RUTA_PREGUNTA1, directorio_);
+    leido_ = 0;
+    esperar({{datos::MENU_PROMPT, 0}});
+    etapa_ = 0;
+  }
+
+  void esperar(std::vector<Salida> salidas) { esperadas_ = std::move(salidas); }
+  void informar(Resultado r) { informes_.push_back({ops_[siguiente_], r}); }
+
+  void contarAvisos() {
+    const std::string& s = proceso_->salida();
+    for (size_t p = s.find(concurrencia::AVISO_ESPERA); p != std::string::npos;
+         p = s.find(concurrencia::AVISO_ESPERA, p + 1))
+      ++avisos_;
+  }
+
+  // Reacts to the text found; `etapa` says which step of the operation
+  // comes next.
+  void seguir(int etapa, const std::string& texto) {
+    if (etapa == AL_MENU || etapa == AL_FIN) {
+      ++siguiente_;
+      if (etapa == AL_FIN) {
+        esperaFin_ = true;
+        esperar({});
+        return;
+      }
+      etapa = 0;
+    }
+    etapa_ = etapa;
+    if (etapa == 0 && siguiente_ >= ops_.size()) {
+      proceso_->enviar("0\n");
+      cerrando_ = true;
+      esperaFin_ = true;
+      esperar({});
+      return;
+    }
+    const Operacion& op = ops_[siguiente_];
+    switch (op.tipo) {
+      case Tipo::Alumno: pasoAlumno(op, etapa, texto); break;
+      case Tipo::Curso: pasoCurso(op, etapa, texto); break;
+      case Tipo::Nota: pasoNota(op, etapa, texto); break;
+      case Tipo::Borrar: pasoBorrar(op, etapa, texto); break;
+    }
+  }
+
+  static constexpr const char* ERROR = " ERROR:";
+
+  void pasoAlumno(const Operacion& op, int etapa, const std::string& texto) {
+    switch (etapa) {
+      case 0:
+        proceso_->enviar("1\n" + op.codigo);
+        esperar({{" * Apellido del alumno : ", 1}, {datos::ALUMNO_EXISTE, 10}});
+        break;
+      case 1:
+        proceso_->enviar(op.teclas);
+        esperar({{datos::PREGUNTA_ALUMNO, 2}, {datos::ALUMNO_EXISTE, 10}, {ERROR, 11}});
+        break;
+      case 2:
+        informar(Resultado::Guardado);
+        proceso_->enviar("Nk");
+        esperar({{datos::MENU_PROMPT, AL_MENU}});
+        break;
+      case 10:  // at the scan or at the append: the program ends
+        informar(Resultado::Repetido);
+        seguir(AL_FIN, texto);
+        break;
+      case 11:
+        informar(Resultado::Fallo);
+        proceso_->enviar("k");
+        esperar({{datos::MENU_PROMPT, AL_MENU}});
+        break;
+    }
+  }
+
+  void pasoCurso(const Operacion& op, int etapa, const std::string&) {
+    switch (etapa) {
+      case 0:
+        proceso_->enviar("2\n" + op.codigo);
+        esperar({{" * Nombre del Curso : ", 1}, {datos::CURSO_EXISTE, 10}});
+        break;
+      case 1:
+        proceso_->enviar(op.teclas);
+        esperar({{datos::CURSO_REGISTRADO, 2}, {datos::CURSO_EXISTE, 10}, {ERROR, 11}});
+        break;
+      case 2:
+        informar(Resultado::Guardado);
+        proceso_->enviar("kN");
+        esperar({{datos::MENU_PROMPT, AL_MENU}});
+        break;
+      case 10:
+        informar(Resultado::Repetido);
+        proceso_->enviar("k");
+        esperar({{datos::MENU_PROMPT, AL_MENU}});
+        break;
+      case 11:
+        informar(Resultado::Fallo);
+        proceso_->enviar("k");
+        esperar({{datos::MENU_PROMPT, AL_MENU}});
+        break;
+    }
+  }
+
+  // The key after the grades goes with them: nothing is shown before it.
+  void pasoNota(const Operacion& op, int etapa, const std::string&) {
+    switch (etapa) {
+      case 0:
+        proceso_->enviar("3\n" + op.teclas + "k");
+        esperar({{datos::PREGUNTA_NOTAS, 1}, {ERROR, 2}});
+        break;
+      case 1:
+        informar(Resultado::Guardado);
+        proceso_->enviar("N");
+        esperar({{datos::MENU_PROMPT, AL_MENU}});
+        break;
+      case 2:  // the key sent was the failure's
+        informar(Resultado::Fallo);
+        esperar({{datos::MENU_PROMPT, AL_MENU}});
+        break;
+    }
+  }
+
+  // After the S, the rewrite's silent key wait takes the first k.
+  void pasoBorrar(const Operacion& op, int etapa, const std::string&) {
+    switch (etapa) {
+      case 0:
+        proceso_->enviar("5\n" + op.codigo + "\n");
+        esperar({{datos::PREGUNTA_BORRAR, 1}, {datos::NO_ESTA, 3}});
+        break;
+      case 1:
+        proceso_->enviar("Sk");
+        esperar({{datos::ELIMINADO, 2}, {" El alumno NO fue eliminado", 4}, {"No existe el archivo", 4}});
+        break;
+      case 2:
+        informar(Resultado::Eliminado);
+        proceso_->enviar("kk");
+        esperar({{datos::MENU_PROMPT, AL_MENU}});
+        break;
+      case 3:
+        informar(Resultado::NoEsta);
+        proceso_->enviar("k");
+        esperar({{datos::MENU_PROMPT, AL_MENU}});
+        break;
+      case 4:
+        informar(Resultado::Fallo);
+        proceso_->enviar("k");
+        esperar({{datos::MENU_PROMPT, AL_MENU}});
+        break;
+    }
+  }
+
+  int numero_;
+  std::vector<Operacion> ops_;
+  std::string directorio_;
+  std::unique_ptr<Proceso> proceso_;
+  size_t siguiente_ = 0;
+  int etapa_ = 0;
+  size_t leido_ = 0;
+  std::vector<Salida> esperadas_;
+  bool esperaFin_ = false;
+  bool cerrando_ = false;
+  bool terminada_ = false;
+  bool drenado_ = false;
+  std::vector<Informe> informes_;
+  int avisos_ = 0;
+};
+
+int deEntorno(const char* nombre, int porDefecto) {
+  const char* v = std::getenv(nombre);
+  return v && *v ? std::atoi(v) : porDefecto;
+}
+
+// The records of `bytes`, `tamano` bytes each.
+std::vector<std::string> partir(const std::string& bytes, size_t tamano) {
+  std::vector<std::string> r;
+  for (size_t i = 0; i + tamano <= bytes.size(); i += tamano) r.push_back(bytes.substr(i, tamano));
+  return r;
+}
+
+TEST(Estres, VariasTerminalesAlAzarSobreUnRegistro) {
+  const unsigned semilla = static_cast<unsigned>(deEntorno("CONCURRENCIA_SEMILLA", 20261215));
+  const int operaciones = deEntorno("CONCURRENCIA_OPERACIONES", 500);
+  std::cout << "[ estres   ] seed " << semilla << ", " << PROCESOS << " processes x " << operaciones
+            << " operations\n";
+  std::mt19937 azar(semilla);
+
+  arnes::DirectorioTemporal dir;
+  std::string fijos;
+  for (int i = 0; i < ALUMNOS_FIJOS; ++i) fijos += registros::registro(datos::alumnoNumero(i));
+  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), fijos);
+  const std::string cursosFijos = datos::curso("ZZ900Z", "Fijo", 2) + datos::curso("ZZ901Z", "Fijo", 3);
+  registros::escribirArchivo(dir.archivo("CURSO.txt"), cursosFijos);
+  const std::string notasFijas = datos::nota("fija", "ZZ900Z", {1, 2, 3, 4, 5});
+  registros::escribirArchivo(dir.archivo("NOTAALUMNO.txt"), notasFijas);
+
+  std::vector<std::unique_ptr<Terminal>> terminales;
+  for (int p = 0; p < PROCESOS; ++p) {
+    std::vector<Operacion> ops;
+    for (int n = 0; n < operaciones; ++n) ops.push_back(sortear(azar, p, n));
+    terminales.push_back(std::make_unique<Terminal>(p, std::move(ops), dir.ruta()));
+  }
+
+  const auto limite = std::chrono::steady_clock::now() + PLAZO_TOTAL;
+  for (;;) {
+    bool todas = true;
+    for (auto& t : terminales) {
+      ASSERT_TRUE(t->avanzar()) << "unexpected end: " << t->estado();
+      todas = todas && t->terminada();
+    }
+    if (todas) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), limite) << [&] {
+      std::string s;
+      for (auto& t : terminales) s += "\n" + t->estado();
+      return s;
+    }();
+    std::vector<pollfd> salidas;
+    for (auto& t : terminales)
+      if (t->descriptor() >= 0) salidas.push_back({t->descriptor(), POLLIN, 0});
+    poll(salidas.data(), salidas.size(), 5);
+  }
+
+  // --- What the processes reported ------------------------------------------
+  std::map<std::string, std::vector<std::string>> alumnosGuardados;  // code -> records stored
+  std::map<std::string, int> eliminados;
+  std::vector<std::string> cursosGuardados, notasGuardadas;
+  std::map<Resultado, int> cuenta;
+  int avisos = 0;
+  for (auto& t : terminales) {
+    avisos += t->avisos();
+    for (const auto& i : t->informes()) {
+      ++cuenta[i.resultado];
+      EXPECT_NE(i.resultado, Resultado::Fallo) << "a failure with a disk that has room";
+      if (i.resultado == Resultado::Guardado && i.op.tipo == Tipo::Alumno)
+        alumnosGuardados[i.op.codigo].push_back(i.op.registro);
+      if (i.resultado == Resultado::Eliminado) ++eliminados[i.op.codigo];
+      if (i.resultado == Resultado::Guardado && i.op.tipo == Tipo::Curso) cursosGuardados.push_back(i.op.registro);
+      if (i.resultado == Resultado::Guardado && i.op.tipo == Tipo::Nota) notasGuardadas.push_back(i.op.registro);
+    }
+  }
+  std::cout << "[ estres   ] stored " << cuenta[Resultado::Guardado] << ", duplicates " << cuenta[Resultado::Repetido]
+            << ", deleted " << cuenta[Resultado::Eliminado] << ", not found " << cuenta[Resultado::NoEsta]
+            << ", waiting notices " << avisos << "\n";
+
+  // --- The files against the reports ----------------------------------------
+  EXPECT_TRUE(verificar::registroValido(dir.ruta()));
+  EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+
+  const auto alumnos = partir(registros::leerArchivoOVacio(dir.archivo("ALUMNO.txt")), registros::TAM_ALUMNO);
+  std::string fijosQuedan;
+  std::map<std::string, std::vector<std::string>> enArchivo;
+  for (const auto& r : alumnos) {
+    const std::string codigo = registros::textoCampo(r, 0, 15);
+    if (codigo.back() == 'P') enArchivo[codigo].push_back(r);
+    else fijosQuedan += r;
+  }
+  EXPECT_TRUE(fijosQuedan == fijos) << "the students outside the pool, all and in order";
+  for (int i = 0; i < CODIGOS_ALUMNO; ++i) {
+    const std::string codigo = codigoAlumno(i);
+    SCOPED_TRACE(codigo);
+    const auto& guardados = alumnosGuardados[codigo];
+    const auto& hay = enArchivo[codigo];
+    EXPECT_LE(hay.size(), 1u) << "stored twice";
+    EXPECT_LE(guardados.size(), static_cast<size_t>(eliminados[codigo]) + 1) << "stored again with no deletion between";
+    if (!guardados.empty() && eliminados[codigo] == 0) {
+      EXPECT_EQ(hay.size(), 1u) << "a stored student is missing";
+    }
+    for (const auto& r : hay)
+      EXPECT_NE(std::find(guardados.begin(), guardados.end(), r), guardados.end())
+          << "a record no process reported stored, or with bytes it did not type";
+  }
+
+  auto comoMultiConjunto = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  const auto cursos = partir(registros::leerArchivoOVacio(dir.archivo("CURSO.txt")), datos::TAM_CURSO);
+  std::vector<std::string> cursosEsperados = partir(cursosFijos, datos::TAM_CURSO);
+  cursosEsperados.insert(cursosEsperados.end(), cursosGuardados.begin(), cursosGuardados.end());
+  EXPECT_EQ(comoMultiConjunto(cursos), comoMultiConjunto(cursosEsperados))
+      << "courses: every one reported stored, once, and no other";
+  std::set<std::string> codigosCurso;
+  for (const auto& r : cursos) EXPECT_TRUE(codigosCurso.insert(r.substr(0, 6)).second) << "course " << r.substr(0, 6) << " twice";
+
+  const auto notas = partir(registros::leerArchivoOVacio(dir.archivo("NOTAALUMNO.txt")), datos::TAM_NOTA);
+  std::vector<std::string> notasEsperadas{notasFijas};
+  notasEsperadas.insert(notasEsperadas.end(), notasGuardadas.begin(), notasGuardadas.end());
+  EXPECT_EQ(comoMultiConjunto(notas), comoMultiConjunto(notasEsperadas))
+      << "grades: every record reported stored, once, and no other";
+}
+
+}  // namespace
