@@ -14,7 +14,16 @@
 #   3. one deletion from the million-record register, and `cp` of the file
 #      followed by `sync` of the copy;
 #   4. the write system calls of a full pregunta2 run on 100,000 students, per
-#      screen.
+#      screen;
+#   5. the cost of the register locks: one entry and one deletion on the
+#      million-record register by the programs with the locks and by programs
+#      built from a commit without them (SIN_CERROJOS), in alternating rounds;
+#   6. entries per second that several pregunta1 at once (4 by default) store
+#      together on one register, empty and of GRANDE students: fed through
+#      pipes (appends synced at each visit's close) and through terminals (each
+#      append synced before the program goes on; `script` gives each its own
+#      pseudo-terminal); with SIN_CERROJOS, the programs without locks through
+#      pipes as well, with the records they lost.
 # Every program gets its keys already waiting in a pipe on standard input and
 # writes its screens to /dev/null. Entry and deletion start each run from a
 # fresh copy of the register, made and synced to disk before the clock starts.
@@ -30,6 +39,18 @@
 #   JOBS     parallel build jobs (default 2)
 #   BINARIOS directory holding already built pregunta1 and pregunta2 to measure instead
 #            of building them (e.g. to compare a change against the same data)
+#   SECCIONES sections to run (default "1 2 3 4 5 6")
+#   SIN_CERROJOS directory holding pregunta1 built from a commit without the locks,
+#            for sections 5 and 6; section 5 is skipped without it. E.g.
+#              git worktree add /tmp/sin-cerrojos ffffe50^
+#              cmake -S /tmp/sin-cerrojos -B /tmp/sin-cerrojos/b -DCMAKE_BUILD_TYPE=Release -DPRUEBAS=OFF
+#              cmake --build /tmp/sin-cerrojos/b -j2
+#              SIN_CERROJOS=/tmp/sin-cerrojos/b/bin SECCIONES="5 6" bash bench/correr.sh
+#              git worktree remove /tmp/sin-cerrojos
+#   RONDAS   alternating rounds of section 5 (default 3), VECES runs of each program per round
+#   PROCESOS programs at once in section 6 (default 4)
+#   ALTAS    students each of them enters on the empty register (default 250)
+#   ALTAS_GRANDE students each enters on the GRANDE register (default 25)
 #
 # Each figure is given as wall time and as CPU time (user + system of the
 # child): on a busy machine the wall time grows with the load, the CPU time
@@ -43,10 +64,24 @@ TAMANOS=${TAMANOS:-"10000 100000 1000000"}
 GRANDE=${GRANDE:-1000000}
 MEDIO=${MEDIO:-100000}
 JOBS=${JOBS:-2}
+SECCIONES=${SECCIONES:-"1 2 3 4 5 6"}
+RONDAS=${RONDAS:-3}
+PROCESOS=${PROCESOS:-4}
+ALTAS=${ALTAS:-250}
+ALTAS_GRANDE=${ALTAS_GRANDE:-25}
 
-for herramienta in cmake strace; do
+quiere() { [[ " $SECCIONES " == *" $1 "* ]]; }
+
+necesarias=(cmake)
+quiere 4 && necesarias+=(strace)
+quiere 6 && necesarias+=(script)
+for herramienta in "${necesarias[@]}"; do
   command -v "$herramienta" >/dev/null || { echo "falta $herramienta (apt-get install $herramienta)" >&2; exit 1; }
 done
+if [ -n "${SIN_CERROJOS:-}" ]; then
+  SIN_CERROJOS=$(cd "$SIN_CERROJOS" && pwd)
+  [ -x "$SIN_CERROJOS/pregunta1" ] || { echo "no hay pregunta1 en $SIN_CERROJOS" >&2; exit 1; }
+fi
 
 mkdir -p "$OBRA"
 OBRA=$(cd "$OBRA" && pwd)
@@ -77,6 +112,10 @@ echo "disco:    $(findmnt -no SOURCE,FSTYPE -T "$OBRA" | tr -s ' ')"
 echo "carga:    $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
 echo "compilador: $(c++ --version | head -1)"
 echo "nucleo:   $(uname -r)"
+# The commit a binary was built from, when its directory lies in a checkout.
+commitDe() { git -C "$1" rev-parse --short HEAD 2>/dev/null || echo '?'; }
+echo "commit de los programas: $(commitDe "$BINARIOS")"
+[ -n "${SIN_CERROJOS:-}" ] && echo "sin cerrojos: $SIN_CERROJOS (commit $(commitDe "$SIN_CERROJOS"))"
 
 # Registers, each in its own directory under the fixed name the programs use.
 declare -A CODIGO_MEDIO CODIGO_NUEVO
@@ -98,6 +137,7 @@ encabezado() { printf '%-24s %9s %9s  %s\n' '' 'pared ms' 'CPU ms' 'pared min-ma
 fila() { printf '%-24s %9s %9s  %s\n' "$1" "$(ms "$2")" "$(cpu "$2")" "$(rango "$2")"; }
 razon() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
+if quiere 1; then
 echo
 echo "== 1. pregunta2 de punta a punta contra el piso (mediana de $VECES)"
 printf '%9s | %-33s | %-33s | %s\n' '' 'pared, ms' 'CPU (usuario + sistema), ms' 'pico de memoria, MiB'
@@ -119,6 +159,7 @@ for n in $TAMANOS; do
     "$(mib "$p2")" "$(mib "$piso")" "$(razon "$(cut -d' ' -f2 <<<"$p2")" "$(cut -d' ' -f2 <<<"$piso")")"
   echo "            pared min-max, ms: pregunta2 $(rango "$p2"), cat $(rango "$gato"), piso $(rango "$piso")"
 done
+fi
 
 ORIGEN=$OBRA/datos/$GRANDE/ALUMNO.txt
 TRABAJO=$OBRA/trabajo
@@ -126,33 +167,50 @@ mkdir -p "$TRABAJO"
 FRESCO="cp '$ORIGEN' ALUMNO.txt && rm -f copia TEMPORAL.txt CURSO.txt NOTAALUMNO.txt && sync"
 TAMANO=$((GRANDE * 59))
 
+ALTA="1\n${CODIGO_NUEVO[$GRANDE]}Perez\nAna\n30\nNx0\n"
+BAJA="5\n${CODIGO_MEDIO[$GRANDE]}\nSabc0\n"
+
+# Each program measured must really have done the work: the entry made the
+# register one record longer with the new code last; the deletion made it
+# one record shorter and left no TEMPORAL.txt.
+comprobarAlta() {
+  (cd "$TRABAJO" && sh -c "$FRESCO" && printf "$ALTA" | "$1" >/dev/null)
+  [ "$(stat -c %s "$TRABAJO/ALUMNO.txt")" -eq $((TAMANO + 59)) ] &&
+    [ "$(tail -c 59 "$TRABAJO/ALUMNO.txt" | head -c 9)" = "${CODIGO_NUEVO[$GRANDE]}" ] ||
+    { echo "el alta de $1 no agrego el alumno" >&2; exit 1; }
+}
+comprobarBaja() {
+  (cd "$TRABAJO" && sh -c "$FRESCO" && printf "$BAJA" | "$1" >/dev/null)
+  [ "$(stat -c %s "$TRABAJO/ALUMNO.txt")" -eq $((TAMANO - 59)) ] && [ ! -e "$TRABAJO/TEMPORAL.txt" ] ||
+    { echo "la baja de $1 no quito el alumno" >&2; exit 1; }
+}
+mediana() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+if quiere 2; then
 echo
 echo "== 2. Un alta en pregunta1 sobre $GRANDE alumnos (mediana de $VECES)"
 encabezado
-ALTA="1\n${CODIGO_NUEVO[$GRANDE]}Perez\nAna\n30\nNx0\n"
-(cd "$TRABAJO" && sh -c "$FRESCO" && printf "$ALTA" | "$P1" >/dev/null)
-[ "$(stat -c %s "$TRABAJO/ALUMNO.txt")" -eq $((TAMANO + 59)) ] &&
-  [ "$(tail -c 59 "$TRABAJO/ALUMNO.txt" | head -c 9)" = "${CODIGO_NUEVO[$GRANDE]}" ] ||
-  { echo "el alta no agrego el alumno" >&2; exit 1; }
+comprobarAlta "$P1"
 alta=$(medir -d "$TRABAJO" -a "$FRESCO" -e "$ALTA" -- "$P1")
 gato=$(medir -d "$TRABAJO" -a "$FRESCO" -- cat ALUMNO.txt)
 fila 'alta (pregunta1)' "$alta"
 fila 'cat ALUMNO.txt' "$gato"
 printf '%-24s %9s %9s\n' 'alta / cat' "$(razon "$(ms "$alta")" "$(ms "$gato")")" "$(razon "$(cpu "$alta")" "$(cpu "$gato")")"
+fi
 
+if quiere 3; then
 echo
 echo "== 3. Una baja en pregunta1 sobre $GRANDE alumnos (mediana de $VECES)"
 encabezado
-BAJA="5\n${CODIGO_MEDIO[$GRANDE]}\nSabc0\n"
-(cd "$TRABAJO" && sh -c "$FRESCO" && printf "$BAJA" | "$P1" >/dev/null)
-[ "$(stat -c %s "$TRABAJO/ALUMNO.txt")" -eq $((TAMANO - 59)) ] && [ ! -e "$TRABAJO/TEMPORAL.txt" ] ||
-  { echo "la baja no quito el alumno" >&2; exit 1; }
+comprobarBaja "$P1"
 baja=$(medir -d "$TRABAJO" -a "$FRESCO" -e "$BAJA" -- "$P1")
 copia=$(medir -d "$TRABAJO" -a "$FRESCO" -- sh -c 'cp ALUMNO.txt copia && sync copia')
 fila 'baja (pregunta1)' "$baja"
 fila 'cp + sync de la copia' "$copia"
 printf '%-24s %9s %9s\n' 'baja / (cp + sync)' "$(razon "$(ms "$baja")" "$(ms "$copia")")" "$(razon "$(cpu "$baja")" "$(cpu "$copia")")"
+fi
 
+if quiere 4; then
 echo
 echo "== 4. Llamadas write de pregunta2 sobre $MEDIO alumnos"
 d=$OBRA/datos/$MEDIO
@@ -173,6 +231,94 @@ awk '
       printf "%-36s %8d %10d %12.0f\n", nombre[i + 1], llamadas[i], bytes[i], llamadas[i] ? bytes[i] / llamadas[i] : 0
     if (lecturas != 4 || mal) print "AVISO: las teclas no llegaron una a una; el reparto por pantalla no vale"
   }' "$OBRA/strace-pantallas.txt"
+fi
+
+if quiere 5 && [ -z "${SIN_CERROJOS:-}" ]; then
+  echo
+  echo "== 5. (sin SIN_CERROJOS: no hay con que comparar; ver el encabezado)"
+elif quiere 5; then
+  echo
+  echo "== 5. Costo de los cerrojos sobre $GRANDE alumnos: $RONDAS rondas alternadas, mediana de $VECES en cada una"
+  for operacion in alta baja; do
+    if [ "$operacion" = alta ]; then teclas=$ALTA; comprobar=comprobarAlta; else teclas=$BAJA; comprobar=comprobarBaja; fi
+    "$comprobar" "$SIN_CERROJOS/pregunta1"
+    "$comprobar" "$P1"
+    printf '%-6s %7s | %9s %9s | %9s %9s | %11s %11s\n' "$operacion" ronda \
+      'sin ms' 'sin CPU' 'con ms' 'con CPU' 'con/sin ms' 'con/sin CPU'
+    razonesPared=() razonesCpu=()
+    for ronda in $(seq 1 "$RONDAS"); do
+      sin=$(medir -d "$TRABAJO" -a "$FRESCO" -e "$teclas" -- "$SIN_CERROJOS/pregunta1")
+      con=$(medir -d "$TRABAJO" -a "$FRESCO" -e "$teclas" -- "$P1")
+      razonesPared+=("$(razon "$(ms "$con")" "$(ms "$sin")")")
+      razonesCpu+=("$(razon "$(cpu "$con")" "$(cpu "$sin")")")
+      printf '%-6s %7s | %9s %9s | %9s %9s | %11s %11s\n' '' "$ronda" "$(ms "$sin")" "$(cpu "$sin")" \
+        "$(ms "$con")" "$(cpu "$con")" "${razonesPared[-1]}" "${razonesCpu[-1]}"
+    done
+    printf '%-6s %7s | %9s %9s | %9s %9s | %11s %11s\n' '' mediana '' '' '' '' \
+      "$(printf '%s\n' "${razonesPared[@]}" | mediana)" "$(printf '%s\n' "${razonesCpu[@]}" | mediana)"
+  done
+fi
+
+if quiere 6; then
+  echo
+  echo "== 6. Altas por segundo de $PROCESOS pregunta1 a la vez sobre un registro (mediana de $VECES)"
+  CONCURRENTES=$OBRA/concurrentes
+  mkdir -p "$CONCURRENTES"
+  # Process p enters students pp000000Q, pp000001Q...: codes of its own,
+  # checked below against the register they are entered into.
+  teclasConcurrentes() {
+    local cuantas=$1 p i
+    rm -f "$CONCURRENTES"/teclas* "$CONCURRENTES/codigos"
+    for p in $(seq 1 "$PROCESOS"); do
+      awk -v p="$p" -v n="$cuantas" -v codigos="$CONCURRENTES/codigos" 'BEGIN {
+        printf "1\n"
+        for (i = 0; i < n; i++) {
+          codigo = sprintf("%02d%06dQ", p, i)
+          print codigo >> codigos
+          printf "%s%sApellido\nNombre\n%d\n", (i ? "S" : ""), codigo, i % 61
+        }
+        printf "Nx0\n"
+      }' >"$CONCURRENTES/teclas$p"
+    done
+  }
+  # Codes found in the register: each entered code once, none twice.
+  contarCodigos() { grep -aoFf "$CONCURRENTES/codigos" "$TRABAJO/ALUMNO.txt" | sort -u | wc -l; }
+  enPipas() { printf 'for p in $(seq 1 %s); do "%s" <"%s/teclas$p" >/dev/null & done; wait' "$PROCESOS" "$1" "$CONCURRENTES"; }
+  enTerminales() {
+    printf 'for p in $(seq 1 %s); do script -qec "%s" /dev/null <"%s/teclas$p" >/dev/null & done; wait' \
+      "$PROCESOS" "$1" "$CONCURRENTES"
+  }
+  printf '%-10s %-28s %7s %9s %9s %11s %9s\n' registro entrada altas 'pared ms' 'CPU ms' 'altas/s' perdidas
+  for base in 0 "$GRANDE"; do
+    if [ "$base" -eq 0 ]; then
+      cuantas=$ALTAS
+      preparar="rm -f ALUMNO.txt TEMPORAL.txt CURSO.txt NOTAALUMNO.txt && sync"
+    else
+      cuantas=$ALTAS_GRANDE
+      preparar=$FRESCO
+    fi
+    total=$((PROCESOS * cuantas))
+    teclasConcurrentes "$cuantas"
+    [ "$base" -eq 0 ] || ! grep -qaFf "$CONCURRENTES/codigos" "$ORIGEN" ||
+      { echo "un codigo de las altas ya esta en el registro de $base" >&2; exit 1; }
+    casos=("$P1|pipas|$(enPipas "$P1")" "$P1|terminales|$(enTerminales "$P1")")
+    [ -n "${SIN_CERROJOS:-}" ] && casos+=("$SIN_CERROJOS/pregunta1|pipas, sin cerrojos|$(enPipas "$SIN_CERROJOS/pregunta1")")
+    for caso in "${casos[@]}"; do
+      IFS='|' read -r programa entrada orden <<<"$caso"
+      # One untimed run, checked: with the locks nothing may be lost.
+      (cd "$TRABAJO" && sh -c "$preparar" && sh -c "$orden")
+      hallados=$(contarCodigos)
+      largo=$(stat -c %s "$TRABAJO/ALUMNO.txt")
+      if [ "$programa" = "$P1" ] && { [ "$hallados" -ne "$total" ] || [ "$largo" -ne $(((base + total) * 59)) ]; }; then
+        echo "las altas a la vez perdieron registros: $hallados de $total, $largo bytes" >&2
+        exit 1
+      fi
+      medida=$(medir -d "$TRABAJO" -a "$preparar" -- sh -c "$orden")
+      printf '%-10s %-28s %7s %9s %9s %11s %9s\n' "$base" "$entrada" "$total" "$(ms "$medida")" "$(cpu "$medida")" \
+        "$(awk -v n="$total" -v t="$(ms "$medida")" 'BEGIN {printf "%.0f", n * 1000 / t}')" "$((total - hallados))"
+    done
+  done
+fi
 
 echo
 echo "carga al terminar: $(cut -d' ' -f1-3 /proc/loadavg)"
