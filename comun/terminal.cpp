@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "editor.h"
 #include "pantalla.h"
 #include "teclas.h"
 
@@ -39,14 +40,16 @@ bool tamanoPorVer = false;  // the window's size is looked at before the first w
 
 termios modoOriginal{};
 termios modoReposo{};  // between reads: no echo, so keys typed ahead stay unseen until read
-termios modoTecla{};   // single keys: also no line editing and no signals
-termios modoLinea{};   // lines: the terminal's own echo and editing
-volatile sig_atomic_t modoVigente = 0;  // 0 original, 1 rest, 2 key, 3 line
+termios modoTecla{};   // keys and lines: also no line editing and no signals
+volatile sig_atomic_t modoVigente = 0;  // 0 original, 1 rest, 2 key
 
 std::string salida;      // gathered output
 std::string entrada;     // bytes read and not yet used
 std::size_t usados = 0;  // bytes of `entrada` already used
 int scanPendiente = -1;  // scan code owed after a special key's 0
+
+EditorLinea editor;             // the line being typed, and whether a LF may still close its Enter
+TeclasTerminal teclasTerminal;  // the terminal's own erase, kill and signal keys
 
 /*** Terminal modes ***/
 
@@ -54,7 +57,6 @@ const termios& modo(int cual) {
   switch (cual) {
     case 1: return modoReposo;
     case 2: return modoTecla;
-    case 3: return modoLinea;
     default: return modoOriginal;
   }
 }
@@ -70,17 +72,17 @@ void ponerModo(int cual) {
 void prepararModos() {
   modoReposo = modoOriginal;
   modoReposo.c_lflag &= ~(ICANON | ECHO);
+  modoReposo.c_iflag &= ~(ICRNL | INLCR | IGNCR);  // an Enter typed while busy is 13 too
   modoReposo.c_cc[VMIN] = 1;
   modoReposo.c_cc[VTIME] = 0;
 
   modoTecla = modoReposo;
   modoTecla.c_lflag &= ~(ISIG | IEXTEN);  // Ctrl+C arrives as 3, Ctrl+V as 22
-  modoTecla.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON);  // Enter as 13; Ctrl+S as a key
+  modoTecla.c_iflag &= ~IXON;             // Ctrl+S as a key
 
-  modoLinea = modoOriginal;
-  modoLinea.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
-  modoLinea.c_iflag |= ICRNL;
-  modoLinea.c_iflag &= ~(INLCR | IGNCR);
+  // Lines are edited by the program, with the keys the terminal would use.
+  const cc_t* cc = modoOriginal.c_cc;
+  teclasTerminal = {cc[VERASE], cc[VKILL], cc[VEOF], cc[VINTR], cc[VQUIT], cc[VSUSP]};
 }
 
 /*** Restoring at every end ***/
@@ -371,6 +373,25 @@ void esperarVentana() {
 
 bool hayEntradaPendiente() { return usados < entrada.size(); }
 
+// Waits until input can be read. The screen is seen to first (a resize or a
+// return from a stop draws it again), and again whenever one of those
+// signals breaks the wait: they are held back between the look and the wait,
+// so none can slip in unseen.
+void esperarEntrada() {
+  sigset_t pantalla, previa;
+  sigemptyset(&pantalla);
+  sigaddset(&pantalla, SIGWINCH);
+  sigaddset(&pantalla, SIGCONT);
+  sigprocmask(SIG_BLOCK, &pantalla, &previa);
+  for (;;) {
+    atenderPantalla();
+    volcarSalida();
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (ppoll(&p, 1, nullptr, &previa) >= 0 || errno != EINTR) break;
+  }
+  sigprocmask(SIG_SETMASK, &previa, nullptr);
+}
+
 // Reads what is available (blocking until something is), into the one input
 // buffer shared by key and line reads. False when input has ended for good.
 bool llenarEntrada() {
@@ -380,6 +401,7 @@ bool llenarEntrada() {
   }
   char bloque[1 << 16];
   for (;;) {
+    esperarEntrada();
     const ssize_t n = read(STDIN_FILENO, bloque, sizeof bloque);
     if (n > 0) {
       entrada.append(bloque, static_cast<std::size_t>(n));
@@ -404,15 +426,16 @@ bool llegaMasPronto() {
   std::exit(0);
 }
 
-int siguienteTecla() {
+// The next key, a character or a special key; unknown sequences are dropped.
+Tecla teclaDecodificada() {
   bool agotada = false;
   for (;;) {
     std::string_view pendiente(entrada.data() + usados, entrada.size() - usados);
     const Tecla t = decodificarTecla(pendiente, agotada, terminalUtf8);
     usados += t.consumidos;
     switch (t.tipo) {
-      case TipoTecla::Caracter: return t.codigo;
-      case TipoTecla::Especial: scanPendiente = t.codigo; return 0;
+      case TipoTecla::Caracter:
+      case TipoTecla::Especial: return t;
       case TipoTecla::Ignorada: agotada = false; continue;
       case TipoTecla::Incompleta: break;
     }
@@ -422,6 +445,78 @@ int siguienteTecla() {
       agotada = true;
     }
   }
+}
+
+int siguienteTecla() {
+  for (;;) {
+    const Tecla t = teclaDecodificada();
+    if (esRestoDeRetorno(editor, t)) continue;  // the LF of a CR LF that ended a line
+    if (t.tipo == TipoTecla::Caracter) return t.codigo;
+    scanPendiente = t.codigo;
+    return 0;
+  }
+}
+
+// A signal key typed in a line: the signal goes where the terminal would
+// have sent it, the foreground process group, and the keys typed after it
+// are dropped as the terminal drops them. The handlers give the terminal back.
+void senalDeTeclado(int senal) {
+  volcarSalida();
+  if (!(modoOriginal.c_lflag & NOFLSH)) {
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    entrada.clear();
+    usados = 0;
+  }
+  const pid_t grupo = tcgetpgrp(STDIN_FILENO);
+  if (grupo <= 0 || kill(-grupo, senal) != 0) raise(senal);
+}
+
+// Shows what an edit changed: the line's characters one cell each, 8 a step
+// back, 7 a beep.
+void mostrarEco(const std::string& eco) {
+  for (unsigned char c : eco) agregarByte(c);
+}
+
+// A line typed on the terminal, edited by the program in key mode, so every
+// key is shown and edited when the line takes it, whenever it arrived.
+std::string lineaEditada(std::size_t maximo) {
+  scanPendiente = -1;  // the rest of a key already answered
+  empezarLinea(editor, maximo);
+  ponerModo(2);
+  for (;;) {
+    volcarSalida();
+    const Tecla t = teclaDecodificada();
+    const EditorLinea antes = editor;
+    const Edicion accion = editarLinea(editor, t, teclasTerminal);
+    mostrarEco(ecoDeEdicion(antes, editor));
+    switch (accion) {
+      case Edicion::Sigue: break;
+      case Edicion::Fin: ponerModo(1); return editor.texto;
+      case Edicion::FinEntrada: finDeEntrada();
+      case Edicion::Redibujar: redibujarPantalla(); break;
+      case Edicion::Interrumpir: senalDeTeclado(SIGINT); break;
+      case Edicion::Salir: senalDeTeclado(SIGQUIT); break;
+      case Edicion::Suspender: senalDeTeclado(SIGTSTP); break;
+    }
+  }
+}
+
+// A line from a pipe or a file: up to a line feed, carriage returns dropped.
+std::string lineaDeFlujo(std::size_t maximo) {
+  std::string linea;
+  bool leido = false;
+  for (;;) {
+    if (!hayEntradaPendiente() && !llenarEntrada()) {
+      if (!leido) finDeEntrada();
+      break;
+    }
+    const char c = entrada[usados++];
+    leido = true;
+    if (c == '\n') break;
+    if (c == '\r') continue;
+    if (linea.size() < maximo) linea.push_back(c);
+  }
+  return linea;
 }
 
 bool localeUtf8() {
@@ -581,8 +676,15 @@ int leerTecla() {
   return codigo;
 }
 
-int leerTeclaEco() {
+int leerPulsacion() {
+  scanPendiente = -1;  // the rest of a key already answered
   const int codigo = leerTecla();
+  scanPendiente = -1;  // a special key is one press: its scan code goes with its 0
+  return codigo;
+}
+
+int leerTeclaEco() {
+  const int codigo = leerPulsacion();
   if (codigo == 13) {
     conColor("\r");
   } else if (codigo == 0) {
@@ -596,25 +698,7 @@ int leerTeclaEco() {
 
 void leerLinea(char* destino, std::size_t maximo) {
   volcarSalida();
-  ponerModo(3);
-  std::string linea;
-  bool leido = false;
-  bool fin = false;
-  for (;;) {
-    if (!hayEntradaPendiente() && !llenarEntrada()) {
-      fin = true;
-      break;
-    }
-    const char c = entrada[usados++];
-    leido = true;
-    // On a terminal a carriage return can only be an Enter typed before the
-    // line read began; from a pipe it is dropped.
-    if (c == '\n' || (c == '\r' && entradaEsTerminal)) break;
-    if (c == '\r') continue;
-    if (linea.size() < maximo) linea.push_back(c);
-  }
-  ponerModo(1);
-  if (fin && !leido) finDeEntrada();
+  const std::string linea = entradaEsTerminal ? lineaEditada(maximo) : lineaDeFlujo(maximo);
   std::memcpy(destino, linea.data(), linea.size());
   destino[linea.size()] = '\0';
 }

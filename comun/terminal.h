@@ -41,13 +41,20 @@ void escribirDato(const char* texto);
 // End, Page Up/Down, Insert, Delete and F1..F12 give 0 and then their scan
 // code on the next call. When input has ended for good the program ends.
 int leerTecla();
-// As leerTecla, then echoes the key at the cursor in the current colour
+// One key press where the program waits to go on or for an answer: as
+// leerTecla, but a special key is taken whole and gives 0 alone; its scan
+// code never comes as a key of its own.
+int leerPulsacion();
+// As leerPulsacion, then echoes the key at the cursor in the current colour
 // (Enter goes to column 1 of the row, 0 shows as a blank).
 int leerTeclaEco();
-// Reads one line with the terminal's own echo and editing into `destino`,
-// keeping its first `maximo` characters and dropping the rest; the line end
-// is not stored and carriage returns are dropped. When input has ended for
-// good with nothing read, the program ends.
+// Reads one line into `destino`: at most `maximo` characters, then NUL; the
+// line end is not stored. On a terminal the program edits the line itself
+// (editor.h) in the same mode as single keys, echoing at the cursor in the
+// console's own colour; a key past `maximo` characters beeps and is not
+// taken. From a pipe or a file the line runs to a line feed, carriage
+// returns are dropped and characters past `maximo` too. When input has ended
+// for good with nothing read, the program ends.
 void leerLinea(char* destino, std::size_t maximo);
 
 // Writes out everything still gathered in the output buffer.

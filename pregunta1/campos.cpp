@@ -66,7 +66,7 @@ char preguntarSiNo(int columna, int fila, const char* pregunta) {
   for (;;) {
     irA(columna, fila);
     escribir(pregunta);
-    const char respuesta = mayuscula(leerTecla());
+    const char respuesta = mayuscula(leerPulsacion());
     escribir(respuesta);
     if (respuesta == 'S' || respuesta == 'N') return respuesta;
   }

@@ -23,8 +23,9 @@ void leerLetras(int columna, int fila, const char* prompt, char* destino, std::s
 // without counting an error.
 std::int32_t leerNumero(int columna, int fila, const char* prompt, int minimo, int maximo);
 
-// Writes the question at (columna, fila) and reads keys, each turned to upper
-// case and echoed, until the answer is 'S' or 'N', which it returns.
+// Writes the question at (columna, fila) and reads key presses, each turned
+// to upper case and echoed, until the answer is 'S' or 'N', which it returns.
+// A special key is one press, shown as a blank; it never answers.
 char preguntarSiNo(int columna, int fila, const char* pregunta);
 
 // Appends one record under the file's lock, after comparing it with

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -455,7 +457,7 @@ TEST(FallosSenal, TerminalYRegistrosTrasTermYHup) {
     const char* nombre;
     const Tipo* tipo;
     std::vector<std::string> despues;  // from the stored record's report to the read
-    bool lectura;                      // a line read (else a key read)
+    bool lectura;                      // a line read (else a key read); both in the same raw mode
   };
   const Punto puntos[] = {
       {"student S/N question", &ALUMNO, {}, false},
@@ -478,7 +480,8 @@ TEST(FallosSenal, TerminalYRegistrosTrasTermYHup) {
       ASSERT_TRUE(p.tipo->confirmado(s)) << s.volcado();
       ASSERT_TRUE(teclearTodo(s, p.despues));
       const termios durante = s.modos();
-      EXPECT_EQ((durante.c_lflag & ICANON) != 0, p.lectura) << "the read is of the kind named";
+      EXPECT_FALSE(durante.c_lflag & (ICANON | ECHO | ISIG))
+          << (p.lectura ? "a line" : "a key") << " is read in the program's raw mode";
       s.senalar(senal);
       ASSERT_TRUE(s.esperarFin()) << s.volcado();
       EXPECT_EQ(s.senalFinal(), senal);
@@ -491,17 +494,20 @@ TEST(FallosSenal, TerminalYRegistrosTrasTermYHup) {
   }
 }
 
-// Ctrl+S during a line read stops the terminal's output (the user's own flow
-// control). A signal that ends the program must still end it then: restoring
-// the terminal may not wait for output that can no longer go out.
+// The terminal's output stopped by the user's flow control (a Ctrl+S typed
+// while the program is busy; here the test stops it at the menu's line read).
+// A signal that ends the program must still end it then: restoring the
+// terminal may not wait for output that can no longer go out.
 TEST(FallosSenal, SalidaDetenidaNoRetieneElFin) {
   for (int senal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(senal));
     DirectorioTemporal dir;
     Sesion s(anotandoModos(RUTA_PREGUNTA1, dir));
     ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
-    ASSERT_TRUE(s.modos().c_iflag & IXON) << "the shell's terminal has flow control on";
-    ASSERT_TRUE(teclear(s, "\x13"));  // Ctrl+S at the menu's line read
+    const int terminal = open(("/proc/" + std::to_string(s.pid()) + "/fd/0").c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+    close(terminal);
     s.senalar(senal);
     ASSERT_TRUE(s.esperarFin(std::chrono::seconds(5))) << "the program hangs on its way out";
     EXPECT_EQ(s.senalFinal(), senal);

@@ -156,7 +156,8 @@ TEST_F(Notas, Codigos) {
     std::filesystem::remove(ruta());
     auto s = abrir();
     ingresar(*s, c.alumno, c.curso, {1, 2, 3, 4, 5});
-    EXPECT_EQ(s->texto(28, 7, 12), (c.alumno + std::string(12, ' ')).substr(0, 12)) << s->volcado();
+    // The screen shows what is stored: a key past the field's width is refused.
+    EXPECT_EQ(s->texto(28, 7, 12), (c.alumnoGuardado + std::string(12, ' ')).substr(0, 12)) << s->volcado();
     const std::string archivo = leerArchivoOVacio(ruta());
     EXPECT_EQ(archivo.size(), TAMANO);
     comprobarNota(archivo, 0, c.alumnoGuardado, c.cursoGuardado, {1, 2, 3, 4, 5});

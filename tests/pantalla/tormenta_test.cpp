@@ -47,7 +47,7 @@ constexpr std::string_view SECUENCIAS[] = {
 // The last send, as the end check and a failure report need it.
 struct Envio {
   std::string bytes;
-  bool conSenales;  // the terminal turned Ctrl+C into SIGINT when it was sent
+  bool conSenales;  // the terminal turned Ctrl+C into SIGINT when it was sent (between reads)
   cc_t intr, quit;
 };
 
@@ -249,8 +249,11 @@ class Tormenta {
 
   void comprobarFin(const Sesion& s) {
     const int senal = s.senalFinal();
-    const bool teclaDeSenal = ultimo_.conSenales && ((senal == SIGINT && contiene(ultimo_.intr)) ||
-                                                     (senal == SIGQUIT && contiene(ultimo_.quit)));
+    // Lines are read in the same raw mode as keys and the program itself
+    // acts on the signal keys in them, so the mode at the send cannot tell
+    // which read took the key: a signal key in the last send is enough.
+    const bool teclaDeSenal = (senal == SIGINT && contiene(ultimo_.intr)) ||
+                              (senal == SIGQUIT && contiene(ultimo_.quit));
     if (s.codigoSalida() == 0) {
       ++fines_["status 0"];
     } else if (teclaDeSenal) {
@@ -258,7 +261,7 @@ class Tormenta {
     } else {
       ADD_FAILURE() << programa_ << " ended with status " << s.codigoSalida() << ", signal " << senal << " after "
                     << enviados_ << " sends; last " << testing::PrintToString(ultimo_.bytes.substr(0, 60))
-                    << (ultimo_.conSenales ? " (line read)" : " (key read)") << "\n" << s.volcado();
+                    << (ultimo_.conSenales ? " (between reads)" : " (at a read)") << "\n" << s.volcado();
     }
     comprobarSinInforme();
     EXPECT_TRUE(verificar::registroValido(dir_.ruta())) << "after run " << arranques_;
