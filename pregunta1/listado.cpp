@@ -9,12 +9,12 @@ namespace {
 constexpr int PRIMERA_FILA = 10;  // row of the first record
 
 // A text field up to its NUL, never past its width, even when the file holds
-// a field without one.
+// a field without one; its bytes are shown, never acted on.
 template <size_t Ancho>
 void escribirCampo(const char (&campo)[Ancho]) {
   char texto[Ancho + 1];
   copiarCampo(texto, sizeof texto, campo, Ancho);
-  escribir(texto);
+  escribirDato(texto);
 }
 
 void mostrarAlumno(int fila) {

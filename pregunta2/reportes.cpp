@@ -16,11 +16,11 @@ float edadMayor(const NodoAlumno* lista) {
 
 void escribirFilaEdades(const NodoAlumno& nodo, int fila) {
   irA(10, fila);
-  escribir(nodo.codigo);
+  escribirDato(nodo.codigo);
   irA(27, fila);
-  escribir(nodo.apellido);
+  escribirDato(nodo.apellido);
   irA(40, fila);
-  escribir(nodo.nombre);
+  escribirDato(nodo.nombre);
   irA(53, fila);
   escribir(nodo.edad);
 }
@@ -28,7 +28,7 @@ void escribirFilaEdades(const NodoAlumno& nodo, int fila) {
 void escribirFilaMayor(const NodoAlumno& nodo, int fila) {
   irA(10, fila);
   escribir("   ");
-  escribir(nodo.nombre);
+  escribirDato(nodo.nombre);
   irA(33, fila);
   escribir(nodo.edad);
 }

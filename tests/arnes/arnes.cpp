@@ -128,8 +128,8 @@ void prepararHijo(const Opciones& o) {
 
 }  // namespace
 
-Sesion::Sesion(Opciones opciones) {
-  vt_ = vterm_new(kFilas, kColumnas);
+Sesion::Sesion(Opciones opciones) : columnas_(opciones.columnas), filas_(opciones.filas) {
+  vt_ = vterm_new(filas_, columnas_);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, LlamadasVterm::alEscribir, this);
   pantalla_ = vterm_obtain_screen(vt_);
@@ -153,8 +153,8 @@ Sesion::Sesion(Opciones opciones) {
 // program that exits at once leaves its output readable.
 void Sesion::arrancar(const Opciones& opciones) {
   winsize tamano{};
-  tamano.ws_row = kFilas;
-  tamano.ws_col = kColumnas;
+  tamano.ws_row = static_cast<unsigned short>(filas_);
+  tamano.ws_col = static_cast<unsigned short>(columnas_);
   if (openpty(&maestro_, &esclavo_, nullptr, nullptr, &tamano) != 0) fallo("openpty");
   fcntl(maestro_, F_SETFD, FD_CLOEXEC);
   fcntl(esclavo_, F_SETFD, FD_CLOEXEC);
@@ -186,6 +186,8 @@ void Sesion::arrancar(const Opciones& opciones) {
 
 Sesion::~Sesion() {
   if (!estado_) {
+    const pid_t grupo = enPrimerPlano();
+    if (grupo > 0 && grupo != pid_) kill(-grupo, SIGKILL);  // a job of a shell
     kill(-pid_, SIGKILL);  // the program leads its own session and group
     kill(pid_, SIGKILL);
     int st;
@@ -359,8 +361,9 @@ bool Sesion::esperandoTeclas() const {
   // already written, so TIOCINQ below counts them.
   pollfd p{esclavo_, POLLIN, 0};
   poll(&p, 1, 0);
-  if (estadoProceso(pid_) != 'S') return false;
-  auto llamada = llamadaEnCurso(pid_);
+  observado_ = enPrimerPlano();
+  if (estadoProceso(observado_) != 'S') return false;
+  auto llamada = llamadaEnCurso(observado_);
   if (llamada.empty() || !esperaSinPlazoEnTerminal(llamada)) return false;
   int pendientes = 0;
   if (ioctl(esclavo_, TIOCINQ, &pendientes) != 0) return false;
@@ -384,9 +387,17 @@ bool Sesion::esperaSinPlazoEnTerminal(const std::vector<unsigned long>& ll) cons
   return false;
 }
 
+// TIOCGPGRP on the master side answers for any process, not only for one
+// whose controlling terminal it is.
+pid_t Sesion::enPrimerPlano() const {
+  pid_t grupo = 0;
+  if (ioctl(maestro_, TIOCGPGRP, &grupo) == 0 && grupo > 0) return grupo;
+  return pid_;
+}
+
 bool Sesion::esTerminal(int fd) const {
   struct stat st;
-  std::string ruta = "/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(fd);
+  std::string ruta = "/proc/" + std::to_string(observado_) + "/fd/" + std::to_string(fd);
   return stat(ruta.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == dispositivo_;
 }
 
@@ -399,7 +410,7 @@ bool Sesion::lecturaConPlazo() const {
 bool Sesion::algunPollfdEnTerminal(unsigned long direccion, unsigned long cuantos) const {
   if (cuantos == 0 || cuantos > 1024) return false;
   std::vector<pollfd> fds(cuantos);
-  if (!leerMemoria(pid_, direccion, fds.data(), cuantos * sizeof(pollfd))) return false;
+  if (!leerMemoria(observado_, direccion, fds.data(), cuantos * sizeof(pollfd))) return false;
   for (const auto& p : fds)
     if ((p.events & POLLIN) && esTerminal(p.fd)) return true;
   return false;
@@ -409,7 +420,7 @@ bool Sesion::algunBitEnTerminal(unsigned long direccion, unsigned long nfds) con
   if (direccion == 0 || nfds == 0 || nfds > FD_SETSIZE) return false;
   fd_set lectura;
   FD_ZERO(&lectura);
-  if (!leerMemoria(pid_, direccion, &lectura, (nfds + 7) / 8)) return false;
+  if (!leerMemoria(observado_, direccion, &lectura, (nfds + 7) / 8)) return false;
   for (int fd = 0; fd < static_cast<int>(nfds); ++fd)
     if (FD_ISSET(fd, &lectura) && esTerminal(fd)) return true;
   return false;
@@ -445,8 +456,8 @@ int valorColor(const VTermColor& c, bool esFondo) {
   return kColorDirecto;
 }
 
-void comprobarPosicion(int columna, int fila) {
-  if (columna < 1 || columna > kColumnas || fila < 1 || fila > kFilas)
+void comprobarPosicion(int columna, int fila, int columnas, int filas) {
+  if (columna < 1 || columna > columnas || fila < 1 || fila > filas)
     throw std::out_of_range("arnes: celda fuera de pantalla (" + std::to_string(columna) + "," +
                             std::to_string(fila) + ")");
 }
@@ -454,7 +465,7 @@ void comprobarPosicion(int columna, int fila) {
 }  // namespace
 
 Celda Sesion::celda(int columna, int fila) const {
-  comprobarPosicion(columna, fila);
+  comprobarPosicion(columna, fila, columnas_, filas_);
   VTermScreenCell c;
   vterm_screen_get_cell(pantalla_, VTermPos{fila - 1, columna - 1}, &c);
   Celda r{"", valorColor(c.fg, false), valorColor(c.bg, true), c.attrs.bold != 0,
@@ -477,11 +488,11 @@ std::string Sesion::texto(int columna, int fila, int n) const {
   return t;
 }
 
-std::string Sesion::linea(int fila) const { return texto(1, fila, kColumnas); }
+std::string Sesion::linea(int fila) const { return texto(1, fila, columnas_); }
 
 bool Sesion::contiene(std::string_view buscado, int fila) const {
   if (fila != 0) return linea(fila).find(buscado) != std::string::npos;
-  for (int f = 1; f <= kFilas; ++f)
+  for (int f = 1; f <= filas_; ++f)
     if (linea(f).find(buscado) != std::string::npos) return true;
   return false;
 }
@@ -495,11 +506,11 @@ Posicion Sesion::cursor() const {
 std::string Sesion::volcado() const {
   std::ostringstream os;
   os << "\n    ";
-  for (int c = 1; c <= kColumnas; ++c) os << (c % 10 == 0 ? static_cast<char>('0' + c / 10 % 10) : ' ');
+  for (int c = 1; c <= columnas_; ++c) os << (c % 10 == 0 ? static_cast<char>('0' + c / 10 % 10) : ' ');
   os << "\n    ";
-  for (int c = 1; c <= kColumnas; ++c) os << c % 10;
+  for (int c = 1; c <= columnas_; ++c) os << c % 10;
   os << '\n';
-  for (int f = 1; f <= kFilas; ++f) {
+  for (int f = 1; f <= filas_; ++f) {
     char numero[8];
     std::snprintf(numero, sizeof numero, "%2d |", f);
     os << numero << linea(f) << "|\n";
@@ -531,6 +542,59 @@ termios Sesion::modos() const {
   termios t{};
   if (tcgetattr(esclavo_, &t) != 0) fallo("tcgetattr");
   return t;
+}
+
+void Sesion::detenerSalida() {
+  if (tcflow(esclavo_, TCOOFF) != 0) fallo("tcflow");
+}
+
+void Sesion::reanudarSalida() {
+  if (tcflow(esclavo_, TCOON) != 0) fallo("tcflow");
+}
+
+bool Sesion::esperarEscrituraDetenida(Plazo plazo) {
+  auto fin = std::chrono::steady_clock::now() + plazo;
+  for (;;) {
+    bombear(1);
+    observado_ = enPrimerPlano();
+    if (estadoProceso(observado_) == 'S') {
+      auto llamada = llamadaEnCurso(observado_);
+      if (!llamada.empty() && static_cast<long>(llamada[0]) == SYS_write && esTerminal(static_cast<int>(llamada[1])))
+        return true;
+    }
+    if (recoger() || std::chrono::steady_clock::now() >= fin) return false;
+  }
+}
+
+// Non-canonical with no wait, so a line begun but not ended is read too.
+std::string Sesion::entradaSinLeer() {
+  termios t = modos();
+  t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  if (tcsetattr(esclavo_, TCSANOW, &t) != 0) fallo("tcsetattr");
+  pollfd p{esclavo_, POLLIN, 0};
+  poll(&p, 1, 0);  // the kernel finishes delivering what was written
+  std::string resto;
+  char buf[256];
+  for (ssize_t n; (n = read(esclavo_, buf, sizeof buf)) > 0;) resto.append(buf, static_cast<size_t>(n));
+  return resto;
+}
+
+void Sesion::salidaAjena(std::string_view bytes) {
+  leerMaestro();
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void Sesion::redimensionar(int columnas, int filas) {
+  leerMaestro();  // what came before is drawn at the old size
+  columnas_ = columnas;
+  filas_ = filas;
+  vterm_set_size(vt_, filas, columnas);
+  winsize tamano{};
+  tamano.ws_row = static_cast<unsigned short>(filas);
+  tamano.ws_col = static_cast<unsigned short>(columnas);
+  if (ioctl(maestro_, TIOCSWINSZ, &tamano) != 0) fallo("TIOCSWINSZ");
 }
 
 std::string comoStty(const termios& t) {

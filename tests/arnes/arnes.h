@@ -1,6 +1,7 @@
-// Screen test harness: runs a real program under an 80x25 pseudo-terminal and
-// reads its screen through libvterm, so a test checks each cell by column, row
-// and colour as a person would see it.
+// Screen test harness: runs a real program under an 80x25 pseudo-terminal (or
+// a window of another size, resizable while it runs) and reads its screen
+// through libvterm, so a test checks each cell by column, row and colour as a
+// person would see it.
 //
 // Typical use:
 //   arnes::DirectorioTemporal dir;
@@ -76,6 +77,8 @@ struct Opciones {
   // With it set, an absolute `programa` is run from a copy every user can
   // reach (alcanzable.h), so dropping to another user never loses the program.
   std::function<void()> antesDeExec{};
+  int columnas = kColumnas;  // the window's size at start
+  int filas = kFilas;
 };
 
 struct Posicion {
@@ -120,12 +123,22 @@ class Sesion {
   void enviar(std::string_view bytes);
   [[nodiscard]] bool enviarYEsperar(std::string_view bytes, Plazo plazo = kPlazo);
 
+  // The window's new size, as a person dragging its corner gives it: the
+  // screen keeps what it shows (cut or padded) and the program gets SIGWINCH.
+  void redimensionar(int columnas, int filas);
+  int columnas() const { return columnas_; }
+  int filas() const { return filas_; }
+
+  // Bytes that another writer puts on the terminal (a shell while the program
+  // is stopped, a system message), shown on the screen as they come.
+  void salidaAjena(std::string_view bytes);
+
   // --- Screen --------------------------------------------------------------
   Celda celda(int columna, int fila) const;
   std::string caracter(int columna, int fila) const;      // the cell's text
   int color(int columna, int fila) const;                 // foreground colour
   std::string texto(int columna, int fila, int n) const;  // n cells from (columna, fila)
-  std::string linea(int fila) const;                      // the whole row, 80 cells
+  std::string linea(int fila) const;                      // the whole row, as wide as the window
   bool contiene(std::string_view texto, int fila = 0) const;
   Posicion cursor() const;
   bool cursorVisible() const { return cursorVisible_; }
@@ -139,6 +152,15 @@ class Sesion {
   int senalFinal() const;    // signal that ended it, or 0
   void senalar(int senal);   // sends a signal to the program
   termios modos() const;     // the terminal's current modes, as the program set them
+  // Stops and starts the terminal's output as Ctrl+S and Ctrl+Q do: a program
+  // that writes meanwhile waits in its write.
+  void detenerSalida();
+  void reanudarSalida();
+  // True once the program waits in a write to the terminal (its output stopped).
+  [[nodiscard]] bool esperarEscrituraDetenida(Plazo plazo = kPlazo);
+  // The keys typed that no one has read, taken from the terminal; for after
+  // the program has ended (the next reader would get them).
+  std::string entradaSinLeer();
 
  private:
   void arrancar(const Opciones& opciones);
@@ -149,6 +171,7 @@ class Sesion {
   bool esperandoTeclas() const;
   bool esperaSinPlazoEnTerminal(const std::vector<unsigned long>& llamada) const;
   bool esTerminal(int fd) const;
+  pid_t enPrimerPlano() const;
   bool algunPollfdEnTerminal(unsigned long direccion, unsigned long cuantos) const;
   bool algunBitEnTerminal(unsigned long direccion, unsigned long nfds) const;
   bool lecturaConPlazo() const;
@@ -156,6 +179,11 @@ class Sesion {
   friend struct LlamadasVterm;  // libvterm callbacks fill porEnviar_ and cursorVisible_
 
   pid_t pid_ = -1;
+  // The process whose waits tell idleness: the leader of the terminal's
+  // foreground group, so a program run as a job of a shell is watched itself.
+  mutable pid_t observado_ = -1;
+  int columnas_ = kColumnas;
+  int filas_ = kFilas;
   int maestro_ = -1;
   int esclavo_ = -1;  // kept open: idle checks, and the pty outlives the program
   dev_t dispositivo_ = 0;
