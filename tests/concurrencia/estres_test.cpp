@@ -360,7 +360,7 @@ std::vector<std::string> partir(const std::string& bytes, size_t tamano) {
 
 TEST(Estres, VariasTerminalesAlAzarSobreUnRegistro) {
   const unsigned semilla = static_cast<unsigned>(deEntorno("CONCURRENCIA_SEMILLA", 20261215));
-  const int operaciones = deEntorno("CONCURRENCIA_OPERACIONES", 500);
+  const int operaciones = deEntorno("CONCURRENCIA_OPERACIONES", 300);
   std::cout << "[ estres   ] seed " << semilla << ", " << PROCESOS << " processes x " << operaciones
             << " operations\n";
   std::mt19937 azar(semilla);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -59,10 +60,17 @@ inline testing::AssertionResult terminarEliminacion(arnes::Sesion& s) {
   return testing::AssertionSuccess();
 }
 
+// Bytes in a file so far, -1 when it does not exist.
+inline long long tamanoDe(const std::string& ruta) {
+  struct stat datos;
+  return stat(ruta.c_str(), &datos) == 0 ? static_cast<long long>(datos.st_size) : -1;
+}
+
 // Starts a deletion of student `codigo` and stops it with SIGSTOP inside its
-// rewrite: the scratch file exists and the register has not been replaced
-// yet, so the deletion holds the lock. `preparar` lays the register down
-// before each try; a try that misses (the rewrite ended first) starts again.
+// rewrite: the scratch file holds copied records and the register has not
+// been replaced yet, so the deletion holds the lock. `preparar` lays the
+// register down before each try; a try that misses (the rewrite ended first)
+// starts again.
 inline std::unique_ptr<arnes::Sesion> detenidaEnLaReescritura(const arnes::DirectorioTemporal& dir,
                                                               const std::function<void()>& preparar,
                                                               const std::string& codigo,
@@ -76,12 +84,12 @@ inline std::unique_ptr<arnes::Sesion> detenidaEnLaReescritura(const arnes::Direc
     auto s = enLaPregunta(dir, codigo, antesDeExec);
     s->enviar("S");
     const auto limite = std::chrono::steady_clock::now() + concurrencia::kPlazo;
-    while (!registros::existe(temporal) && concurrencia::nodoDe(ruta) == nodo &&
+    while (tamanoDe(temporal) <= 0 && concurrencia::nodoDe(ruta) == nodo &&
            std::chrono::steady_clock::now() < limite) {
     }
     s->senalar(SIGSTOP);
     if (!concurrencia::esperarDetenido(s->pid())) return nullptr;
-    if (registros::existe(temporal) && concurrencia::nodoDe(ruta) == nodo) return s;
+    if (tamanoDe(temporal) > 0 && concurrencia::nodoDe(ruta) == nodo) return s;
     s->senalar(SIGCONT);
   }
   return nullptr;
