@@ -1,16 +1,20 @@
-// Fuzz target for the key decoder: whatever bytes a terminal (or a line
-// noise, or a paste) sends, decoding must go on to the end of them, never
-// read past them, never stall, and never decide early on a sequence that
-// more bytes could still change.
+// Fuzz target for the key decoder and the line editor fed by it: whatever
+// bytes a terminal (or a line noise, or a paste) sends, decoding must go on
+// to the end of them, never read past them, never stall, and never decide
+// early on a sequence that more bytes could still change; the line never
+// grows past its field, its cursor stays in it, and the echo of every edit
+// leaves a screen row showing exactly the line with the cursor in its place.
 //
 // Input: the first byte picks the terminal kind (bit 0: UTF-8) and the read
-// boundary (the rest of the byte, as a length); the other bytes are the input.
+// boundary (the rest of the byte, as a length; modulo 11, the field's
+// width); the other bytes are the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <string_view>
 
+#include "editor.h"
 #include "teclas.h"
 
 namespace {
@@ -82,9 +86,59 @@ void comprobarPrefijos(std::string_view e, const Tecla& completa, bool utf8) {
     falla("the end of input changes a settled key", e, utf8);
 }
 
+// The line being typed, as the terminal layer keeps it, and the screen row
+// its echo is written on (one cell per byte, 8 a step back, 7 a beep).
+struct Campo {
+  EditorLinea editor;
+  std::string celdas;
+  std::size_t columna = 0;
+
+  explicit Campo(std::size_t maximo) { empezarLinea(editor, maximo); }
+
+  void escribirEco(const std::string& eco, std::string_view e, bool utf8) {
+    for (char c : eco) {
+      if (c == '\a') continue;
+      if (c == '\b') {
+        if (columna == 0) falla("the echo steps back before the field", e, utf8);
+        --columna;
+        continue;
+      }
+      if (c == '\t' || c == '\r' || c == '\n') falla("the echo moves the cursor with a control byte", e, utf8);
+      if (columna == celdas.size()) celdas.push_back(' ');
+      celdas[columna++] = c;
+    }
+  }
+
+  void teclear(const Tecla& t, std::string_view e, bool utf8) {
+    const EditorLinea antes = editor;
+    const Edicion accion = editarLinea(editor, t, TeclasTerminal{});
+    const std::string& linea = editor.texto;
+    if (linea.size() > editor.maximo) falla("the line grows past its field", e, utf8);
+    if (editor.cursor > linea.size()) falla("the cursor leaves the line", e, utf8);
+    for (char c : linea) {
+      const auto b = static_cast<unsigned char>(c);
+      // The substitute for a UTF-8 character the set lacks is the one control byte a line holds.
+      if ((b < 0x20 && b != TECLA_SUSTITUTA) || b == 0x7F) falla("a control key is stored in the line", e, utf8);
+    }
+    escribirEco(ecoDeEdicion(antes, editor), e, utf8);
+    const std::size_t hasta = celdas.find_last_not_of(' ') + 1;
+    if (celdas.substr(0, hasta) != linea.substr(0, linea.find_last_not_of(' ') + 1) ||
+        celdas.find_first_not_of(' ', linea.size()) != std::string::npos)
+      falla("the screen shows another line than the one stored", e, utf8);
+    if (columna != editor.cursor) falla("the screen's cursor is not the line's", e, utf8);
+    if (accion == Edicion::Fin) {  // the next line, as the next read begins it
+      empezarLinea(editor, editor.maximo);
+      celdas.clear();
+      columna = 0;
+    }
+  }
+};
+
 // The terminal layer's read loop, with the input ending after `corte` bytes
 // arrive and again at the end: it must use up every byte in bounded steps.
-void decodificarTodo(std::string_view entrada, std::size_t corte, bool utf8) {
+// Every key settled is typed into a field `maximo` characters wide.
+void decodificarTodo(std::string_view entrada, std::size_t corte, bool utf8, std::size_t maximo) {
+  Campo campo(maximo);
   std::size_t usados = 0;
   std::size_t llegados = corte < entrada.size() ? corte : entrada.size();
   bool agotada = false;
@@ -95,6 +149,7 @@ void decodificarTodo(std::string_view entrada, std::size_t corte, bool utf8) {
     comprobarForma(t, pendiente, agotada, utf8);
     if (!agotada && !pendiente.empty()) comprobarPrefijos(pendiente, t, utf8);
     usados += t.consumidos;
+    if (t.tipo == TipoTecla::Caracter || t.tipo == TipoTecla::Especial) campo.teclear(t, entrada, utf8);
     if (t.tipo != TipoTecla::Incompleta) {
       agotada = false;
     } else if (llegados < entrada.size()) {
@@ -112,6 +167,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
   const bool utf8 = datos[0] & 1;
   const std::size_t corte = datos[0] >> 1;
   const std::string_view entrada(reinterpret_cast<const char*>(datos + 1), tamano - 1);
-  decodificarTodo(entrada, corte, utf8);
+  decodificarTodo(entrada, corte, utf8, corte % 11);
   return 0;
 }
