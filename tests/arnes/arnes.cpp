@@ -511,7 +511,7 @@ std::string Sesion::volcado() const {
   for (int c = 1; c <= columnas_; ++c) os << c % 10;
   os << '\n';
   for (int f = 1; f <= filas_; ++f) {
-    char numero[8];
+    char numero[16];
     std::snprintf(numero, sizeof numero, "%2d |", f);
     os << numero << linea(f) << "|\n";
   }
