@@ -103,8 +103,13 @@ TEST(CerrojoAgregado, EsperaAlQueTieneElArchivoYSigueSolo) {
        {{"3\r", "56789012E\r", "QR456T\r", "11\r", "12\r", "13\r", "14\r"}, "15\r"},
        datos::nota("56789012E", "QR456T", {11, 12, 13, 14, 15}),
        [](Sesion& s) {
-         // Nothing is shown before this key; it echoes where the Enter left the cursor.
-         EXPECT_EQ(s.cursor(), (arnes::Posicion{1, 16})) << s.volcado();
+         // Nothing is shown before this key: the cursor stands where the same
+         // entry leaves it when nobody holds the file.
+         DirectorioTemporal solo;
+         auto libre = enElUltimoCampo(solo, {{"3\r", "56789012E\r", "QR456T\r", "11\r", "12\r", "13\r", "14\r"},
+                                             "15\r"});
+         ASSERT_TRUE(teclear(*libre, "15\r"));
+         EXPECT_EQ(s.cursor(), libre->cursor()) << s.volcado() << libre->volcado();
          ASSERT_TRUE(teclear(s, "k"));
          EXPECT_EQ(s.texto(15, 8, 45), datos::PREGUNTA_NOTAS) << s.volcado();
        }},
@@ -307,6 +312,7 @@ TEST(CerrojoEliminacion, ReescribeElRegistroQueHayAlTenerElCerrojo) {
       caso.mientras(dir, cerrojo.descriptor());
     }
     ASSERT_TRUE(borrado->esperarInactivo()) << borrado->volcado();
+    EXPECT_TRUE(filaVacia(*borrado, FILA_AVISO));
     EXPECT_TRUE(terminarEliminacion(*borrado));
     EXPECT_EQ(leer(ruta), bytesDe(caso.quedan));
   }

@@ -51,9 +51,12 @@ inline std::unique_ptr<arnes::Sesion> enLaPregunta(const arnes::DirectorioTempor
   return s;
 }
 
-// After the rewrite's silent key wait: the report, two more keys, the menu.
+// After the rewrite's silent key wait (its key echoed right after the S,
+// whether the rewrite waited for the lock or not): the report, two more
+// keys, the menu.
 inline testing::AssertionResult terminarEliminacion(arnes::Sesion& s) {
   if (auto r = pantalla::teclear(s, "1"); !r) return r;
+  if (s.texto(51, 10, 2) != "S1") return testing::AssertionFailure() << "key not after the answer\n" << s.volcado();
   if (!s.contiene(datos::ELIMINADO, 13)) return testing::AssertionFailure() << "not deleted\n" << s.volcado();
   if (auto r = pantalla::teclearTodo(s, {"2", "3"}); !r) return r;
   if (!s.contiene(pantalla::MENU, 3)) return testing::AssertionFailure() << "no menu\n" << s.volcado();
