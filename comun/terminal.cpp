@@ -239,14 +239,18 @@ void seguirCursor() { secuenciaPosicion(modelo.columna, modelo.fila); }
 
 // The model has gone to another row; `alInicio` when to its column 1.
 void seguirCambioDeFila(bool desplazo, bool alInicio) {
+  const bool ventanaAlta = filas > FILAS_PANTALLA;
+  // In a window of 25 rows the terminal's own scroll is the model's.
+  if (alInicio && (!desplazo || (!ventanaAlta && colorEnCurso == COLOR_CONSOLA))) {
+    agregar("\r\n");
+    return;
+  }
   if (!desplazo) {
-    if (alInicio) agregar("\r\n");
-    else seguirCursor();
+    seguirCursor();
     return;
   }
   // Scroll rows 1 to 25 only, in the console's colour, as an 80x25 console does.
   if (colorEnCurso != COLOR_CONSOLA) secuenciaColorConsola();
-  const bool ventanaAlta = filas > FILAS_PANTALLA;
   if (ventanaAlta) agregar("\x1b[1;25r");  // DECSTBM: scroll region rows 1-25
   secuenciaPosicion(1, FILAS_PANTALLA);
   secuenciaBajarFila();
