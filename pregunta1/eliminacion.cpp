@@ -64,7 +64,7 @@ bool noEliminado(const char* causa, const char* consecuencia = NO_ELIMINADO) {
 
 bool sinArchivo() {
   escribir("\n\n\n\rNo existe el archivo !!!\n");
-  leerTecla();
+  leerPulsacion();  // not echoed
   return false;
 }
 
