@@ -211,6 +211,36 @@ TEST(VentanaChica, AlAchicarseAvisaYAlCrecerVuelveLaPantalla) {
   EXPECT_EQ(diferencias(antes, foto(*s)), "") << s->volcado();
 }
 
+// --- A window larger than 80x25 -----------------------------------------------
+
+// The program's screen is the window's top-left 80x25, whatever its size:
+// text wraps at column 80 and scrolls rows 1 to 25 only, as on an 80x25
+// console. A listing of 30 students flows past row 25 and scrolls.
+TEST(VentanaGrande, MismaPantallaQueEn80x25) {
+  std::vector<registros::Campos> alumnos;
+  for (int i = 0; i < 30; ++i)
+    alumnos.push_back({"1000000" + std::to_string(i % 10) + static_cast<char>('A' + i % 26), "Apellido", "Nombre", i});
+  auto listado = [&](int columnas, int filas) {
+    arnes::DirectorioTemporal dir;
+    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros(alumnos));
+    arnes::Opciones o = pantalla::opcionesPregunta1(dir);
+    o.columnas = columnas;
+    o.filas = filas;
+    Sesion s(o);
+    EXPECT_TRUE(s.esperarInactivo()) << s.volcado();
+    EXPECT_TRUE(pantalla::abrirOpcion(s, "4"));
+    EXPECT_TRUE(blancoFueraDe80x25(s)) << s.volcado();
+    return std::pair{foto(s), s.volcado()};
+  };
+  const auto [en80x25, volcado] = listado(80, 25);
+  ASSERT_NE(volcado.find("RESIONE ENTER para continuar"), std::string::npos) << "the listing ran past row 25" << volcado;
+  for (auto [columnas, filas] : {std::pair{100, 40}, {120, 25}, {80, 30}}) {
+    SCOPED_TRACE(std::to_string(columnas) + "x" + std::to_string(filas));
+    const auto [grande, volcadoGrande] = listado(columnas, filas);
+    EXPECT_EQ(diferencias(en80x25, grande), "") << volcadoGrande;
+  }
+}
+
 // --- Stop and continue ------------------------------------------------------
 
 // pregunta1 as a job of a shell with job control, as a person runs it: Ctrl+Z
