@@ -127,11 +127,12 @@ Fallo reescribir() {
     return {causa};
   }
   const bool puesto = ponerEnLugarDe(flujoTemporal, registro.c_str());
-  const int error = errno;
+  const int error = puesto ? 0 : errno;
   // A failed sync of the directory after the rename does not undo it.
-  const bool renombrado = puesto || !nombraAlArchivo(flujoTemporal.nombre.c_str(), flujoTemporal.descriptor);
+  const bool renombrado = puesto || (error != ESTALE && !nombraAlArchivo(flujoTemporal.nombre.c_str(),
+                                                                         flujoTemporal.descriptor));
   cerrar(flujoTemporal, false);
-  if (renombrado && error != ESTALE) return {};
+  if (renombrado) return {};
   if (error == ESTALE) return {" ERROR: TEMPORAL.txt fue cambiado por otro durante la copia."};
   return {" ERROR: no se pudo dar a TEMPORAL.txt el nombre ALUMNO.txt.",
           " El alumno NO fue eliminado; la copia sin el queda en TEMPORAL.txt."};

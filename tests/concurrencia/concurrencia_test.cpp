@@ -444,6 +444,35 @@ TEST(CerrojoMuerte, ElQueMuereConElCerrojoLoSuelta) {
   EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
 }
 
+// Someone swaps another file in under the scratch name while the copy is
+// being written (in a directory open to all, anybody may): the rewrite sees
+// that the name no longer refers to its copy and puts nothing in the
+// register's place.
+TEST(CerrojoEliminacion, UnTemporalCambiadoDuranteLaCopiaNoSeUsa) {
+  constexpr int ALUMNOS = 60000;
+  DirectorioTemporal dir;
+  const std::string ruta = dir.archivo("ALUMNO.txt");
+  const std::string temporal = dir.archivo("TEMPORAL.txt");
+  const std::string antes = datos::registroGrande(ALUMNOS);
+  auto borrado = detenidaEnLaReescritura(dir, antes, datos::alumnoNumero(3).codigo);
+  ASSERT_NE(borrado, nullptr) << "the rewrite was never caught";
+  const auto nodo = nodoDe(ruta);
+  const std::string plantado = registros::registro(EVA);
+  registros::escribirArchivo(dir.archivo("plantado"), plantado);
+  ASSERT_EQ(rename(dir.archivo("plantado").c_str(), temporal.c_str()), 0);
+  borrado->senalar(SIGCONT);
+  ASSERT_TRUE(borrado->esperarInactivo()) << borrado->volcado();
+  const std::string causa = " ERROR: TEMPORAL.txt fue cambiado por otro durante la copia.";
+  EXPECT_EQ(borrado->texto(10, 20, static_cast<int>(causa.size())), causa) << borrado->volcado();
+  EXPECT_TRUE(borrado->contiene(datos::NO_ELIMINADO, 21)) << borrado->volcado();
+  ASSERT_TRUE(teclearTodo(*borrado, {"1", "2"}));
+  EXPECT_FALSE(borrado->contiene(datos::ELIMINADO)) << borrado->volcado();
+  EXPECT_TRUE(pantalla::menuVisible(*borrado)) << borrado->volcado();
+  EXPECT_EQ(nodoDe(ruta), nodo);
+  EXPECT_TRUE(verificar::leer(ruta) == antes);
+  EXPECT_EQ(leer(temporal), plantado) << "the other file left as it is";
+}
+
 // ===========================================================================
 // A stop (Ctrl+Z) that comes inside a locked section
 // ===========================================================================
