@@ -331,6 +331,9 @@ int llamarFcntl(Fcntl f, int fd, int orden, void* argumento) {
   return r;
 }
 
+// Whether an open passes a mode, as the C library decides it.
+bool conModo(int banderas) { return (banderas & O_CREAT) || (banderas & O_TMPFILE) == O_TMPFILE; }
+
 int abrirReal(Openat f, int dirfd, const char* ruta, int banderas, mode_t modo) { return f(dirfd, ruta, banderas, modo); }
 
 }  // namespace
@@ -472,7 +475,7 @@ int flock(int fd, int operacion) {
 // Every open goes through openat semantics: AT_FDCWD for the plain forms.
 int open(const char* ruta, int banderas, ...) {
   mode_t modo = 0;
-  if (banderas & (O_CREAT | O_TMPFILE)) {
+  if (conModo(banderas)) {
     va_list a;
     va_start(a, banderas);
     modo = static_cast<mode_t>(va_arg(a, int));
@@ -485,7 +488,7 @@ int open(const char* ruta, int banderas, ...) {
 
 int open64(const char* ruta, int banderas, ...) {
   mode_t modo = 0;
-  if (banderas & (O_CREAT | O_TMPFILE)) {
+  if (conModo(banderas)) {
     va_list a;
     va_start(a, banderas);
     modo = static_cast<mode_t>(va_arg(a, int));
@@ -498,7 +501,7 @@ int open64(const char* ruta, int banderas, ...) {
 
 int openat(int dirfd, const char* ruta, int banderas, ...) {
   mode_t modo = 0;
-  if (banderas & (O_CREAT | O_TMPFILE)) {
+  if (conModo(banderas)) {
     va_list a;
     va_start(a, banderas);
     modo = static_cast<mode_t>(va_arg(a, int));
@@ -511,7 +514,7 @@ int openat(int dirfd, const char* ruta, int banderas, ...) {
 
 int openat64(int dirfd, const char* ruta, int banderas, ...) {
   mode_t modo = 0;
-  if (banderas & (O_CREAT | O_TMPFILE)) {
+  if (conModo(banderas)) {
     va_list a;
     va_start(a, banderas);
     modo = static_cast<mode_t>(va_arg(a, int));
