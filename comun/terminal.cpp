@@ -338,6 +338,23 @@ void dejarCursorBajoElTexto() {
 bool ventanaChica() { return columnas < COLUMNAS_PANTALLA || filas < FILAS_PANTALLA; }
 
 void leerTamano();
+bool llegaMasPronto();
+
+// Takes one key from the terminal, all its bytes and no more, so keys typed
+// after it stay for the program.
+void tomarUnaTecla() {
+  std::string tecla;
+  bool agotada = false;
+  for (;;) {
+    char byte;
+    if (!agotada) {
+      if (read(STDIN_FILENO, &byte, 1) != 1) return;
+      tecla.push_back(byte);
+    }
+    if (decodificarTecla(tecla, agotada, terminalUtf8).tipo != TipoTecla::Incompleta) return;
+    agotada = !llegaMasPronto();
+  }
+}
 
 // Says on one line that the window is too small and waits until it is large
 // enough, or for a key, which goes no further. A resize breaks the wait.
@@ -361,9 +378,7 @@ void esperarVentana() {
     pollfd p{STDIN_FILENO, POLLIN, 0};
     const int r = ppoll(&p, 1, nullptr, &espera);
     if (r > 0) {
-      char tecla[64];
-      const ssize_t n = read(STDIN_FILENO, tecla, sizeof tecla);
-      (void)n;
+      tomarUnaTecla();
       break;
     }
     if (r < 0 && errno != EINTR) break;

@@ -185,17 +185,31 @@ TEST(VentanaChica, AlEmpezarAvisaYEsperaHastaQueCrezca) {
 }
 
 // A key goes on at once, drawing the screen in the small window; the key is
-// taken by the wait, not by the menu (0 there would end the program).
+// taken by the wait, whole, and the keys after it go to the menu's line (a 0
+// taken by the menu would end the program).
 TEST(VentanaChica, UnaTeclaSigueSinEsperar) {
-  arnes::DirectorioTemporal dir;
-  auto s = pregunta1En(dir, 80, 24);
-  ASSERT_TRUE(s->contiene(AVISO_VENTANA, 1)) << s->volcado();
-  pantalla::teclas(*s, "0");
-  EXPECT_FALSE(s->terminado());
-  EXPECT_TRUE(s->contiene(MENU, 3)) << s->volcado();
-  EXPECT_FALSE(s->contiene(AVISO_VENTANA)) << s->volcado();
-  pantalla::linea(*s, "0");
-  EXPECT_TRUE(s->esperarFin());
+  const struct {
+    const char* nombre;
+    std::string teclas;
+    std::string enLaLinea;
+  } casos[] = {
+      {"a digit", "0", " "},
+      {"an arrow, then a digit", "\x1b[A3", "3"},
+      {"a UTF-8 letter, then a digit", "\xc3\xb1" "2", "2"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    arnes::DirectorioTemporal dir;
+    auto s = pregunta1En(dir, 80, 24);
+    ASSERT_TRUE(s->contiene(AVISO_VENTANA, 1)) << s->volcado();
+    pantalla::teclas(*s, c.teclas);
+    EXPECT_FALSE(s->terminado());
+    EXPECT_TRUE(s->contiene(MENU, 3)) << s->volcado();
+    EXPECT_FALSE(s->contiene(AVISO_VENTANA)) << s->volcado();
+    EXPECT_EQ(s->texto(42, 19, 2), c.enLaLinea + " ") << s->volcado();
+    pantalla::teclas(*s, "\x15" "0\r");  // Ctrl+U: the line emptied, then option 0
+    EXPECT_TRUE(s->esperarFin()) << s->volcado();
+  }
 }
 
 TEST(VentanaChica, AlAchicarseAvisaYAlCrecerVuelveLaPantalla) {
