@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <termios.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "arnes.h"
@@ -160,6 +163,35 @@ TEST(TecleoAdelantado, DuranteElBarridoDeUnRegistroGrande) {
   ASSERT_EQ(bytes.size(), (REGISTROS + 1) * registros::TAM_ALUMNO);
   EXPECT_EQ(registros::leerCampos(bytes.substr(REGISTROS * registros::TAM_ALUMNO)),
             (std::vector<Campos>{{"12345678A", "Garcia", "Ana", 25}}));
+}
+
+// --- Signal keys in a line ---------------------------------------------------
+
+// Ctrl+C and Ctrl+\ typed in a line end the program by their signal, as the
+// terminal's own line mode did, with the terminal's modes as the shell had
+// them; the student being typed is not stored.
+TEST(TeclasDeSenalEnLinea, TerminanComoSuSenal) {
+  for (const auto& [teclaSenal, senal] : {std::pair{"\x03", SIGINT}, std::pair{"\x1c", SIGQUIT}}) {
+    SCOPED_TRACE(strsignal(senal));
+    DirectorioTemporal dir;
+    Sesion s(arnes::Opciones{.programa = "/bin/sh",
+                             .argumentos = {"-c", "stty -g > modos.antes; exec " RUTA_PREGUNTA1},
+                             .directorio = dir.ruta(),
+                             .antesDeExec = [] {
+                               const rlimit sinCore{0, 0};
+                               setrlimit(RLIMIT_CORE, &sinCore);
+                             }});
+    ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+    ASSERT_TRUE(teclearTodo(s, {"1\r", "12345678A", "Gar"}));
+    s.enviar(teclaSenal);
+    ASSERT_TRUE(s.esperarFin()) << s.volcado();
+    EXPECT_EQ(s.senalFinal(), senal);
+    std::ifstream f(dir.archivo("modos.antes"));
+    std::string antes;
+    std::getline(f, antes);
+    EXPECT_EQ(arnes::comoStty(s.modos()), antes);
+    EXPECT_EQ(registros::leerArchivoOVacio(dir.archivo("ALUMNO.txt")), "");
+  }
 }
 
 // --- Grade codes: lines of any character ----------------------------------
