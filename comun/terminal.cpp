@@ -634,32 +634,34 @@ void colorTexto(int color) { colorActual = color & 0x0F; }
 
 void escribirColor(const char* texto) { conColor(texto); }
 
-// Runs of plain printable ASCII, the bulk of every screen, go in as one piece.
-void escribir(const char* texto) {
+namespace {
+
+// Runs of plain printable ASCII, the bulk of every screen, go in as one
+// piece; every other byte goes to `otro`.
+template <typename Otro>
+void escribirPorTramos(const char* texto, Otro otro) {
   const char* p = texto;
   while (*p) {
     const char* tramo = p;
     while (*p >= 0x20 && *p < 0x7F) ++p;
     agregarTramo(tramo, static_cast<std::size_t>(p - tramo));
     if (!*p) break;
-    if (*p == '\n') seguirCambioDeFila(nuevaLinea(modelo), true);
-    else agregarByte(static_cast<unsigned char>(*p));
-    ++p;
+    otro(static_cast<unsigned char>(*p++));
   }
   if (salida.size() >= VOLCAR_DESDE) volcarSalida();
 }
 
-void escribirDato(const char* texto) {
-  const char* p = texto;
-  while (*p) {
-    const char* tramo = p;
-    while (*p >= 0x20 && *p < 0x7F) ++p;
-    agregarTramo(tramo, static_cast<std::size_t>(p - tramo));
-    if (!*p) break;
-    agregarCelda(static_cast<unsigned char>(*p++));
-  }
-  if (salida.size() >= VOLCAR_DESDE) volcarSalida();
+}  // namespace
+
+void escribir(const char* texto) {
+  escribirPorTramos(texto, [](unsigned char c) {
+    if (c == '\n') seguirCambioDeFila(nuevaLinea(modelo), true);
+    else agregarByte(c);
+  });
 }
+
+// Stored text is shown, never acted on: every control byte is a symbol.
+void escribirDato(const char* texto) { escribirPorTramos(texto, agregarCelda); }
 
 void escribir(char caracter) {
   const char texto[2] = {caracter, '\0'};
