@@ -9,6 +9,16 @@
 //                            path whose last component is <name>, so a test can
 //                            act at that known point and let it go on (SIGCONT)
 //
+// Failed reads, for the tests of what a program does with a file it cannot
+// read to the end (a failing disk gives EIO in the middle of a file):
+//   LLAMADAS_FALLA_LECTURA=<name>  reads (read, pread) of a file opened by a
+//                                  path whose last component is <name> fail
+//                                  with EIO at and past a file offset;
+//   LLAMADAS_FALLA_APERTURA=<k>    only through the k-th open of that name in
+//                                  the process and every later one (1 if unset);
+//   LLAMADAS_FALLA_BYTE=<n>        the offset (0 if unset): a read that starts
+//                                  before it gets only the bytes before it.
+//
 // Each line: "<pid> <call> k=v ...". Files are told by device:inode and kind
 // (reg, dir, chr, fifo, sock, otro), taken with fstat at the call, so a test
 // follows a file across renames without tracking descriptors.
@@ -86,6 +96,14 @@ int registro = -1;  // the log's descriptor, out of the programs' way
 
 const char* parar = nullptr;  // the name that stops the process, if any
 
+// The failed reads asked for, and the descriptors they apply to.
+const char* fallaNombre = nullptr;
+long fallaApertura = 1;
+long long fallaByte = 0;
+long aperturasFalla = 0;  // opens of that name so far
+constexpr int MAX_FALLAS = 1024;
+bool conFalla[MAX_FALLAS];
+
 const char* tipoDe(mode_t modo) {
   if (S_ISREG(modo)) return "reg";
   if (S_ISDIR(modo)) return "dir";
@@ -124,15 +142,36 @@ void terminar(Linea& l, long long resultado, int error) {
   if (registro >= 0) syscall(SYS_write, registro, l.texto, l.largo);
 }
 
-bool esParar(const char* ruta) {
-  if (!parar || !ruta) return false;
+// Whether the last component of `ruta` is `nombre`.
+bool terminaEn(const char* ruta, const char* nombre) {
+  if (!nombre || !ruta) return false;
   const char* ultimo = ruta;
   for (const char* p = ruta; *p; ++p)
     if (*p == '/' && p[1]) ultimo = p + 1;
   size_t i = 0;
-  for (; parar[i] && ultimo[i] && ultimo[i] != '/'; ++i)
-    if (parar[i] != ultimo[i]) return false;
-  return parar[i] == '\0' && (ultimo[i] == '\0' || ultimo[i] == '/');
+  for (; nombre[i] && ultimo[i] && ultimo[i] != '/'; ++i)
+    if (nombre[i] != ultimo[i]) return false;
+  return nombre[i] == '\0' && (ultimo[i] == '\0' || ultimo[i] == '/');
+}
+
+bool esParar(const char* ruta) { return terminaEn(ruta, parar); }
+
+// A new descriptor reads with failures when it is the asked open of the name
+// or a later one; a reused number loses what its last file had.
+void notarApertura(int fd, const char* ruta) {
+  if (fd < 0 || fd >= MAX_FALLAS) return;
+  conFalla[fd] = terminaEn(ruta, fallaNombre) && ++aperturasFalla >= fallaApertura;
+}
+
+bool conFallas(int fd) { return fd >= 0 && fd < MAX_FALLAS && conFalla[fd]; }
+
+// On a descriptor with failures: how much of a read of `bytes` at `desde`
+// goes through, the bytes before the failing offset, or none (-1: the read
+// fails with EIO).
+long long permitido(size_t bytes, long long desde) {
+  if (desde < 0 || desde >= fallaByte) return -1;
+  const long long antes = fallaByte - desde;
+  return antes < static_cast<long long>(bytes) ? antes : static_cast<long long>(bytes);
 }
 
 bool existe(int dirfd, const char* ruta) {
@@ -151,6 +190,7 @@ F real(F& puntero, const char* nombre) {
 using Write = ssize_t (*)(int, const void*, size_t);
 using Pwrite = ssize_t (*)(int, const void*, size_t, off_t);
 using Read = ssize_t (*)(int, void*, size_t);
+using Pread = ssize_t (*)(int, void*, size_t, off_t);
 using Poll = int (*)(pollfd*, nfds_t, int);
 using Sync = int (*)(int);
 using Close = int (*)(int);
@@ -167,6 +207,7 @@ using Openat2 = int (*)(int, const char*, int);
 Write realWrite;
 Pwrite realPwrite, realPwrite64;
 Read realRead;
+Pread realPread, realPread64;
 Poll realPoll;
 Sync realFsync, realFdatasync;
 Close realClose;
@@ -186,6 +227,8 @@ __attribute__((constructor)) void iniciar() {
   real(realPwrite, "pwrite");
   real(realPwrite64, "pwrite64");
   real(realRead, "read");
+  real(realPread, "pread");
+  real(realPread64, "pread64");
   real(realPoll, "poll");
   real(realFsync, "fsync");
   real(realFdatasync, "fdatasync");
@@ -217,6 +260,12 @@ __attribute__((constructor)) void iniciar() {
   }
   const char* nombre = getenv("LLAMADAS_PARAR");
   if (nombre && *nombre) parar = nombre;
+  const char* falla = getenv("LLAMADAS_FALLA_LECTURA");
+  if (falla && *falla) {
+    fallaNombre = falla;
+    if (const char* k = getenv("LLAMADAS_FALLA_APERTURA")) fallaApertura = strtol(k, nullptr, 10);
+    if (const char* n = getenv("LLAMADAS_FALLA_BYTE")) fallaByte = strtoll(n, nullptr, 10);
+  }
 }
 
 /*** Notes ***/
@@ -252,6 +301,7 @@ int abrir(const char* llamada, int dirfd, const char* ruta, int banderas, mode_t
   const bool creando = (banderas & O_CREAT) && !existe(dirfd, ruta);
   const int fd = hacer(dirfd, ruta, banderas, modo);
   const int error = errno;
+  notarApertura(fd, ruta);
   Linea l;
   empezar(l, llamada);
   l.ruta("ruta", ruta);
@@ -372,8 +422,33 @@ ssize_t read(int fd, void* datos, size_t bytes) {
   struct stat d;
   const int guardado = errno;
   if (!(syscall(SYS_fstat, fd, &d) == 0 && S_ISREG(d.st_mode))) notarEspera(fd);
+  const long long dejados = conFallas(fd) ? permitido(bytes, syscall(SYS_lseek, fd, 0, SEEK_CUR))
+                                          : static_cast<long long>(bytes);
   errno = guardado;
-  return real(realRead, "read")(fd, datos, bytes);
+  if (dejados < 0) {
+    errno = EIO;
+    return -1;
+  }
+  return real(realRead, "read")(fd, datos, static_cast<size_t>(dejados));
+}
+
+// Reads at an offset are only passed on, or failed as asked.
+ssize_t pread(int fd, void* datos, size_t bytes, off_t desde) {
+  const long long dejados = conFallas(fd) ? permitido(bytes, desde) : static_cast<long long>(bytes);
+  if (dejados < 0) {
+    errno = EIO;
+    return -1;
+  }
+  return real(realPread, "pread")(fd, datos, static_cast<size_t>(dejados), desde);
+}
+
+ssize_t pread64(int fd, void* datos, size_t bytes, off_t desde) {
+  const long long dejados = conFallas(fd) ? permitido(bytes, desde) : static_cast<long long>(bytes);
+  if (dejados < 0) {
+    errno = EIO;
+    return -1;
+  }
+  return real(realPread64, "pread64")(fd, datos, static_cast<size_t>(dejados), desde);
 }
 
 // A poll for input is a wait too (the Esc timeout, the output's room is not).
@@ -403,6 +478,7 @@ int fdatasync(int fd) {
 
 // Noted before the call, while the descriptor still names its file.
 int close(int fd) {
+  if (fd >= 0 && fd < MAX_FALLAS) conFalla[fd] = false;
   if (fd != registro) {
     const int guardado = errno;
     Linea l;
