@@ -257,6 +257,16 @@ bool escribirAlFinal(Flujo& flujo, const void* registro, size_t tamano) {
     return false;
 }
 
+bool mismoArchivo(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the scratch file's name, not followed if it is a link, still
+// refers to the file open on the stream.
+bool sigueBajoSuNombre(const Flujo& temporal) {
+    struct stat nombrado, abierto;
+    return fstat(temporal.descriptor, &abierto) == 0 && lstat(temporal.nombre.c_str(), &nombrado) == 0 &&
+           mismoArchivo(nombrado, abierto);
+}
+
 // Removes a leftover scratch file, only when it is a regular file of this
 // user with no other link that no rewrite holds.
 bool quitarSobrante(const char* nombre) {
@@ -275,7 +285,7 @@ bool quitarSobrante(const char* nombre) {
     int descriptor = open(nombre, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) return false;
     struct stat abierto;
-    if (fstat(descriptor, &abierto) != 0 || abierto.st_ino != datos.st_ino || abierto.st_dev != datos.st_dev) {
+    if (fstat(descriptor, &abierto) != 0 || !mismoArchivo(abierto, datos)) {
         error = EBUSY;  // changed under our eyes: someone is at work on it
     } else if (!intentarBloquear(descriptor, false)) {
         error = errno == EAGAIN ? EBUSY : errno;
@@ -297,8 +307,6 @@ bool copiarDuenoYPermisos(int descriptor, const struct stat& modelo) {
     }
     return fchmod(descriptor, modelo.st_mode & 07777) == 0;
 }
-
-bool mismoArchivo(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
 
@@ -450,33 +458,20 @@ bool sincronizarTemporal(Flujo& flujo) {
 
 void descartarTemporal(Flujo& flujo) {
     if (!abierto(flujo) || !flujo.escritura) return;
-    struct stat nombrado, abierto;
-    if (lstat(flujo.nombre.c_str(), &nombrado) == 0 && fstat(flujo.descriptor, &abierto) == 0 &&
-        mismoArchivo(nombrado, abierto))
-        unlink(flujo.nombre.c_str());
+    if (sigueBajoSuNombre(flujo)) unlink(flujo.nombre.c_str());
     flujo.fin = 0;
     cerrar(flujo, false);
 }
 
-bool terminarTemporal(Flujo& flujo) {
-    if (!sincronizarTemporal(flujo)) {
-        int error = errno;
-        cerrar(flujo, false);
-        errno = error;
-        return false;
-    }
-    return cerrar(flujo, false);
-}
-
 bool reemplazarArchivo(const char* temporal, const char* destino) {
     if (rename(temporal, destino) != 0) return false;
-    return sincronizarDirectorio(directorioDe(destino));
+    // Made: a directory that cannot be synced does not undo it.
+    sincronizarDirectorio(directorioDe(destino));
+    return true;
 }
 
 bool ponerEnLugarDe(const Flujo& temporal, const char* destino) {
-    struct stat nombrado, abierto;
-    if (fstat(temporal.descriptor, &abierto) != 0) return false;
-    if (lstat(temporal.nombre.c_str(), &nombrado) != 0 || !mismoArchivo(nombrado, abierto)) {
+    if (!sigueBajoSuNombre(temporal)) {
         errno = ESTALE;
         return false;
     }

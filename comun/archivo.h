@@ -121,17 +121,14 @@ bool sincronizarTemporal(Flujo& flujo);
 // refers to it) and closes it, its pending records dropped.
 void descartarTemporal(Flujo& flujo);
 
-// sincronizarTemporal, then closes it. False if any step failed.
-bool terminarTemporal(Flujo& flujo);
-
 // Renames `temporal` over `destino` in one step and syncs the directory.
-// False when the rename failed (`destino` untouched, the records still in
-// `temporal`) or when the directory could not be synced (the rename is done).
+// True once the rename is made, even if the directory could not be synced;
+// false when it failed (`destino` untouched, the records still in `temporal`).
 bool reemplazarArchivo(const char* temporal, const char* destino);
 
 // Puts the open scratch file in the place of `destino`, as reemplazarArchivo,
 // after checking that its name still refers to it (errno ESTALE otherwise:
-// nothing renamed). Syncs the directory of `destino`.
+// nothing renamed). Syncs the directory of `destino`. True once renamed.
 bool ponerEnLugarDe(const Flujo& temporal, const char* destino);
 
 // The directory part of a path ("." for a bare name).

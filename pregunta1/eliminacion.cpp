@@ -126,11 +126,8 @@ Fallo reescribir() {
     descartarTemporal(flujoTemporal);
     return {causa};
   }
-  const bool puesto = ponerEnLugarDe(flujoTemporal, registro.c_str());
-  const int error = puesto ? 0 : errno;
-  // A failed sync of the directory after the rename does not undo it.
-  const bool renombrado = puesto || (error != ESTALE && !nombraAlArchivo(flujoTemporal.nombre.c_str(),
-                                                                         flujoTemporal.descriptor));
+  const bool renombrado = ponerEnLugarDe(flujoTemporal, registro.c_str());
+  const int error = errno;
   cerrar(flujoTemporal, false);
   if (renombrado) return {};
   if (error == ESTALE) return {" ERROR: TEMPORAL.txt fue cambiado por otro durante la copia."};

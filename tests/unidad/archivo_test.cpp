@@ -256,7 +256,8 @@ TEST_F(Archivo, ElTemporalVaciaUnSobranteYGuardaSoloLoEscrito) {
     escribirArchivo(TEMPORAL, std::string(1000, 'z'));
     ASSERT_TRUE(crearTemporal(temporal, TEMPORAL));
     for (uint32_t i = 0; i < 2; ++i) ASSERT_TRUE(escribirRegistro(temporal, registro(i).data(), TAM));
-    ASSERT_TRUE(terminarTemporal(temporal));
+    ASSERT_TRUE(sincronizarTemporal(temporal));
+    ASSERT_TRUE(cerrar(temporal, false));
     EXPECT_FALSE(abierto(temporal));
     EXPECT_EQ(contenido(TEMPORAL), registros(2));
 }
@@ -271,7 +272,7 @@ TEST_F(Archivo, ElTemporalCopiaUnArchivoGrandeConPocasLlamadas) {
     char buffer[TAM];
     for (uint32_t i = 0; i <= cantidad && leerRegistro(flujo, buffer, TAM); ++i)
         ASSERT_TRUE(escribirRegistro(temporal, buffer, TAM));
-    ASSERT_TRUE(terminarTemporal(temporal));
+    ASSERT_TRUE(sincronizarTemporal(temporal));
     Llamadas despues = llamadasHechas();
 
     EXPECT_EQ(contenido(TEMPORAL), contenido(ARCHIVO));
@@ -284,7 +285,7 @@ TEST_F(Archivo, ElTemporalInformaUnaEscrituraFallida) {
     bool terminado = enHijoConLimite(300, [&] {
         if (!crearTemporal(temporal, TEMPORAL)) return true;  // so the test fails: nothing was tried
         for (uint32_t i = 0; i < 10; ++i) escribirRegistro(temporal, registro(i).data(), TAM);
-        return terminarTemporal(temporal);
+        return sincronizarTemporal(temporal);
     });
     EXPECT_FALSE(terminado);
 }
