@@ -337,6 +337,16 @@ void dejarCursorBajoElTexto() {
 
 bool ventanaChica() { return columnas < COLUMNAS_PANTALLA || filas < FILAS_PANTALLA; }
 
+// The signals after which the screen is looked at again: a resize and a
+// continue after a stop.
+sigset_t senalesDePantalla() {
+  sigset_t senales;
+  sigemptyset(&senales);
+  sigaddset(&senales, SIGWINCH);
+  sigaddset(&senales, SIGCONT);
+  return senales;
+}
+
 void leerTamano();
 bool llegaMasPronto();
 
@@ -359,10 +369,8 @@ void tomarUnaTecla() {
 // Says on one line that the window is too small and waits until it is large
 // enough, or for a key, which goes no further. A resize breaks the wait.
 void esperarVentana() {
-  sigset_t senales, previa;
-  sigemptyset(&senales);
-  sigaddset(&senales, SIGWINCH);
-  sigaddset(&senales, SIGCONT);
+  const sigset_t senales = senalesDePantalla();
+  sigset_t previa;
   sigprocmask(SIG_BLOCK, &senales, &previa);
   sigset_t espera = previa;
   sigdelset(&espera, SIGWINCH);
@@ -397,10 +405,8 @@ bool hayEntradaPendiente() { return usados < entrada.size(); }
 // signals breaks the wait: they are held back between the look and the wait,
 // so none can slip in unseen.
 void esperarEntrada() {
-  sigset_t pantalla, previa;
-  sigemptyset(&pantalla);
-  sigaddset(&pantalla, SIGWINCH);
-  sigaddset(&pantalla, SIGCONT);
+  const sigset_t pantalla = senalesDePantalla();
+  sigset_t previa;
   sigprocmask(SIG_BLOCK, &pantalla, &previa);
   for (;;) {
     atenderPantalla();
