@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the tests need (as root, with apt-get), builds the project
 # twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer), runs
-# the whole suite on both builds, and runs the fuzz targets for a bounded time.
+# the whole suite on both builds, checks the Debian package, and runs the
+# fuzz targets for a bounded time. Every build asks for its tests, and a
+# build in which ctest finds none fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-paquetes=(cmake g++ make pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev)
+paquetes=(cmake g++ make pkg-config libgtest-dev libvterm-dev)
+# The fuzz targets: clang with its sanitizer runtimes, and llvm for the
+# symbolizer, so that a crash comes with a readable stack.
+paquetes+=(clang libclang-rt-14-dev llvm)
 # Building and checking the Debian package and its manual pages.
 paquetes+=(dpkg-dev file groff-base mandoc)
 faltan=()
@@ -20,9 +25,11 @@ fi
 
 trabajos=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# A build directory left by the README's first command (or by hand) may say
+# PRUEBAS=OFF in its cache: ask for the tests explicitly every time.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRUEBAS=ON
 cmake --build build -j"$trabajos"
-ctest --test-dir build --output-on-failure -j"$trabajos"
+ctest --test-dir build --output-on-failure --no-tests=error -j"$trabajos"
 
 # The Debian package, built from the plain build and checked; as root on a
 # machine without it, also installed with dpkg -i and removed with dpkg -r.
@@ -30,9 +37,13 @@ bash tests/paquete/paquete.sh build
 
 # libFuzzer targets (clang++, ASan + UBSan) over the key decoder and the
 # validated line check, each for a bounded time; a crash fails the script.
+simbolizador="$(command -v llvm-symbolizer || true)"
+if [ -n "$simbolizador" ]; then
+  export ASAN_SYMBOLIZER_PATH="$simbolizador"
+fi
 bash tests/hostil/fuzz.sh build-fuzz
 
-cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DSANITIZAR=ON
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DSANITIZAR=ON -DPRUEBAS=ON
 cmake --build build-san -j"$trabajos"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-san --output-on-failure -j"$trabajos"
+  ctest --test-dir build-san --output-on-failure --no-tests=error -j"$trabajos"

@@ -1,0 +1,40 @@
+# Decides whether the tests are built (PRUEBAS: AUTO, ON or OFF) and looks for
+# what they need, naming the Debian package of each piece that is missing.
+# Sets pruebas_disponibles.
+set(pruebas_disponibles OFF)
+string(TOUPPER "${PRUEBAS}" pruebas_modo)
+if(pruebas_modo STREQUAL "AUTO")
+  set(pruebas_exigidas OFF)
+elseif(PRUEBAS)
+  set(pruebas_exigidas ON)
+else()
+  return()
+endif()
+
+set(pruebas_faltan "")
+find_package(GTest QUIET)
+if(NOT GTest_FOUND)
+  list(APPEND pruebas_faltan libgtest-dev)
+endif()
+find_package(PkgConfig QUIET)
+if(NOT PKG_CONFIG_FOUND)
+  list(APPEND pruebas_faltan pkg-config libvterm-dev)
+else()
+  pkg_check_modules(VTERM QUIET IMPORTED_TARGET vterm)
+  if(NOT VTERM_FOUND)
+    list(APPEND pruebas_faltan libvterm-dev)
+  endif()
+endif()
+
+if(pruebas_faltan)
+  list(JOIN pruebas_faltan " " paquetes)
+  set(texto "The tests need Debian packages that are missing: ${paquetes}\n"
+            "  Install them (as root): apt-get install -y ${paquetes}\n"
+            "  or configure with -DPRUEBAS=OFF to build only the programs.")
+  if(pruebas_exigidas)
+    message(FATAL_ERROR ${texto})
+  endif()
+  message(WARNING "Tests not built. " ${texto})
+  return()
+endif()
+set(pruebas_disponibles ON)
