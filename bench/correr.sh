@@ -23,7 +23,18 @@
 #      pipes (appends synced at each visit's close) and through terminals (each
 #      append synced before the program goes on; `script` gives each its own
 #      pseudo-terminal); with SIN_CERROJOS, the programs without locks through
-#      pipes as well, with the records they lost.
+#      pipes as well, with the records they lost;
+#   7. registro exportar of each kind, CSV and JSON, on GRANDE students, CURSOS
+#      courses and NOTAS grades, against bench/piso_exportar.cpp (reads the
+#      file and writes the same bytes in the plainest loop), with the peak
+#      memory on MEDIO and GRANDE students (flat memory);
+#   8. registro buscar and boletin on the same register against `cat` of the
+#      files they need (one read);
+#   9. registro verificar on each size of TAMANOS (students; a hundredth as
+#      many courses, as many grades), per record;
+#  10. registro importar of MEDIO and GRANDE student rows (CSV) into an empty
+#      register and into one of GRANDE students, and of GRANDE grade rows into
+#      an empty register, per row plus stored record.
 # Every program gets its keys already waiting in a pipe on standard input and
 # writes its screens to /dev/null. Entry and deletion start each run from a
 # fresh copy of the register, made and synced to disk before the clock starts.
@@ -51,6 +62,10 @@
 #   PROCESOS programs at once in section 6 (default 4)
 #   ALTAS    students each of them enters on the empty register (default 250)
 #   ALTAS_GRANDE students each enters on the GRANDE register (default 25)
+#   CURSOS   courses of the register of sections 7 to 10 (default 10000)
+#   NOTAS    grades of that register (default GRANDE)
+#   VECES_IMPORTAR timed runs per figure in section 10 (default 3): each run
+#            stores and syncs up to 120 MB
 #
 # Each figure is given as wall time and as CPU time (user + system of the
 # child): on a busy machine the wall time grows with the load, the CPU time
@@ -64,11 +79,14 @@ TAMANOS=${TAMANOS:-"10000 100000 1000000"}
 GRANDE=${GRANDE:-1000000}
 MEDIO=${MEDIO:-100000}
 JOBS=${JOBS:-2}
-SECCIONES=${SECCIONES:-"1 2 3 4 5 6"}
+SECCIONES=${SECCIONES:-"1 2 3 4 5 6 7 8 9 10"}
 RONDAS=${RONDAS:-3}
 PROCESOS=${PROCESOS:-4}
 ALTAS=${ALTAS:-250}
 ALTAS_GRANDE=${ALTAS_GRANDE:-25}
+CURSOS=${CURSOS:-10000}
+NOTAS=${NOTAS:-$GRANDE}
+VECES_IMPORTAR=${VECES_IMPORTAR:-3}
 
 quiere() { [[ " $SECCIONES " == *" $1 "* ]]; }
 
@@ -97,6 +115,11 @@ cmake -S "$RAIZ/bench" -B "$OBRA/herramientas" -DCMAKE_BUILD_TYPE=Release >/dev/
 cmake --build "$OBRA/herramientas" -j"$JOBS" >/dev/null
 P1=$BINARIOS/pregunta1
 P2=$BINARIOS/pregunta2
+R=$BINARIOS/registro
+for s in 7 8 9 10; do
+  quiere $s && { [ -x "$R" ] || { echo "no hay registro en $BINARIOS (seccion $s)" >&2; exit 1; }; }
+done
+PISO_EXPORTAR=$OBRA/herramientas/piso_exportar
 GENERAR=$OBRA/herramientas/generar
 PISO=$OBRA/herramientas/piso
 MEDIR=$OBRA/herramientas/medir
@@ -104,7 +127,7 @@ MEDIR=$OBRA/herramientas/medir
 echo "== Maquina"
 echo "fecha:    $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "programas: $BINARIOS"
-echo "commit:   $(git -C "$RAIZ" rev-parse --short HEAD 2>/dev/null || echo '?')$(git -C "$RAIZ" diff --quiet HEAD -- comun pregunta1 pregunta2 2>/dev/null || echo ' (con cambios sin confirmar en el codigo)')"
+echo "commit:   $(git -C "$RAIZ" rev-parse --short HEAD 2>/dev/null || echo '?')$(git -C "$RAIZ" diff --quiet HEAD -- comun pregunta1 pregunta2 registro 2>/dev/null || echo ' (con cambios sin confirmar en el codigo)')"
 echo "nproc:    $(nproc)"
 echo "cpu:      $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 echo "memoria:  $(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"
@@ -317,6 +340,128 @@ if quiere 6; then
       printf '%-10s %-28s %7s %9s %9s %11s %9s\n' "$base" "$entrada" "$total" "$(ms "$medida")" "$(cpu "$medida")" \
         "$(awk -v n="$total" -v t="$(ms "$medida")" 'BEGIN {printf "%.0f", n * 1000 / t}')" "$((total - hallados))"
     done
+  done
+fi
+
+# ------------------------------------------------------------------ registro
+# A whole register for sections 7 to 10: the GRANDE students, CURSOS courses
+# and NOTAS grades of those students and courses.
+COMPLETO=$OBRA/datos/completo-$GRANDE
+if quiere 7 || quiere 8 || quiere 9 || quiere 10; then
+  mkdir -p "$COMPLETO"
+  cp "$ORIGEN" "$COMPLETO/ALUMNO.txt"
+  "$GENERAR" cursos "$CURSOS" "$COMPLETO/CURSO.txt"
+  "$GENERAR" notas "$NOTAS" "$COMPLETO/NOTAALUMNO.txt" "$COMPLETO/ALUMNO.txt" "$COMPLETO/CURSO.txt"
+fi
+# Peak memory in MiB, from a medir line.
+pico() { mib "$1"; }
+filaRegistro() {  # label, measure, floor measure (or "")
+  if [ -n "$3" ]; then
+    printf '%-30s %9s %9s %7s | %9s %9s %7s | %8s %8s\n' "$1" "$(ms "$2")" "$(ms "$3")" "$(razon "$(ms "$2")" "$(ms "$3")")" \
+      "$(cpu "$2")" "$(cpu "$3")" "$(razon "$(cpu "$2")" "$(cpu "$3")")" "$(pico "$2")" "$(pico "$3")"
+  else
+    printf '%-30s %9s %9s %7s | %9s %9s %7s | %8s %8s\n' "$1" "$(ms "$2")" '' '' "$(cpu "$2")" '' '' "$(pico "$2")" ''
+  fi
+}
+encabezadoRegistro() {  # floor's name
+  printf '%-30s %9s %9s %7s | %9s %9s %7s | %8s %8s\n' '' 'pared ms' "$1" razon 'CPU ms' "$1" razon 'MiB' "$1"
+}
+
+if quiere 7; then
+  echo
+  echo "== 7. registro exportar contra piso_exportar (mediana de $VECES; $GRANDE alumnos, $CURSOS cursos, $NOTAS notas)"
+  encabezadoRegistro piso
+  for tipo in alumnos cursos notas; do
+    for formato in csv json; do
+      # Both must write the same bytes, whole.
+      (cd "$COMPLETO" && "$R" --formato "$formato" exportar "$tipo" >"$OBRA/exportado" &&
+        "$PISO_EXPORTAR" "$tipo" "$formato" >"$OBRA/piso-exportado")
+      cmp -s "$OBRA/exportado" "$OBRA/piso-exportado" ||
+        { echo "registro exportar $tipo $formato y piso_exportar no escriben lo mismo" >&2; exit 1; }
+      exportar=$(medir -d "$COMPLETO" -- "$R" --formato "$formato" exportar "$tipo")
+      piso=$(medir -d "$COMPLETO" -- "$PISO_EXPORTAR" "$tipo" "$formato")
+      filaRegistro "exportar $tipo $formato" "$exportar" "$piso"
+    done
+  done
+  # Plain I/O of the last output (notas json) for scale.
+  gato=$(medir -d "$OBRA" -- cat exportado)
+  filaRegistro "cat de la salida notas json" "$gato" ""
+  # Flat memory: the peak does not grow with the file.
+  for n in $(printf '%s\n' "$MEDIO" "$GRANDE" | sort -nu); do
+    m=$(medir -d "$OBRA/datos/$n" -- "$R" --formato csv exportar alumnos)
+    filaRegistro "exportar alumnos csv, $n" "$m" ""
+  done
+fi
+
+if quiere 8; then
+  echo
+  echo "== 8. registro buscar y boletin contra una lectura de sus archivos (mediana de $VECES)"
+  encabezadoRegistro cat
+  # A code in the middle of the register (one student) and two letters found
+  # in many surnames and names.
+  codigo=${CODIGO_MEDIO[$GRANDE]}
+  (cd "$COMPLETO" && "$R" buscar "$codigo" | grep -qF "$codigo") || { echo "buscar no hallo $codigo" >&2; exit 1; }
+  gato=$(medir -d "$COMPLETO" -- cat ALUMNO.txt)
+  for texto in "$codigo" Ab; do
+    (cd "$COMPLETO" && "$R" buscar "$texto" >"$OBRA/hallados") || { echo "buscar $texto no hallo nada" >&2; exit 1; }
+    buscar=$(medir -d "$COMPLETO" -- "$R" buscar "$texto")
+    filaRegistro "buscar $texto ($(wc -l <"$OBRA/hallados") lineas)" "$buscar" "$gato"
+  done
+  # A student with grades: the first grade record's student.
+  conNotas=$(head -c 9 "$COMPLETO/NOTAALUMNO.txt")
+  (cd "$COMPLETO" && "$R" boletin "$conNotas" >"$OBRA/boletin") || { echo "boletin $conNotas fallo" >&2; exit 1; }
+  gato=$(medir -d "$COMPLETO" -- cat ALUMNO.txt CURSO.txt NOTAALUMNO.txt)
+  boletin=$(medir -d "$COMPLETO" -- "$R" boletin "$conNotas")
+  filaRegistro "boletin $conNotas ($(wc -l <"$OBRA/boletin") lineas)" "$boletin" "$gato"
+fi
+
+if quiere 9; then
+  echo
+  echo "== 9. registro verificar por tamano (mediana de $VECES; cursos = alumnos / 100, notas = alumnos)"
+  printf '%9s %9s %9s %9s %12s %9s\n' alumnos registros 'pared ms' 'CPU ms' 'CPU ns/reg' 'MiB'
+  for n in $TAMANOS; do
+    d=$OBRA/datos/verificar-$n
+    mkdir -p "$d"
+    cp "$OBRA/datos/$n/ALUMNO.txt" "$d/ALUMNO.txt"
+    cursos=$((n / 100 > 0 ? n / 100 : 1))
+    "$GENERAR" cursos "$cursos" "$d/CURSO.txt"
+    "$GENERAR" notas "$n" "$d/NOTAALUMNO.txt" "$d/ALUMNO.txt" "$d/CURSO.txt"
+    (cd "$d" && "$R" verificar >"$OBRA/verificado") || { echo "verificar hallo problemas en $d:" >&2; head "$OBRA/verificado" >&2; exit 1; }
+    m=$(medir -d "$d" -- "$R" verificar)
+    registros=$((n + cursos + n))
+    printf '%9s %9s %9s %9s %12s %9s\n' "$n" "$registros" "$(ms "$m")" "$(cpu "$m")" \
+      "$(awk -v t="$(cpu "$m")" -v r="$registros" 'BEGIN {printf "%.0f", t * 1e6 / r}')" "$(pico "$m")"
+  done
+fi
+
+if quiere 10; then
+  echo
+  echo "== 10. registro importar (mediana de $VECES_IMPORTAR; cada corrida parte de un registro copiado y sincronizado)"
+  # Rows whose codes no stored student has: students DESDE = GRANDE onwards.
+  for filas in $(printf '%s\n' "$MEDIO" "$GRANDE" | sort -nu); do
+    d=$OBRA/datos/nuevos-$filas
+    mkdir -p "$d"
+    "$GENERAR" "$filas" "$d/ALUMNO.txt" "$GRANDE" >/dev/null
+    (cd "$d" && "$R" --formato csv exportar alumnos >"$OBRA/nuevos-$filas.csv")
+  done
+  (cd "$COMPLETO" && "$R" --formato csv exportar notas >"$OBRA/notas.csv")
+  IMPORTA=$OBRA/importa
+  mkdir -p "$IMPORTA"
+  printf '%-10s %-9s %9s %9s %9s %12s %9s\n' registro filas tipo 'pared ms' 'CPU ms' 'CPU ns/fila+reg' 'MiB'
+  for caso in "0 $MEDIO alumnos" "0 $GRANDE alumnos" "$GRANDE $MEDIO alumnos" "$GRANDE $GRANDE alumnos" "0 $NOTAS notas"; do
+    read -r base filas tipo <<<"$caso"
+    if [ "$tipo" = alumnos ]; then entrada=$OBRA/nuevos-$filas.csv; archivo=ALUMNO.txt; tamano=59; else
+      entrada=$OBRA/notas.csv; archivo=NOTAALUMNO.txt; tamano=35; fi
+    if [ "$base" -eq 0 ]; then preparar="rm -f ALUMNO.txt CURSO.txt NOTAALUMNO.txt TEMPORAL.txt && sync"; else
+      preparar="rm -f CURSO.txt NOTAALUMNO.txt TEMPORAL.txt && cp '$ORIGEN' ALUMNO.txt && sync"; fi
+    # Checked once: every row stored after the records that were there.
+    (cd "$IMPORTA" && sh -c "$preparar" && "$R" importar "$tipo" "$entrada" >/dev/null) ||
+      { echo "importar $tipo de $filas filas sobre $base fallo" >&2; exit 1; }
+    [ "$(stat -c %s "$IMPORTA/$archivo")" -eq $(((base + filas) * tamano)) ] ||
+      { echo "importar $tipo de $filas filas sobre $base no dejo $((base + filas)) registros" >&2; exit 1; }
+    m=$("$MEDIR" -n "$VECES_IMPORTAR" -c 0 -d "$IMPORTA" -a "$preparar" -- "$R" importar "$tipo" "$entrada")
+    printf '%-10s %-9s %9s %9s %9s %12s %9s\n' "$base" "$filas" "$tipo" "$(ms "$m")" "$(cpu "$m")" \
+      "$(awk -v t="$(cpu "$m")" -v r="$((base + filas))" 'BEGIN {printf "%.0f", t * 1e6 / r}')" "$(pico "$m")"
   done
 fi
 
