@@ -116,9 +116,13 @@ cmake --build "$OBRA/herramientas" -j"$JOBS" >/dev/null
 P1=$BINARIOS/pregunta1
 P2=$BINARIOS/pregunta2
 R=$BINARIOS/registro
-for s in 7 8 9 10; do
-  quiere $s && { [ -x "$R" ] || { echo "no hay registro en $BINARIOS (seccion $s)" >&2; exit 1; }; }
-done
+# Sections 7 to 10 need registro; BINARIOS from an older commit lacks it.
+if [ ! -x "$R" ]; then
+  for s in 7 8 9 10; do
+    quiere $s && echo "(no hay registro en $BINARIOS: la seccion $s no se mide)" >&2
+  done
+  SECCIONES=$(tr ' ' '\n' <<<"$SECCIONES" | grep -vxE '7|8|9|10' | tr '\n' ' ')
+fi
 PISO_EXPORTAR=$OBRA/herramientas/piso_exportar
 GENERAR=$OBRA/herramientas/generar
 PISO=$OBRA/herramientas/piso
