@@ -113,8 +113,9 @@ Edicion editarLinea(EditorLinea& editor, const Tecla& tecla, const TeclasTermina
     default: return Edicion::Sigue;  // unknown sequences never reach the line
   }
   // A character of several UTF-8 bytes is always text, even the substitute
-  // for one the set lacks, whose code is also Ctrl+Z's.
-  if (tecla.consumidos > 1) {
+  // for one the set lacks, whose code is also Ctrl+Z's. (The keypad's keys
+  // are several bytes too, but ASCII: they act as their one-byte keys.)
+  if (tecla.consumidos > 1 && (tecla.codigo >= 0x80 || tecla.codigo == TECLA_SUSTITUTA)) {
     insertar(editor, tecla.codigo);
     return Edicion::Sigue;
   }

@@ -30,8 +30,25 @@ constexpr NumeroTilde TILDES[] = {
     {20, scan::F1 + 8}, {21, scan::F10},     {23, scan::F11},     {24, scan::F12},
 };
 
+// Keypad in application mode, "ESC O final" -> the character of its key
+// (as some terminals and multiplexers send the keypad's digits, operators
+// and Enter).
+struct TeclaNumerica {
+  char letra;
+  char caracter;
+};
+constexpr TeclaNumerica TECLADO_NUMERICO[] = {
+    {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'}, {'v', '6'},
+    {'w', '7'}, {'x', '8'}, {'y', '9'}, {'M', '\r'}, {'j', '*'}, {'k', '+'}, {'l', ','},
+    {'m', '-'}, {'n', '.'}, {'o', '/'}, {'X', '='},
+};
+
 // Linux console F1-F5: "ESC [ [ A..E".
 constexpr char CONSOLA_F[] = "ABCDE";
+
+// A mouse report in the oldest form, "ESC [ M" then three bytes of any
+// value (button and position), left switched on by another program.
+constexpr std::size_t LARGO_RATON = 6;
 
 int scanDeLetra(char letra) {
   for (const auto& l : LETRAS)
@@ -42,6 +59,12 @@ int scanDeLetra(char letra) {
 int scanDeTilde(int numero) {
   for (const auto& t : TILDES)
     if (t.numero == numero) return t.scan;
+  return -1;
+}
+
+int caracterNumerico(char letra) {
+  for (const auto& t : TECLADO_NUMERICO)
+    if (t.letra == letra) return static_cast<unsigned char>(t.caracter);
   return -1;
 }
 
@@ -130,9 +153,16 @@ Tecla escape(std::string_view e, bool agotada, bool utf8) {
         if (e[3] == CONSOLA_F[i]) return {TipoTecla::Especial, scan::F1 + i, 4};
       return {TipoTecla::Ignorada, 0, 4};
     }
+    if (e.size() >= 3 && e[2] == 'M') {  // a mouse report: its three bytes are no keys
+      if (e.size() < LARGO_RATON && !agotada) return {TipoTecla::Incompleta, 0, 0};
+      return {TipoTecla::Ignorada, 0, std::min(e.size(), LARGO_RATON)};
+    }
     return secuenciaControl(e, 2, agotada, false);
   }
-  if (segundo == 'O') return secuenciaControl(e, 2, agotada, true);
+  if (segundo == 'O') {
+    if (e.size() >= 3 && caracterNumerico(e[2]) >= 0) return {TipoTecla::Caracter, caracterNumerico(e[2]), 3};
+    return secuenciaControl(e, 2, agotada, true);
+  }
   if (segundo == ESC) return {TipoTecla::Caracter, ESC, 1};  // Esc pressed twice
   // Alt plus a key: not a key of ours; drop it whole, a UTF-8 character included.
   if (utf8 && largoUtf8(segundo)) {

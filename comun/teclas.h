@@ -21,7 +21,7 @@ enum class TipoTecla {
   Caracter,    // codigo holds the key's character (0..255)
   Especial,    // codigo holds the scan code of a special key
   Incompleta,  // the bytes may be the start of a longer sequence: read more
-  Ignorada,    // an unknown sequence, to be dropped whole
+  Ignorada,    // an unknown sequence or a mouse report, to be dropped whole
 };
 
 struct Tecla {

@@ -42,6 +42,14 @@ bool esScan(int codigo) {
   }
 }
 
+// The one other way to type an ASCII key with several bytes: the keypad in
+// application mode, "ESC O" and one letter, giving a digit, Enter or an
+// operator.
+bool deTecladoNumerico(const Tecla& t, std::string_view e) {
+  constexpr std::string_view TECLAS = "0123456789\r*+,-./=";
+  return t.consumidos == 3 && e.substr(0, 2) == "\x1bO" && TECLAS.find(static_cast<char>(t.codigo)) != TECLAS.npos;
+}
+
 // What every single answer must respect on its own.
 void comprobarForma(const Tecla& t, std::string_view e, bool agotada, bool utf8) {
   if (t.consumidos > e.size()) falla("consumes past the input", e, utf8);
@@ -60,6 +68,7 @@ void comprobarForma(const Tecla& t, std::string_view e, bool agotada, bool utf8)
     case TipoTecla::Caracter:
       if (t.consumidos == 0) falla("character from no byte", e, utf8);
       if (t.codigo < 0 || t.codigo > 0xFF) falla("character outside the one-byte set", e, utf8);
+      if (deTecladoNumerico(t, e)) break;
       // A plain ASCII key is one byte: a longer form of it (an overlong
       // UTF-8 sequence) must not pass for a digit, a letter or a control.
       if (t.codigo < 0x80 && t.codigo != TECLA_SUSTITUTA && t.consumidos != 1)

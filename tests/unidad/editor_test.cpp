@@ -113,6 +113,7 @@ const Caso CASOS[] = {
     {"Enter ends the line, CR LF as one", "ab\r\ncd\r", 10, "cd", 2},
     {"LF alone ends the line", "ab\ncd\n", 10, "cd", 2},
     {"two CRs are two lines", "ab\r\rcd", 10, "cd", 2},
+    {"keypad digits are typed and its Enter ends the line", "\x1bOq\x1bOM\x1bOr\x1bOk\x1bOs", 10, "2+3", 3},
     {"edits inside pasted text", "Gracia" + INICIO + DER + SUPR + DER + "r", 10, "Garcia", 3},
 };
 

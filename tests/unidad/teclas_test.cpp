@@ -59,6 +59,12 @@ const Caso CASOS[] = {
     {"four-byte character", "\xf0\x9f\x98\x80" "c", {TECLA_SUSTITUTA, 'c'}},
     {"bad continuation keeps the next byte", "\xc3" "a", {0xC3, 'a'}},
     {"Alt plus UTF-8 character swallowed", "\x1b\xc3\xb1" "d", {'d'}},
+    {"application keypad digits", "\x1bOp\x1bOq\x1bOu\x1bOy", {'0', '1', '5', '9'}},
+    {"application keypad Enter", "\x1bOM", {13}},
+    {"application keypad operators", "\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo\x1bOX", {'*', '+', ',', '-', '.', '/', '='}},
+    {"mouse report swallowed with its three bytes", "\x1b[M !!a\x1b[M#\x7f\x1b" "b", {'a', 'b'}},
+    {"SGR mouse press and release swallowed", "\x1b[<0;12;5M\x1b[<0;12;5mc", {'c'}},
+    {"mouse report cut by the end of input", "d\x1b[M ", {'d'}},
 };
 
 class DecodificarTecla : public testing::TestWithParam<Caso> {};
@@ -76,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Terminales, DecodificarTecla, testing::ValuesIn(CASOS),
 
 TEST(DecodificarTecla, SecuenciaPartidaEsperaElResto) {
   // A sequence split across reads must not be settled before the wait runs out.
-  const std::string partes[] = {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;5", "\x1b[[", "\x1bO", "\xc3", "\xe2\x82"};
+  const std::string partes[] = {"\x1b",   "\x1b[",       "\x1b[1", "\x1b[1;5", "\x1b[[", "\x1bO",
+                                "\x1b[M", "\x1b[M !", "\x1b[<0;1", "\xc3",     "\xe2\x82"};
   for (const auto& p : partes)
     EXPECT_EQ(decodificarTecla(p, false, true).tipo, TipoTecla::Incompleta) << testing::PrintToString(p);
 }
