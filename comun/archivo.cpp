@@ -34,14 +34,9 @@ void ignorarLimiteDeTamano() {
 
 /*** Syncs ***/
 
-// On a terminal every appended record is synced before the program goes on,
-// so what the screen calls stored survives a power cut. Fed from a pipe the
-// program runs through many records without waiting for anyone: it syncs at
-// the close and, at the latest, when the program ends.
-bool sincronizarCadaRegistro() {
-    static const bool terminal = isatty(STDIN_FILENO) == 1;
-    return terminal;
-}
+Sincronia sincronia = Sincronia::CadaRegistro;
+
+bool sincronizarCadaRegistro() { return sincronia == Sincronia::CadaRegistro; }
 
 constexpr int MAX_PENDIENTES = 8;
 int pendientes[MAX_PENDIENTES];  // descriptors with records appended and not synced
@@ -201,9 +196,9 @@ void leerDesde(Flujo& flujo, int64_t desde) {
 
 // Locks the file and, while its name now refers to another file, opens the
 // name again and locks that one.
-bool bloquearAlVigente(Flujo& flujo, Vuelta vuelta, bool& reabierto) {
+bool bloquearAlVigente(Flujo& flujo, bool& reabierto) {
     for (;;) {
-        if (!bloquearArchivo(flujo.descriptor, vuelta)) return false;
+        if (!bloquearArchivo(flujo.descriptor)) return false;
         if (nombraAlArchivo(flujo.nombre.c_str(), flujo.descriptor)) return true;
         desbloquearArchivo(flujo.descriptor);
         const std::string nombre = flujo.nombre;
@@ -310,6 +305,8 @@ bool copiarDuenoYPermisos(int descriptor, const struct stat& modelo) {
 
 }  // namespace
 
+void fijarSincronia(Sincronia cuando) { sincronia = cuando; }
+
 bool abrirLectura(Flujo& flujo, const char* nombre) {
     return abrirConModo(flujo, nombre, O_RDONLY);
 }
@@ -346,7 +343,7 @@ bool leerRegistro(Flujo& flujo, void* registro, size_t tamano) {
     return true;
 }
 
-Agregado agregarSinRepetir(Flujo& flujo, const void* registro, size_t tamano, Repetido repetido, Vuelta vuelta) {
+Agregado agregarSinRepetir(Flujo& flujo, const void* registro, size_t tamano, Repetido repetido) {
     if (!abierto(flujo) || flujo.escritura || tamano == 0) {
         errno = EINVAL;
         return Agregado::Fallo;
@@ -355,7 +352,7 @@ Agregado agregarSinRepetir(Flujo& flujo, const void* registro, size_t tamano, Re
     // compared yet; after a reopen none has.
     int64_t desde = siguienteSinLeer(flujo);
     bool reabierto = false;
-    if (!bloquearAlVigente(flujo, vuelta, reabierto)) return Agregado::Fallo;
+    if (!bloquearAlVigente(flujo, reabierto)) return Agregado::Fallo;
     if (reabierto) desde = 0;
     Agregado resultado = repetido ? buscarRepetido(flujo, desde, registro, tamano, repetido) : Agregado::Hecho;
     if (resultado == Agregado::Hecho && !escribirAlFinal(flujo, registro, tamano)) resultado = Agregado::Fallo;
@@ -367,13 +364,13 @@ bool agregarRegistro(Flujo& flujo, const void* registro, size_t tamano) {
     return agregarSinRepetir(flujo, registro, tamano, nullptr) == Agregado::Hecho;
 }
 
-bool bloquearVigente(Flujo& flujo, Vuelta vuelta) {
+bool bloquearVigente(Flujo& flujo) {
     if (!abierto(flujo)) {
         errno = EBADF;
         return false;
     }
     bool reabierto = false;
-    return bloquearAlVigente(flujo, vuelta, reabierto);
+    return bloquearAlVigente(flujo, reabierto);
 }
 
 void desbloquear(Flujo& flujo) {

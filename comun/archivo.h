@@ -14,6 +14,14 @@
 
 struct stat;
 
+// When the records appended are synced to disk; the program states it at
+// its start, before the first append.
+enum class Sincronia {
+    CadaRegistro,  // before the append returns (the default)
+    AlCerrar       // at the close of the stream, or at the program's end at the latest
+};
+void fijarSincronia(Sincronia cuando);
+
 // Large enough that a million records cost a few hundred reads, not a million.
 inline constexpr size_t TAMANO_BUFER_FLUJO = 256 * 1024;
 
@@ -73,13 +81,10 @@ using Repetido = bool (*)(const void* guardado, const void* nuevo);
 // the new file is opened and locked instead; then every record the stream
 // has not read yet (the whole file after such a reopen) is compared with
 // `repetido`, when given, and the record is written after the last whole
-// record, a trailing partial record cut off first. On a terminal the record
-// is synced before the lock is released; otherwise at the close, or at the
-// program's end at the latest. On failure the file is cut back to its
-// length before the write. `vuelta`: where the cursor goes after a waiting
-// notice.
-Agregado agregarSinRepetir(Flujo& flujo, const void* registro, size_t tamano, Repetido repetido,
-                           Vuelta vuelta = {});
+// record, a trailing partial record cut off first. The record is synced as
+// fijarSincronia says: before the lock is released, or at the close. On
+// failure the file is cut back to its length before the write.
+Agregado agregarSinRepetir(Flujo& flujo, const void* registro, size_t tamano, Repetido repetido);
 
 // agregarSinRepetir without a comparison: true when the record was written.
 bool agregarRegistro(Flujo& flujo, const void* registro, size_t tamano);
@@ -88,7 +93,7 @@ bool agregarRegistro(Flujo& flujo, const void* registro, size_t tamano);
 // locking that) while the name refers to another file than the one open.
 // False (errno set, ENOENT when the name is gone) when no file could be
 // locked; the stream is then closed if it was reopened.
-bool bloquearVigente(Flujo& flujo, Vuelta vuelta = {});
+bool bloquearVigente(Flujo& flujo);
 
 // Releases the lock taken by bloquearVigente.
 void desbloquear(Flujo& flujo);

@@ -7,16 +7,15 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-
-#include "terminal.h"
+#include <initializer_list>
 
 namespace {
 
 constexpr int ESPERA_MUDA_MS = 200;  // a wait shorter than this shows nothing
 constexpr int PASO_MS = 2;           // between tries within that moment
-constexpr int COLUMNA_AVISO = 10;
-constexpr int FILA_AVISO = 23;       // below every screen's data and failure rows
-constexpr const char* AVISO = " Otro terminal esta usando el registro, espere... ";
+
+AvisoCerrojo alEmpezarEspera = nullptr;
+AvisoCerrojo alTerminarEspera = nullptr;
 
 bool sinLocksDeDescripcion = false;  // the kernel lacks F_OFD_*: classic locks
 
@@ -99,29 +98,21 @@ bool esperarSinPlazo(int descriptor) {
     return true;
 }
 
-void mostrarAviso() {
-    irA(COLUMNA_AVISO, FILA_AVISO);
-    escribir(AVISO);
-    volcarSalida();
-}
-
-void borrarAviso(Vuelta vuelta) {
-    irA(COLUMNA_AVISO, FILA_AVISO);
-    limpiarLinea();
-    if (vuelta.columna > 0) irA(vuelta.columna, vuelta.fila);
-    volcarSalida();
-}
-
 }  // namespace
 
-bool bloquearArchivo(int descriptor, Vuelta vuelta) {
+void alEsperarCerrojo(AvisoCerrojo esperando, AvisoCerrojo terminada) {
+    alEmpezarEspera = esperando;
+    alTerminarEspera = terminada;
+}
+
+bool bloquearArchivo(int descriptor) {
     entrarSeccion();
     bool tomado = intentarDuranteUnMomento(descriptor);
     if (!tomado && errno == EAGAIN) {
-        mostrarAviso();
+        if (alEmpezarEspera) alEmpezarEspera();
         tomado = esperarSinPlazo(descriptor);
         const int error = errno;
-        borrarAviso(vuelta);
+        if (alTerminarEspera) alTerminarEspera();
         errno = error;
     }
     if (tomado && anotarBloqueado(descriptor)) return true;

@@ -13,20 +13,25 @@
 // terminal stops) are blocked, so a stop that comes then lands after the
 // unlock: a stopped program never holds the register. No lock is ever held
 // while the program waits for a key or a line.
+//
+// This layer never draws: a wait longer than a moment is told to whatever
+// the program installed with alEsperarCerrojo, which decides what the user
+// sees.
 #pragma once
 
-// Where the cursor goes once the waiting notice is wiped; column 0 leaves it
-// at the start of the notice's row.
-struct Vuelta {
-    int columna = 0;
-    int fila = 0;
-};
+// Called when a lock request has to wait longer than a moment, and when that
+// wait is over (the lock taken or refused for good).
+using AvisoCerrojo = void (*)();
+
+// Installs the program's pair of hooks; nullptr for either tells nothing.
+// Set once at the start, before any lock is asked for.
+void alEsperarCerrojo(AvisoCerrojo esperando, AvisoCerrojo terminada);
 
 // Locks the whole file open on `descriptor` (open for writing) for writing,
-// waiting as long as another holds it. A wait longer than a moment shows one
-// line saying that another terminal is using the register, wiped when the
-// lock comes. False only when the lock cannot be had at all (errno set).
-bool bloquearArchivo(int descriptor, Vuelta vuelta = {});
+// waiting as long as another holds it. A wait longer than a moment is told
+// to the hooks of alEsperarCerrojo, before and after. False only when the
+// lock cannot be had at all (errno set).
+bool bloquearArchivo(int descriptor);
 
 // Takes a lock of `descriptor`'s file without waiting: a read lock for a
 // descriptor open for reading only, else a write lock. False with errno

@@ -638,6 +638,38 @@ void limpiarLinea() {
 
 void colorTexto(int color) { colorActual = color & 0x0F; }
 
+namespace {
+
+// The model's cursor before a notice, to go back to once it is drawn.
+struct CursorGuardado {
+  int columna, fila;
+  bool finDeFila;
+};
+
+CursorGuardado guardarCursor() { return {modelo.columna, modelo.fila, modelo.finDeFila}; }
+
+void volverCursor(const CursorGuardado& c) {
+  irA(c.columna, c.fila);
+  modelo.finDeFila = c.finDeFila;
+  volcarSalida();
+}
+
+}  // namespace
+
+void mostrarAviso(int columna, int fila, const char* texto) {
+  const CursorGuardado antes = guardarCursor();
+  irA(columna, fila);
+  escribir(texto);
+  volverCursor(antes);
+}
+
+void quitarAviso(int columna, int fila) {
+  const CursorGuardado antes = guardarCursor();
+  irA(columna, fila);
+  limpiarLinea();
+  volverCursor(antes);
+}
+
 void escribirColor(const char* texto) { conColor(texto); }
 
 namespace {

@@ -60,6 +60,14 @@ void leerLinea(char* destino, std::size_t maximo);
 // Writes out everything still gathered in the output buffer.
 void volcarSalida();
 
+// A notice shown while the program waits for something that is not a key:
+// `texto` at (columna, fila), then the cursor back where the screen had it,
+// all written out at once. quitarAviso blanks that row from `columna` to its
+// end and puts the cursor back the same way, so whatever the program writes
+// next lands where it would have without the notice.
+void mostrarAviso(int columna, int fila, const char* texto);
+void quitarAviso(int columna, int fila);
+
 // Draws the whole screen again as the program last drew it (Ctrl+L).
 void redibujarPantalla();
 // Sees to a resize or a return from a stop noted since the last call: draws

@@ -72,9 +72,8 @@ char preguntarSiNo(int columna, int fila, const char* pregunta) {
   }
 }
 
-Agregado guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano, Repetido repetido,
-                         Vuelta vuelta) {
-  const Agregado agregado = agregarSinRepetir(flujo, registro, tamano, repetido, vuelta);
+Agregado guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano, Repetido repetido) {
+  const Agregado agregado = agregarSinRepetir(flujo, registro, tamano, repetido);
   if (agregado != Agregado::Fallo) return agregado;
   // The lock is already released: nobody waits on this key.
   avisarFallo(" ERROR: no se pudo grabar el registro (disco lleno o sin permiso).",

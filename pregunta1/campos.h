@@ -33,8 +33,7 @@ char preguntarSiNo(int columna, int fila, const char* pregunta);
 // agregarSinRepetir). When it cannot be stored, says so on the screen and
 // waits for a key; the caller then ends its visit. A clash is left to the
 // caller, which takes the path of a duplicate found by its scan.
-Agregado guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano, Repetido repetido = nullptr,
-                         Vuelta vuelta = {});
+Agregado guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano, Repetido repetido = nullptr);
 
 // Tells that a record file can be neither opened nor created, waits for a key.
 void avisarSinArchivo(const char* nombre);

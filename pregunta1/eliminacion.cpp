@@ -45,9 +45,6 @@ char confirmarBorrado() {
   }
 }
 
-// Where the question's answer left the cursor; a waiting notice puts it back.
-constexpr Vuelta TRAS_RESPUESTA{52, 10};
-
 constexpr const char* NO_LEIDO = " ERROR: no se pudo leer ALUMNO.txt hasta el final.";
 
 // Why a rewrite did not replace the register; no cause when it did.
@@ -151,7 +148,7 @@ bool depurarArchivo() {
     if (errno == ENOENT) return sinArchivo();
     return noEliminado(" ERROR: no se pudo abrir ALUMNO.txt para reescribirlo.");
   }
-  if (!bloquearVigente(flujoAlumnos, TRAS_RESPUESTA)) {
+  if (!bloquearVigente(flujoAlumnos)) {
     const int error = errno;
     cerrar(flujoAlumnos, false);
     if (error == ENOENT) return sinArchivo();  // removed while this terminal waited

@@ -6,14 +6,11 @@
 #include "nota.h"
 #include "operaciones.h"
 #include "terminal.h"
-#include "validado.h"
 
 NotaAlumno notaAlumno;
 Flujo flujoNotas;
 
 namespace {
-
-constexpr char PROMPT_FINAL[] = " Examen final   : ";
 
 void dibujarTitulo(std::int32_t numero) {
   limpiarPantalla();
@@ -43,12 +40,7 @@ void leerEvaluaciones() {
   notaAlumno.practica2 = leerNumero(15, 12, " Practica # 2   : ", 0, 20);
   notaAlumno.practica3 = leerNumero(15, 13, " Practica # 3   : ", 0, 20);
   notaAlumno.examenParcial = leerNumero(15, 14, " Examen Parcial : ", 0, 20);
-  notaAlumno.examenFinal = leerNumero(15, 15, PROMPT_FINAL, 0, 20);
-}
-
-// Where the last grade's line left the cursor: right after its digits.
-Vuelta trasLaUltimaNota() {
-  return {15 + static_cast<int>(sizeof PROMPT_FINAL - 1 + std::strlen(linea)), 15};
+  notaAlumno.examenFinal = leerNumero(15, 15, " Examen final   : ", 0, 20);
 }
 
 // One record screen. False when the visit ends with it; the file is closed then.
@@ -57,9 +49,7 @@ bool ingresarNota(std::int32_t numero) {
   leerCodigoLinea(7, "Codigo Alumno   : ", notaAlumno.codigoAlumno, sizeof notaAlumno.codigoAlumno);
   leerCodigoLinea(8, "Codigo del curso: ", notaAlumno.codigoCurso, sizeof notaAlumno.codigoCurso);
   leerEvaluaciones();
-  // A waiting notice is wiped with the cursor put back where the last
-  // grade left it, so the key below is echoed there as always.
-  if (guardarRegistro(flujoNotas, &notaAlumno, sizeof notaAlumno, nullptr, trasLaUltimaNota()) != Agregado::Hecho) {
+  if (guardarRegistro(flujoNotas, &notaAlumno, sizeof notaAlumno) != Agregado::Hecho) {
     cerrar(flujoNotas, true);
     return false;
   }

@@ -1,12 +1,14 @@
 // Report over the student register: loads the student file into a list and
 // shows the node count, the students aged 20 to 40, the oldest students and
 // the average age, one screen per key.
+#include "espera_cerrojo.h"
 #include "lista.h"
 #include "reportes.h"
 #include "terminal.h"
 
 int main() {
   iniciarTerminal();
+  avisarEsperasDeCerrojo();
   // Static, so the nodes (never freed) stay reachable until the process has
   // ended and no leak check at exit takes them for lost.
   static NodoAlumno* lista = nullptr;

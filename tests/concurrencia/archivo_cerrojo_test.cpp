@@ -1,9 +1,9 @@
 // The record stream's locked append and scratch file, called directly: the
 // comparison with what others stored since the scan (on the record grid even
 // after a partial tail was cut and written over), the reopen of a replaced
-// name, the stop signals held back while a lock is held, and which leftover
-// scratch files are removed. The test's own lock (another open of the file)
-// stands for another terminal.
+// name, the stop signals held back while a lock is held, the hooks told of a
+// wait, and which leftover scratch files are removed. The test's own lock
+// (another open of the file) stands for another terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,10 +11,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "archivo.h"
 #include "cerrojo.h"
@@ -158,6 +163,54 @@ TEST_F(ArchivoCerrojo, LasParadasEsperanMientrasHayCerrojos) {
   EXPECT_FALSE(paradasBloqueadas());
   close(uno);
   close(dos);
+}
+
+// What the lock layer told its hooks, in order.
+struct Avisos {
+  std::mutex cerrojo;
+  std::condition_variable cambio;
+  std::vector<std::string> vistos;
+
+  void anotar(const char* que) {
+    std::lock_guard<std::mutex> guarda(cerrojo);
+    vistos.push_back(que);
+    cambio.notify_all();
+  }
+  std::vector<std::string> hasta(size_t cuantos) {
+    std::unique_lock<std::mutex> guarda(cerrojo);
+    cambio.wait_for(guarda, concurrencia::kPlazo, [&] { return vistos.size() >= cuantos; });
+    return vistos;
+  }
+} avisos;
+
+// A lock taken at once tells nothing; one that another holds is told as
+// "waiting" before the wait and "over" once it is taken, and not before the
+// other lets go.
+TEST_F(ArchivoCerrojo, UnaEsperaSeCuentaAntesYDespues) {
+  alEsperarCerrojo([] { avisos.anotar("esperando"); }, [] { avisos.anotar("terminada"); });
+  avisos.vistos.clear();
+  registros::escribirArchivo(ARCHIVO, registro('a'));
+  const int fd = open(ARCHIVO, O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(bloquearArchivo(fd));
+  desbloquearArchivo(fd);
+  EXPECT_TRUE(avisos.hasta(0).empty());
+
+  std::future<bool> tomado;  // declared first, so the lock below is let go before it is awaited
+  auto ajeno = std::make_unique<concurrencia::CerrojoPrueba>(ARCHIVO);
+  tomado = std::async(std::launch::async, [fd] {
+    const bool hecho = bloquearArchivo(fd);
+    if (hecho) desbloquearArchivo(fd);
+    return hecho;
+  });
+  EXPECT_EQ(avisos.hasta(1), std::vector<std::string>{"esperando"});
+  EXPECT_EQ(tomado.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "taken while held";
+  ajeno.reset();
+  ASSERT_EQ(tomado.wait_for(concurrencia::kPlazo), std::future_status::ready);
+  EXPECT_TRUE(tomado.get());
+  EXPECT_EQ(avisos.hasta(2), (std::vector<std::string>{"esperando", "terminada"}));
+  alEsperarCerrojo(nullptr, nullptr);
+  close(fd);
 }
 
 // Which leftovers under the scratch name are cleared for a new scratch file,
