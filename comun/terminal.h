@@ -1,7 +1,12 @@
 // Console services shared by both programs: cursor addressing, colours,
 // clearing, text output and keyboard input on an ECMA-48 terminal through
-// termios. This module is the only one that knows about escape sequences and
-// terminal modes.
+// termios. The terminal layer is the only one that knows about escape
+// sequences and terminal modes. It is made of parts, each with its own
+// internal header: terminal_modos (modes and signals), terminal_salida (the
+// output buffer and escape sequences), terminal_pantalla (the screen model
+// kept in step, redrawing), terminal_ventana (the window's size and the wait
+// while it is too small) and terminal_entrada (keys and lines); their shared
+// state is terminal_estado.h. Programs include this header only.
 //
 // Positions are (columna, fila), 1-based, (1, 1) the top-left corner.
 // Colours are the 16 PC text colours 0..15; titles use 15 (bright white).

@@ -23,7 +23,7 @@ compilar() {  # target, sources...
 
 compilar teclas_fuzz "$hostil/teclas_fuzz.cpp" "$raiz/comun/teclas.cpp" "$raiz/comun/editor.cpp"
 compilar validado_fuzz "$hostil/validado_fuzz.cpp" "$raiz/pregunta1/validado.cpp" \
-  "$raiz/comun/terminal.cpp" "$raiz/comun/teclas.cpp" "$raiz/comun/editor.cpp" "$raiz/comun/pantalla.cpp"
+  "$raiz"/comun/terminal_*.cpp "$raiz/comun/teclas.cpp" "$raiz/comun/editor.cpp" "$raiz/comun/pantalla.cpp"
 
 correr() {  # target, seed directory, extra options...
   local objetivo=$1 semillas=$2; shift 2
