@@ -5,16 +5,11 @@
 #include <cstring>
 
 #include "avisos.h"
+#include "reglas.h"
 #include "terminal.h"
 #include "validado.h"
 
 namespace {
-
-bool cumpleForma(const char* codigo, const char* forma) {
-  for (std::size_t i = 0; forma[i]; ++i)
-    if (!esDeTipo(codigo[i], forma[i])) return false;
-  return true;
-}
 
 void prepararFila(int columna, int fila, const char* prompt) {
   irA(columna, fila);
@@ -37,27 +32,28 @@ void leerCodigoTeclas(int columna, int fila, const char* prompt, const char* for
       escribir(destino[i]);
     }
     destino[largo] = '\0';
-  } while (!cumpleForma(destino, forma));
+  } while (!cumpleForma(destino, largo, forma));
 }
 
 void leerLetras(int columna, int fila, const char* prompt, char* destino, std::size_t ancho) {
-  errores = 0;
+  empezarCampo();
+  LineaLeida linea;
   do {
     prepararFila(columna, fila, prompt);
-    leerValidado('l');
-  } while (!valido);
-  const std::size_t largo = std::min(std::strlen(linea), ancho - 1);
-  std::memcpy(destino, linea, largo);
+    linea = leerValidado('l');
+  } while (!linea.valida);
+  const std::size_t largo = std::min(linea.largo, ancho - 1);
+  std::memcpy(destino, linea.texto, largo);
   destino[largo] = '\0';
 }
 
 std::int32_t leerNumero(int columna, int fila, const char* prompt, int minimo, int maximo) {
-  errores = 0;
+  empezarCampo();
   for (;;) {
     prepararFila(columna, fila, prompt);
-    leerValidado('d');
-    if (!valido) continue;
-    const auto valor = valorDecimal(linea);
+    const LineaLeida linea = leerValidado('d');
+    if (!linea.valida) continue;
+    const auto valor = valorDecimal(linea.texto, linea.largo);
     if (valor >= minimo && valor <= maximo) return static_cast<std::int32_t>(valor);
   }
 }

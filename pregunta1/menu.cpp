@@ -1,5 +1,6 @@
 #include "menu.h"
 
+#include "reglas.h"
 #include "terminal.h"
 #include "validado.h"
 
@@ -41,9 +42,9 @@ void dibujarMenu() {
 int menuPrincipal() {
   for (;;) {
     dibujarMenu();
-    leerValidado('d');
-    if (!valido) continue;
-    const auto numero = valorDecimal(linea);
+    const LineaLeida linea = leerValidado('d');
+    if (!linea.valida) continue;
+    const auto numero = valorDecimal(linea.texto, linea.largo);
     if (numero <= OPCION_MAXIMA) return static_cast<int>(numero);
   }
 }

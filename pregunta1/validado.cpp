@@ -1,42 +1,14 @@
 #include "validado.h"
 
 #include <cstdlib>
+#include <cstring>
 
+#include "reglas.h"
 #include "terminal.h"
 
-char linea[MAX_LINEA + 1];
-int valido;
-int errores;
-
-bool esDigito(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b >= '0' && b <= '9';
-}
-
-bool esLetra(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-}
-
-std::int64_t valorDecimal(const char* digitos) {
-  std::int64_t valor = 0;
-  for (const char* p = digitos; *p; ++p) valor = valor * 10 + (*p - '0');
-  return valor;
-}
-
-bool esDeTipo(char c, char tipo) {
-  if (tipo == 'd') return esDigito(c);
-  if (tipo == 'l') return esLetra(c);
-  return true;
-}
-
-bool lineaValida(const char* texto, char tipo) {
-  for (const char* p = texto; *p; ++p)
-    if (!esDeTipo(*p, tipo)) return false;
-  return true;
-}
-
 namespace {
+
+int errores = 0;  // rejected lines since the last empezarCampo
 
 [[noreturn]] void cerrarPorErrores() {
   limpiarPantalla();
@@ -51,9 +23,16 @@ namespace {
 
 }  // namespace
 
-void leerValidado(char tipo) {
-  leerLinea(linea, MAX_LINEA);
-  valido = lineaValida(linea, tipo) ? 1 : 0;
-  if (!valido) ++errores;
+void empezarCampo() { errores = 0; }
+
+int erroresContados() { return errores; }
+
+LineaLeida leerValidado(char tipo) {
+  LineaLeida linea;
+  leerLinea(linea.texto, MAX_LINEA);
+  linea.largo = std::strlen(linea.texto);
+  linea.valida = cumpleTipo(linea.texto, linea.largo, tipo);
+  if (!linea.valida) ++errores;
   if (errores == LIMITE_ERRORES) cerrarPorErrores();
+  return linea;
 }

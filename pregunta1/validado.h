@@ -1,28 +1,29 @@
 // Validated field input: one typed line, checked to hold only digits or only
-// letters, with a count of rejected lines that ends the program at the fourth.
+// letters (reglas.h), with a count of rejected lines that ends the program at
+// the fourth since a field began.
 #pragma once
-#include <cstdint>
+#include <cstddef>
 
 inline constexpr int MAX_LINEA = 10;     // characters kept of a typed line
 inline constexpr int LIMITE_ERRORES = 4;  // the rejected line that ends the program
 
-extern char linea[MAX_LINEA + 1];  // the last line read, NUL-terminated
-extern int valido;                 // 1 when the last line passed its check
-extern int errores;                // rejected lines since a caller last set it to 0
+// One line as typed and the outcome of its check.
+struct LineaLeida {
+  char texto[MAX_LINEA + 1];  // at most MAX_LINEA characters, NUL-terminated; no line end
+  std::size_t largo;          // characters before the first NUL
+  bool valida;                // every one of them is of the kind asked for
+};
 
-// tipo 'd': digits 0-9 only; 'l': letters A-Z, a-z only. Plain ASCII, by
-// unsigned byte value: blanks, punctuation and bytes 128-255 pass neither.
-void leerValidado(char tipo);
+// A field's first line comes next: the count of rejected lines starts again
+// at 0. The main menu never calls it, so its rejected lines add to what the
+// last field left.
+void empezarCampo();
 
-// The check leerValidado makes on a line: every character of the
-// NUL-terminated `texto` is of the kind `tipo` asks for ('d' or 'l').
-bool lineaValida(const char* texto, char tipo);
+// Reads one line at the cursor and checks it against `tipo` ('d' digits,
+// 'l' letters); a rejected line counts one. At the fourth rejected line since
+// empezarCampo it does not return: the program ends here, after a closing
+// screen and a key.
+LineaLeida leerValidado(char tipo);
 
-bool esDigito(char c);
-bool esLetra(char c);
-// Whether `c` is of the kind 'd' (digit) or 'l' (letter).
-bool esDeTipo(char c, char tipo);
-
-// The digits of a line as a decimal number; an empty line gives 0. Exact for
-// every line `linea` can hold (ten digits do not fit a 32-bit integer).
-std::int64_t valorDecimal(const char* digitos);
+// Rejected lines counted since empezarCampo last ran (since start, before it).
+int erroresContados();

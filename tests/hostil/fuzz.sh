@@ -14,7 +14,7 @@ hostil="$raiz/tests/hostil"
 
 banderas=(-std=c++20 -g -O1 -Wall -Wextra
           -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
-          -I"$raiz/comun" -I"$raiz/pregunta1")
+          -I"$raiz/comun")
 
 compilar() {  # target, sources...
   local objetivo=$1; shift
@@ -22,8 +22,8 @@ compilar() {  # target, sources...
 }
 
 compilar teclas_fuzz "$hostil/teclas_fuzz.cpp" "$raiz/comun/teclas.cpp" "$raiz/comun/editor.cpp"
-compilar validado_fuzz "$hostil/validado_fuzz.cpp" "$raiz/pregunta1/validado.cpp" \
-  "$raiz"/comun/terminal_*.cpp "$raiz/comun/teclas.cpp" "$raiz/comun/editor.cpp" "$raiz/comun/pantalla.cpp"
+# The field rules are pure: their target links them alone, no terminal.
+compilar validado_fuzz "$hostil/validado_fuzz.cpp" "$raiz/comun/reglas.cpp"
 
 correr() {  # target, seed directory, extra options...
   local objetivo=$1 semillas=$2; shift 2

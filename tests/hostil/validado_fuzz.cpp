@@ -1,24 +1,23 @@
-// Fuzz target for the check every typed field goes through: a line passes
-// kind 'd' only when every byte is 0-9, kind 'l' only when every byte is
-// A-Z or a-z, by unsigned byte value and whatever the locale; a passing digit
-// line has its exact decimal value; and leerValidado, fed the same bytes as
-// lines on its standard input, keeps at most MAX_LINEA characters of each,
-// checks what it kept and counts each rejected line once.
+// Fuzz target for the field rules every typed or imported field goes
+// through (reglas.h): a text passes kind 'd' only when every byte is 0-9,
+// kind 'l' only when every byte is A-Z or a-z, by unsigned byte value and
+// whatever the locale; any other kind passes nothing; the value of a text is
+// that of its leading digits, exact up to the largest 64-bit integer and held
+// there beyond; a code has a shape only when every byte is of the kind its
+// place asks for and the lengths agree.
 //
 // Input: the first byte picks the kind ('d' or 'l' itself, else even 'd' and
-// odd 'l'); the rest is typed text, several lines when it holds line ends.
-#include <unistd.h>
-
+// odd 'l'); the rest is the text, NULs and line ends included.
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
-#include "validado.h"
+#include "reglas.h"
 
 namespace {
 
@@ -30,70 +29,59 @@ namespace {
 }
 
 // The classes written out byte by byte, independently of the code under test.
+bool digitoOraculo(unsigned char c) { return c >= 0x30 && c <= 0x39; }
+bool letraOraculo(unsigned char c) { return (c >= 0x41 && c <= 0x5A) || (c >= 0x61 && c <= 0x7A); }
+
 bool cumpleOraculo(std::string_view texto, char tipo) {
-  for (unsigned char c : texto) {
-    const bool digito = c >= 0x30 && c <= 0x39;
-    const bool letra = (c >= 0x41 && c <= 0x5A) || (c >= 0x61 && c <= 0x7A);
-    if (tipo == 'd' ? !digito : !letra) return false;
-  }
+  for (unsigned char c : texto)
+    if (tipo == 'd' ? !digitoOraculo(c) : !letraOraculo(c)) return false;
   return true;
 }
 
-std::string_view hastaNulo(std::string_view texto) { return texto.substr(0, texto.find('\0')); }
-
-void comprobarValor(std::string_view texto) {
-  std::int64_t esperado = 0;
-  for (char c : texto) esperado = esperado * 10 + (c - '0');
-  if (valorDecimal(std::string(texto).c_str()) != esperado) falla("wrong decimal value", texto, 'd');
+// The leading digits' value by comparing decimal strings, not by arithmetic.
+std::int64_t valorOraculo(std::string_view texto) {
+  std::size_t fin = 0;
+  while (fin < texto.size() && digitoOraculo(static_cast<unsigned char>(texto[fin]))) ++fin;
+  std::string_view cifras = texto.substr(0, fin);
+  while (!cifras.empty() && cifras.front() == '0') cifras.remove_prefix(1);
+  const std::string maximo = std::to_string(std::numeric_limits<std::int64_t>::max());
+  if (cifras.size() > maximo.size() || (cifras.size() == maximo.size() && cifras >= maximo))
+    return std::numeric_limits<std::int64_t>::max();
+  return cifras.empty() ? 0 : std::stoll(std::string(cifras));
 }
 
-void comprobarLinea(std::string_view texto, char tipo) {
-  const std::string linea(hastaNulo(texto));
-  const bool pasa = lineaValida(linea.c_str(), tipo);
-  if (pasa != cumpleOraculo(linea, tipo)) falla(pasa ? "accepts a bad line" : "refuses a good line", linea, tipo);
-  for (char c : linea) {
-    const bool clase = tipo == 'd' ? esDigito(c) : esLetra(c);
-    if (clase != cumpleOraculo(std::string_view(&c, 1), tipo)) falla("misclassifies a byte", std::string_view(&c, 1), tipo);
+void comprobarClases(std::string_view texto, char tipo) {
+  for (char c : texto) {
+    const auto b = static_cast<unsigned char>(c);
+    if (esDigito(c) != digitoOraculo(b) || esLetra(c) != letraOraculo(b)) falla("misclassifies a byte", {&c, 1}, tipo);
+    if (esDeTipo(c, 'x') || esDeTipo(c, 0) || esDeTipo(c, 'D')) falla("a kind it does not know takes a byte", {&c, 1}, tipo);
   }
-  if (pasa && tipo == 'd' && linea.size() <= MAX_LINEA) comprobarValor(linea);
 }
 
-// Standard input from a pipe holding `bytes`: read as a non-terminal input,
-// where a line ends at '\n' and carriage returns are dropped.
-void entradaDesde(const std::string& bytes) {
-  int tubo[2];
-  if (pipe(tubo) != 0) std::abort();
-  if (write(tubo[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-  close(tubo[1]);
-  dup2(tubo[0], STDIN_FILENO);
-  close(tubo[0]);
+void comprobarTipo(std::string_view texto, char tipo) {
+  const bool pasa = cumpleTipo(texto.data(), texto.size(), tipo);
+  if (pasa != cumpleOraculo(texto, tipo)) falla(pasa ? "accepts a bad text" : "refuses a good text", texto, tipo);
+  if (cumpleTipo(texto.data(), texto.size(), 'x')) falla("a kind it does not know passes a text", texto, tipo);
 }
 
-// What the line buffer must hold for one typed line.
-std::string guardada(std::string_view tecleada) {
-  std::string sinRetornos;
-  for (char c : tecleada)
-    if (c != '\r') sinRetornos.push_back(c);
-  return std::string(hastaNulo(std::string_view(sinRetornos).substr(0, MAX_LINEA)));
+void comprobarValor(std::string_view texto, char tipo) {
+  if (valorDecimal(texto.data(), texto.size()) != valorOraculo(texto)) falla("wrong decimal value", texto, tipo);
 }
 
-void comprobarLeerValidado(std::string_view texto, char tipo) {
-  const std::string bytes = std::string(texto) + "\n";
-  entradaDesde(bytes);
-  std::size_t desde = 0;
-  while (desde < bytes.size()) {
-    const std::size_t fin = bytes.find('\n', desde);
-    const std::string esperada = guardada(std::string_view(bytes).substr(desde, fin - desde));
-    desde = fin + 1;
-    errores = 0;  // the fourth rejected line would end the process
-    std::memset(linea, 'X', sizeof linea);
-    leerValidado(tipo);
-    if (!std::memchr(linea, '\0', sizeof linea)) falla("line buffer not terminated", texto, tipo);
-    if (esperada != linea) falla("line buffer holds another text", texto, tipo);
-    const bool pasa = cumpleOraculo(esperada, tipo);
-    if (valido != (pasa ? 1 : 0)) falla("valido disagrees with the kept line", texto, tipo);
-    if (errores != (pasa ? 0 : 1)) falla("a rejected line is not counted once", texto, tipo);
+// The text's own shape passes when every byte is a digit or a letter; a shape
+// one place longer or shorter never does.
+void comprobarForma(std::string_view texto, char tipo) {
+  std::string forma;
+  bool formable = true;
+  for (char c : texto) {
+    const auto b = static_cast<unsigned char>(c);
+    forma.push_back(letraOraculo(b) ? 'l' : 'd');
+    formable = formable && (digitoOraculo(b) || letraOraculo(b));
   }
+  if (cumpleForma(texto.data(), texto.size(), forma.c_str()) != formable) falla("wrong shape verdict", texto, tipo);
+  if (cumpleForma(texto.data(), texto.size(), (forma + "d").c_str())) falla("a shorter code has the shape", texto, tipo);
+  if (!forma.empty() && cumpleForma(texto.data(), texto.size(), forma.substr(1).c_str()))
+    falla("a longer code has the shape", texto, tipo);
 }
 
 }  // namespace
@@ -109,7 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
   if (tamano == 0) return 0;
   const char tipo = datos[0] == 'l' || (datos[0] != 'd' && (datos[0] & 1)) ? 'l' : 'd';
   const std::string_view texto(reinterpret_cast<const char*>(datos + 1), tamano - 1);
-  comprobarLinea(texto, tipo);
-  comprobarLeerValidado(texto, tipo);
+  comprobarClases(texto, tipo);
+  comprobarTipo(texto, tipo);
+  comprobarValor(texto, tipo);
+  comprobarForma(texto, tipo);
   return 0;
 }

@@ -1,8 +1,7 @@
-// Number formats of the console output and the validated-input checks.
+// Number formats of the console output.
 #include <gtest/gtest.h>
 
 #include "terminal.h"
-#include "validado.h"
 
 namespace {
 
@@ -17,26 +16,6 @@ TEST(TextoReal, FormatoGeneral) {
       {123456, "123456"}, {-2.5, "-2.5"},
   };
   for (const auto& c : casos) EXPECT_EQ(textoReal(c.valor), c.texto) << c.valor;
-}
-
-TEST(ValorDecimal, ExactoParaTodaLineaQueCabe) {
-  const struct {
-    const char* linea;
-    long long valor;
-  } casos[] = {
-      {"", 0}, {"0", 0}, {"0000", 0}, {"05", 5}, {"007", 7}, {"256", 256},
-      {"4294967297", 4294967297LL},  // would wrap to 1 in 32 bits
-      {"9999999999", 9999999999LL},
-  };
-  for (const auto& c : casos) EXPECT_EQ(valorDecimal(c.linea), c.valor) << c.linea;
-}
-
-TEST(ClasesDeCaracter, SoloAsciiPorValorDeByte) {
-  for (int b = 0; b < 256; ++b) {
-    const char c = static_cast<char>(b);
-    EXPECT_EQ(esDigito(c), b >= '0' && b <= '9') << b;
-    EXPECT_EQ(esLetra(c), (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) << b;
-  }
 }
 
 }  // namespace
