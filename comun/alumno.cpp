@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-Alumno alumno;
-Flujo flujoAlumnos;
-
 size_t largoCampo(const char* campo, size_t ancho) {
     const void* nulo = std::memchr(campo, '\0', ancho);
     return nulo ? static_cast<size_t>(static_cast<const char*>(nulo) - campo) : ancho;
@@ -27,4 +24,9 @@ bool mismoCodigo(const char* campo, size_t ancho, const char* codigo) {
     }
     // The field holds no NUL: the code must end right where the field does.
     return codigo[ancho] == '\0';
+}
+
+bool alumnoConCodigo(const void* registro, const char* codigo) {
+    const Alumno* alumno = static_cast<const Alumno*>(registro);
+    return mismoCodigo(alumno->codigo, sizeof alumno->codigo, codigo);
 }

@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "archivo.h"
-
 // `edad` goes to the file exactly as it sits in memory.
 static_assert(std::endian::native == std::endian::little,
               "records store their integers little-endian as they are in memory");
@@ -29,10 +27,6 @@ static_assert(offsetof(Alumno, edad) == 55);
 
 inline constexpr const char* ARCHIVO_ALUMNOS = "ALUMNO.txt";
 
-// Each program's one record buffer and one stream for the student file.
-extern Alumno alumno;
-extern Flujo flujoAlumnos;
-
 // Length of the text in a field of `ancho` bytes: up to its first NUL, or the
 // whole width when the field holds none. Never reads past the width.
 size_t largoCampo(const char* campo, size_t ancho);
@@ -44,3 +38,7 @@ void copiarCampo(char* destino, size_t anchoDestino, const char* origen, size_t 
 // True when the text of the field equals the NUL-terminated `codigo` exactly,
 // byte for byte (case counts, bytes after the field's NUL do not).
 bool mismoCodigo(const char* campo, size_t ancho, const char* codigo);
+
+// Whether the student record at `registro` carries `codigo` (mismoCodigo on
+// its code field): how every scan of the student file compares.
+bool alumnoConCodigo(const void* registro, const char* codigo);

@@ -1,9 +1,6 @@
 #include "archivo.h"
 
 #include <cerrno>
-#include <climits>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -11,11 +8,13 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "cerrojo.h"
+#include "sistema.h"
+
 namespace {
 
-void reiniciar(Flujo& flujo, int descriptor, bool escritura) {
+void reiniciar(Flujo& flujo, int descriptor) {
     flujo.descriptor = descriptor;
-    flujo.escritura = escritura;
     flujo.sinSincronizar = false;
     flujo.error = 0;
     flujo.inicio = 0;
@@ -23,14 +22,7 @@ void reiniciar(Flujo& flujo, int descriptor, bool escritura) {
     flujo.desplazamiento = 0;
 }
 
-// A write past the file-size limit must fail with EFBIG, as on a full disk,
-// rather than kill the program with part of a record written.
-void ignorarLimiteDeTamano() {
-    static bool hecho = false;
-    if (hecho) return;
-    signal(SIGXFSZ, SIG_IGN);
-    hecho = true;
-}
+bool abierto(const Flujo& flujo) { return flujo.descriptor >= 0; }
 
 /*** Syncs ***/
 
@@ -71,23 +63,6 @@ bool sincronizarAgregados(Flujo& flujo) {
     return fdatasync(flujo.descriptor) == 0;
 }
 
-bool sincronizarDirectorio(const std::string& directorio) {
-    int descriptor = open(directorio.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    bool bien = fsync(descriptor) == 0;
-    int error = errno;
-    close(descriptor);
-    errno = error;
-    return bien;
-}
-
-// The directory that holds the file itself, behind any links in its name.
-bool sincronizarDirectorioDe(const char* nombre) {
-    char real[PATH_MAX];
-    if (realpath(nombre, real)) return sincronizarDirectorio(directorioDe(real));
-    return sincronizarDirectorio(directorioDe(nombre));
-}
-
 // Opens without blocking (a FIFO under the name would otherwise stall the
 // open) and keeps the descriptor only for a regular file. With O_CREAT, a
 // file that did not exist is created and its directory entry synced, so that
@@ -126,25 +101,9 @@ bool abrirConModo(Flujo& flujo, const std::string& nombre, int modo) {
     ignorarLimiteDeTamano();
     int descriptor = abrirRegular(nombre.c_str(), modo, false);
     if (descriptor < 0) return false;
-    reiniciar(flujo, descriptor, false);
+    reiniciar(flujo, descriptor);
     flujo.nombre = nombre;
     flujo.modo = modo;
-    return true;
-}
-
-// Writes all `largo` bytes at `posicion`, going on after short writes.
-bool escribirTodo(int descriptor, const unsigned char* datos, size_t largo, off_t posicion) {
-    while (largo > 0) {
-        ssize_t escritos = pwrite(descriptor, datos, largo, posicion);
-        if (escritos < 0 && errno == EINTR) continue;
-        if (escritos <= 0) {
-            if (escritos == 0) errno = EIO;
-            return false;
-        }
-        datos += escritos;
-        largo -= static_cast<size_t>(escritos);
-        posicion += escritos;
-    }
     return true;
 }
 
@@ -164,19 +123,6 @@ bool rellenar(Flujo& flujo, size_t tamano) {
         flujo.fin += static_cast<size_t>(leidos);
         flujo.desplazamiento += leidos;
     }
-    return true;
-}
-
-// Writes out the pending records of a scratch file.
-bool vaciar(Flujo& flujo) {
-    if (flujo.error != 0) return false;
-    if (flujo.fin == 0) return true;
-    if (!escribirTodo(flujo.descriptor, flujo.datos, flujo.fin, flujo.desplazamiento)) {
-        flujo.error = errno;
-        return false;
-    }
-    flujo.desplazamiento += static_cast<int64_t>(flujo.fin);
-    flujo.fin = 0;
     return true;
 }
 
@@ -207,18 +153,19 @@ bool bloquearAlVigente(Flujo& flujo, bool& reabierto) {
     }
 }
 
-// Compares every whole record from `desde` to the end with `registro`.
-Agregado buscarRepetido(Flujo& flujo, int64_t desde, const void* registro, size_t tamano,
-                        Repetido repetido) {
+// Looks at every whole record from `desde` to the end for `codigo`.
+Agregado buscarRepetido(Flujo& flujo, int64_t desde, ConCodigo conCodigo, const char* codigo, size_t tamano) {
     unsigned char guardado[512];
     if (tamano > sizeof guardado) {
         errno = EINVAL;
         return Agregado::Fallo;
     }
     leerDesde(flujo, desde);
-    while (leerRegistro(flujo, guardado, tamano))
-        if (repetido(guardado, registro)) return Agregado::Repetido;
-    if (!huboError(flujo)) return Agregado::Hecho;
+    switch (buscarCodigo(flujo, guardado, tamano, conCodigo, codigo)) {
+        case Busqueda::Esta: return Agregado::Repetido;
+        case Busqueda::NoEsta: return Agregado::Hecho;
+        case Busqueda::SinLeer: break;
+    }
     errno = flujo.error;
     return Agregado::Fallo;
 }
@@ -252,57 +199,6 @@ bool escribirAlFinal(Flujo& flujo, const void* registro, size_t tamano) {
     return false;
 }
 
-bool mismoArchivo(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// Whether the scratch file's name, not followed if it is a link, still
-// refers to the file open on the stream.
-bool sigueBajoSuNombre(const Flujo& temporal) {
-    struct stat nombrado, abierto;
-    return fstat(temporal.descriptor, &abierto) == 0 && lstat(temporal.nombre.c_str(), &nombrado) == 0 &&
-           mismoArchivo(nombrado, abierto);
-}
-
-// Removes a leftover scratch file, only when it is a regular file of this
-// user with no other link that no rewrite holds.
-bool quitarSobrante(const char* nombre) {
-    struct stat datos;
-    if (lstat(nombre, &datos) != 0) return errno == ENOENT;
-    int error = 0;
-    if (S_ISLNK(datos.st_mode)) error = ELOOP;
-    else if (S_ISDIR(datos.st_mode)) error = EISDIR;
-    else if (!S_ISREG(datos.st_mode)) error = EINVAL;
-    else if (datos.st_nlink > 1) error = EMLINK;
-    else if (datos.st_uid != geteuid()) error = EPERM;
-    if (error != 0) {
-        errno = error;
-        return false;
-    }
-    int descriptor = open(nombre, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    struct stat abierto;
-    if (fstat(descriptor, &abierto) != 0 || !mismoArchivo(abierto, datos)) {
-        error = EBUSY;  // changed under our eyes: someone is at work on it
-    } else if (!intentarBloquear(descriptor, false)) {
-        error = errno == EAGAIN ? EBUSY : errno;
-    } else {
-        if (unlink(nombre) != 0) error = errno;
-        desbloquearArchivo(descriptor);
-    }
-    close(descriptor);
-    errno = error;
-    return error == 0;
-}
-
-// The owner and group of `modelo` where the system allows (the group alone
-// for a member of it), then its permission bits.
-bool copiarDuenoYPermisos(int descriptor, const struct stat& modelo) {
-    if (fchown(descriptor, modelo.st_uid, modelo.st_gid) != 0 &&
-        fchown(descriptor, static_cast<uid_t>(-1), modelo.st_gid) != 0) {
-        // Neither: the file keeps this user's own group.
-    }
-    return fchmod(descriptor, modelo.st_mode & 07777) == 0;
-}
-
 }  // namespace
 
 void fijarSincronia(Sincronia cuando) { sincronia = cuando; }
@@ -319,21 +215,16 @@ bool abrirActualizacion(Flujo& flujo, const char* nombre) {
     return abrirConModo(flujo, nombre, O_RDWR);
 }
 
-bool abierto(const Flujo& flujo) {
-    return flujo.descriptor >= 0;
-}
-
 bool huboError(const Flujo& flujo) {
     return flujo.error != 0;
 }
 
 void rebobinar(Flujo& flujo) {
-    if (flujo.escritura) return;  // a scratch file is only written forward
     leerDesde(flujo, 0);
 }
 
 bool leerRegistro(Flujo& flujo, void* registro, size_t tamano) {
-    if (!abierto(flujo) || flujo.escritura || tamano == 0 || tamano > sizeof flujo.datos) {
+    if (!abierto(flujo) || tamano == 0 || tamano > sizeof flujo.datos) {
         errno = EINVAL;
         return false;
     }
@@ -343,25 +234,28 @@ bool leerRegistro(Flujo& flujo, void* registro, size_t tamano) {
     return true;
 }
 
-Agregado agregarSinRepetir(Flujo& flujo, const void* registro, size_t tamano, Repetido repetido) {
-    if (!abierto(flujo) || flujo.escritura || tamano == 0) {
+Busqueda buscarCodigo(Flujo& flujo, void* registro, size_t tamano, ConCodigo conCodigo, const char* codigo) {
+    while (leerRegistro(flujo, registro, tamano))
+        if (conCodigo(registro, codigo)) return Busqueda::Esta;
+    return huboError(flujo) ? Busqueda::SinLeer : Busqueda::NoEsta;
+}
+
+Agregado agregarSinRepetir(Flujo& flujo, const void* registro, size_t tamano, ConCodigo conCodigo,
+                           const char* codigo) {
+    if (!abierto(flujo) || tamano == 0) {
         errno = EINVAL;
         return Agregado::Fallo;
     }
     // Records stored by others since this stream last read have not been
-    // compared yet; after a reopen none has.
+    // looked at yet; after a reopen none has.
     int64_t desde = siguienteSinLeer(flujo);
     bool reabierto = false;
     if (!bloquearAlVigente(flujo, reabierto)) return Agregado::Fallo;
     if (reabierto) desde = 0;
-    Agregado resultado = repetido ? buscarRepetido(flujo, desde, registro, tamano, repetido) : Agregado::Hecho;
+    Agregado resultado = conCodigo ? buscarRepetido(flujo, desde, conCodigo, codigo, tamano) : Agregado::Hecho;
     if (resultado == Agregado::Hecho && !escribirAlFinal(flujo, registro, tamano)) resultado = Agregado::Fallo;
     desbloquearArchivo(flujo.descriptor);
     return resultado;
-}
-
-bool agregarRegistro(Flujo& flujo, const void* registro, size_t tamano) {
-    return agregarSinRepetir(flujo, registro, tamano, nullptr) == Agregado::Hecho;
 }
 
 bool bloquearVigente(Flujo& flujo) {
@@ -380,104 +274,11 @@ void desbloquear(Flujo& flujo) {
 bool cerrar(Flujo& flujo, bool sincronizar) {
     if (!abierto(flujo)) return true;
     int error = 0;
-    if (flujo.escritura && !vaciar(flujo)) error = flujo.error;
-    if (flujo.escritura) desbloquearArchivo(flujo.descriptor);  // a scratch file is locked while open
     const bool debido = flujo.sinSincronizar;
     if (!sincronizarAgregados(flujo) && error == 0) error = errno;
     if (sincronizar && !debido && fsync(flujo.descriptor) != 0 && error == 0) error = errno;
     if (close(flujo.descriptor) != 0 && error == 0) error = errno;
-    reiniciar(flujo, -1, false);
+    reiniciar(flujo, -1);
     if (error != 0) errno = error;
     return error == 0;
-}
-
-bool crearTemporal(Flujo& flujo, const char* nombre, const struct stat* modelo) {
-    cerrar(flujo, false);
-    ignorarLimiteDeTamano();
-    if (!quitarSobrante(nombre)) return false;
-    // Exclusive: a file that someone put under the name since is never used.
-    int descriptor = open(nombre, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
-        if (errno == EEXIST) errno = EBUSY;
-        return false;
-    }
-    int error = 0;
-    if (!intentarBloquear(descriptor, true)) error = errno;
-    else if (modelo && !copiarDuenoYPermisos(descriptor, *modelo)) error = errno;
-    if (error != 0) {
-        desbloquearArchivo(descriptor);
-        unlink(nombre);  // made just now by this open, exclusively
-        close(descriptor);
-        errno = error;
-        return false;
-    }
-    reiniciar(flujo, descriptor, true);
-    flujo.nombre = nombre;
-    flujo.modo = O_WRONLY;
-    return true;
-}
-
-bool escribirRegistro(Flujo& flujo, const void* registro, size_t tamano) {
-    if (!abierto(flujo) || !flujo.escritura) {
-        errno = EINVAL;
-        return false;
-    }
-    if (flujo.error != 0) {
-        errno = flujo.error;
-        return false;
-    }
-    if (tamano > sizeof flujo.datos - flujo.fin && !vaciar(flujo)) return false;
-    if (tamano > sizeof flujo.datos) {
-        if (escribirTodo(flujo.descriptor, static_cast<const unsigned char*>(registro), tamano,
-                         flujo.desplazamiento)) {
-            flujo.desplazamiento += static_cast<int64_t>(tamano);
-            return true;
-        }
-        flujo.error = errno;
-        return false;
-    }
-    std::memcpy(flujo.datos + flujo.fin, registro, tamano);
-    flujo.fin += tamano;
-    return true;
-}
-
-bool sincronizarTemporal(Flujo& flujo) {
-    if (!abierto(flujo) || !flujo.escritura) {
-        errno = EINVAL;
-        return false;
-    }
-    if (!vaciar(flujo)) {
-        errno = flujo.error;
-        return false;
-    }
-    return fsync(flujo.descriptor) == 0;
-}
-
-void descartarTemporal(Flujo& flujo) {
-    if (!abierto(flujo) || !flujo.escritura) return;
-    if (sigueBajoSuNombre(flujo)) unlink(flujo.nombre.c_str());
-    flujo.fin = 0;
-    cerrar(flujo, false);
-}
-
-bool reemplazarArchivo(const char* temporal, const char* destino) {
-    if (rename(temporal, destino) != 0) return false;
-    // Made: a directory that cannot be synced does not undo it.
-    sincronizarDirectorio(directorioDe(destino));
-    return true;
-}
-
-bool ponerEnLugarDe(const Flujo& temporal, const char* destino) {
-    if (!sigueBajoSuNombre(temporal)) {
-        errno = ESTALE;
-        return false;
-    }
-    return reemplazarArchivo(temporal.nombre.c_str(), destino);
-}
-
-std::string directorioDe(const std::string& ruta) {
-    const size_t barra = ruta.find_last_of('/');
-    if (barra == std::string::npos) return ".";
-    if (barra == 0) return "/";
-    return ruta.substr(0, barra);
 }

@@ -5,14 +5,17 @@
 
 #include "alumno.h"
 #include "avisos.h"
-#include "busqueda.h"
 #include "campos.h"
 #include "operaciones.h"
 #include "terminal.h"
+#include "visita.h"
 
 namespace {
 
 constexpr int LARGO_CODIGO = 9;  // 8 digits and a letter
+
+Alumno alumno;
+Flujo flujoAlumnos;
 
 void dibujarEncabezado(int numero) {
   limpiarPantalla();
@@ -28,10 +31,10 @@ void dibujarEncabezado(int numero) {
 
 // The students entered before are already with the system; the close syncs
 // them to disk before the program ends.
-[[noreturn]] void terminarPorDuplicado() {
+[[noreturn]] void terminarPorDuplicado(Flujo& flujo) {
   irA(15, 8);
   escribir(" El alumno ya existe  ");
-  cerrar(flujoAlumnos, true);
+  cerrar(flujo, true);
   std::exit(0);
 }
 
@@ -42,20 +45,15 @@ void avisarSinLeer() {
   leerTeclaEco();
 }
 
-// Another terminal may have stored the same code since the scan.
-bool mismoAlumno(const void* guardado, const void* nuevo) {
-  return mismoCodigo(static_cast<const Alumno*>(guardado)->codigo, sizeof alumno.codigo,
-                     static_cast<const Alumno*>(nuevo)->codigo);
-}
-
 // One student screen; false when the student could not be stored and the
 // visit must end.
-bool ingresarAlumno(int numero) {
+bool ingresarAlumno(Flujo& flujo, int numero) {
   dibujarEncabezado(numero);
   char codigo[LARGO_CODIGO + 1];
   leerCodigoTeclas(18, 8, " * Codigo del Alumno   : ", "ddddddddl", codigo);
-  switch (buscarCodigo(codigo)) {
-    case Busqueda::Esta: terminarPorDuplicado();
+  rebobinar(flujo);
+  switch (buscarCodigo(flujo, &alumno, sizeof alumno, alumnoConCodigo, codigo)) {
+    case Busqueda::Esta: terminarPorDuplicado(flujo);
     case Busqueda::SinLeer: avisarSinLeer(); return false;
     case Busqueda::NoEsta: break;
   }
@@ -66,8 +64,9 @@ bool ingresarAlumno(int numero) {
   leerLetras(18, 9, " * Apellido del alumno : ", alumno.apellido, sizeof alumno.apellido);
   leerLetras(18, 10, " * Nombre del alumno   : ", alumno.nombre, sizeof alumno.nombre);
   alumno.edad = leerNumero(18, 11, " * Edad                : ", 0, 60);
-  switch (guardarRegistro(flujoAlumnos, &alumno, sizeof alumno, mismoAlumno)) {
-    case Agregado::Repetido: terminarPorDuplicado();
+  // Another terminal may have stored the same code since the scan.
+  switch (guardarRegistro(flujo, &alumno, sizeof alumno, alumnoConCodigo, alumno.codigo)) {
+    case Agregado::Repetido: terminarPorDuplicado(flujo);
     case Agregado::Fallo: return false;
     case Agregado::Hecho: break;
   }
@@ -77,19 +76,17 @@ bool ingresarAlumno(int numero) {
 }  // namespace
 
 void ingresarAlumnos() {
-  if (!abrirLecturaAgregado(flujoAlumnos, ARCHIVO_ALUMNOS) &&
-      !abrirLecturaAgregado(flujoAlumnos, ARCHIVO_ALUMNOS)) {
-    avisarSinArchivo(ARCHIVO_ALUMNOS);
-    return;
-  }
-  for (int numero = 1;; ++numero) {
-    if (!ingresarAlumno(numero)) break;
-    limpiarPantalla();
-    if (preguntarSiNo(15, 8, " Desea ingresar datos de otro alumno <S/N> : ") == 'N') {
-      cerrar(flujoAlumnos, true);
-      leerTeclaEco();
-      return;
-    }
-  }
-  cerrar(flujoAlumnos, true);
+  visitar({
+      .archivo = ARCHIVO_ALUMNOS,
+      .flujo = flujoAlumnos,
+      .limpiarAntes = false,  // a file that cannot be opened is told below the menu
+      .intentos = 2,
+      .ingresar = ingresarAlumno,
+      .registrado = nullptr,
+      .teclaTrasRegistro = false,
+      .columnaPregunta = 15,
+      .filaPregunta = 8,
+      .pregunta = " Desea ingresar datos de otro alumno <S/N> : ",
+      .teclaTrasNo = true,
+  });
 }

@@ -68,8 +68,9 @@ char preguntarSiNo(int columna, int fila, const char* pregunta) {
   }
 }
 
-Agregado guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano, Repetido repetido) {
-  const Agregado agregado = agregarSinRepetir(flujo, registro, tamano, repetido);
+Agregado guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano, ConCodigo conCodigo,
+                         const char* codigo) {
+  const Agregado agregado = agregarSinRepetir(flujo, registro, tamano, conCodigo, codigo);
   if (agregado != Agregado::Fallo) return agregado;
   // The lock is already released: nobody waits on this key.
   avisarFallo(" ERROR: no se pudo grabar el registro (disco lleno o sin permiso).",

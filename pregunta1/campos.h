@@ -28,12 +28,13 @@ std::int32_t leerNumero(int columna, int fila, const char* prompt, int minimo, i
 // A special key is one press, shown as a blank; it never answers.
 char preguntarSiNo(int columna, int fila, const char* pregunta);
 
-// Appends one record under the file's lock, after comparing it with
-// `repetido` against every record stored since the visit's scan (see
+// Appends one record under the file's lock, after looking for `codigo` with
+// `conCodigo` in every record stored since the visit's scan (see
 // agregarSinRepetir). When it cannot be stored, says so on the screen and
 // waits for a key; the caller then ends its visit. A clash is left to the
 // caller, which takes the path of a duplicate found by its scan.
-Agregado guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano, Repetido repetido = nullptr);
+Agregado guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano, ConCodigo conCodigo = nullptr,
+                         const char* codigo = nullptr);
 
 // Tells that a record file can be neither opened nor created, waits for a key.
 void avisarSinArchivo(const char* nombre);

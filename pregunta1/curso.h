@@ -4,8 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-
-#include "archivo.h"
+#include <cstring>
 
 // `creditos` goes to the file exactly as it sits in memory.
 static_assert(std::endian::native == std::endian::little,
@@ -26,6 +25,8 @@ static_assert(offsetof(Curso, creditos) == 46);
 
 inline constexpr const char* ARCHIVO_CURSOS = "CURSO.txt";
 
-// The one record buffer and the one stream of the course file.
-extern Curso curso;
-extern Flujo flujoCursos;
+// Whether the course record at `registro` carries `codigo`, its six
+// characters compared as they are: how every scan of the course file compares.
+inline bool cursoConCodigo(const void* registro, const char* codigo) {
+  return std::memcmp(static_cast<const Curso*>(registro)->codigo, codigo, sizeof Curso::codigo) == 0;
+}

@@ -9,8 +9,6 @@
 // another terminal is left behind in the old file, and no two rewrites run
 // at once. When "ALUMNO.txt" is a symbolic link, the file it points to is
 // rewritten, with its scratch file beside it, and the link stays.
-#include "eliminacion.h"
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -18,20 +16,27 @@
 #include <sys/stat.h>
 
 #include "alumno.h"
+#include "archivo.h"
 #include "avisos.h"
-#include "busqueda.h"
 #include "campos.h"
+#include "cerrojo.h"
 #include "operaciones.h"
+#include "reescritura.h"
+#include "sistema.h"
 #include "terminal.h"
-
-char codigoBorrar[LARGO_CODIGO_BORRAR + 1];
 
 namespace {
 
+constexpr int LARGO_CODIGO_BORRAR = 9;  // a student code's length
 constexpr const char* ARCHIVO_TEMPORAL = "TEMPORAL.txt";
 constexpr const char* NO_ELIMINADO = " El alumno NO fue eliminado: ALUMNO.txt no cambio.";
 
-Flujo flujoTemporal;
+// The code typed for the last deletion; kept until the next one.
+char codigoBorrar[LARGO_CODIGO_BORRAR + 1];
+
+Alumno alumno;
+Flujo flujoAlumnos;
+Temporal copia;
 
 // Any key other than S or N (either case) is wiped and the question asked again.
 char confirmarBorrado() {
@@ -102,10 +107,10 @@ const char* copiarSinCodigo() {
   rebobinar(flujoAlumnos);
   bool escrito = true;
   while (escrito && leerRegistro(flujoAlumnos, &alumno, sizeof alumno))
-    if (!mismoCodigo(alumno.codigo, sizeof alumno.codigo, codigoBorrar))
-      escrito = escribirRegistro(flujoTemporal, &alumno, sizeof alumno);
+    if (!alumnoConCodigo(&alumno, codigoBorrar))
+      escrito = escribirRegistro(copia, &alumno, sizeof alumno);
   if (escrito && huboError(flujoAlumnos)) return NO_LEIDO;
-  if (!escrito || !sincronizarTemporal(flujoTemporal))
+  if (!escrito || !sincronizarTemporal(copia))
     return " ERROR: no se pudo escribir TEMPORAL.txt (disco lleno o sin permiso).";
   return nullptr;
 }
@@ -118,30 +123,23 @@ Fallo reescribir() {
     return {" ERROR: no se pudo seguir ALUMNO.txt hasta el archivo del registro."};
   struct stat datos;
   if (fstat(flujoAlumnos.descriptor, &datos) != 0) return {NO_LEIDO};
-  if (!crearTemporal(flujoTemporal, temporal.c_str(), &datos)) return {causaTemporal(errno)};
+  if (!crearTemporal(copia, temporal.c_str(), &datos)) return {causaTemporal(errno)};
   if (const char* causa = copiarSinCodigo()) {
-    descartarTemporal(flujoTemporal);
+    descartarTemporal(copia);
     return {causa};
   }
-  const bool renombrado = ponerEnLugarDe(flujoTemporal, registro.c_str());
+  const bool renombrado = ponerEnLugarDe(copia, registro.c_str());
   const int error = errno;
-  cerrar(flujoTemporal, false);
+  cerrar(copia);
   if (renombrado) return {};
   if (error == ESTALE) return {" ERROR: TEMPORAL.txt fue cambiado por otro durante la copia."};
   return {" ERROR: no se pudo dar a TEMPORAL.txt el nombre ALUMNO.txt.",
           " El alumno NO fue eliminado; la copia sin el queda en TEMPORAL.txt."};
 }
 
-void borrarConfirmado() {
-  if (confirmarBorrado() == 'N') return;
-  if (!depurarArchivo()) return;
-  irA(10, 13);
-  escribir(" Registro eliminado....!!! ");
-  leerTeclaEco();
-}
-
-}  // namespace
-
+// Rewrites the student file without every record whose code is codigoBorrar,
+// through "TEMPORAL.txt" renamed over it in one step. True when the rename
+// was made; otherwise the student file is as it was and the user was told.
 bool depurarArchivo() {
   // Open for writing: the lock that keeps other terminals out is a write lock.
   if (!abrirActualizacion(flujoAlumnos, ARCHIVO_ALUMNOS)) {
@@ -163,6 +161,16 @@ bool depurarArchivo() {
   return true;
 }
 
+void borrarConfirmado() {
+  if (confirmarBorrado() == 'N') return;
+  if (!depurarArchivo()) return;
+  irA(10, 13);
+  escribir(" Registro eliminado....!!! ");
+  leerTeclaEco();
+}
+
+}  // namespace
+
 void eliminarAlumno() {
   limpiarPantalla();
   irA(10, 4);
@@ -178,7 +186,9 @@ void eliminarAlumno() {
   limpiarLinea();
   escribir(" Ingrese codigo= ");
   leerLinea(codigoBorrar, LARGO_CODIGO_BORRAR);
-  const Busqueda busqueda = buscarCodigo(codigoBorrar);
+  // One record that carries the code is enough here: the rewrite drops
+  // every one of them.
+  const Busqueda busqueda = buscarCodigo(flujoAlumnos, &alumno, sizeof alumno, alumnoConCodigo, codigoBorrar);
   cerrar(flujoAlumnos, false);
 
   switch (busqueda) {

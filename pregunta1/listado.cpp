@@ -1,10 +1,14 @@
 // Option 4: every whole record of the student file as one table, in file
 // order. Only reads the file; never creates it.
 #include "alumno.h"
+#include "archivo.h"
 #include "operaciones.h"
 #include "terminal.h"
 
 namespace {
+
+Alumno alumno;
+Flujo flujoAlumnos;
 
 constexpr int PRIMERA_FILA = 10;  // row of the first record
 

@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "archivo.h"
-
 // The grades go to the file exactly as they sit in memory.
 static_assert(std::endian::native == std::endian::little,
               "records store their integers little-endian as they are in memory");
@@ -33,7 +31,3 @@ static_assert(offsetof(NotaAlumno, examenParcial) == 27);
 static_assert(offsetof(NotaAlumno, examenFinal) == 31);
 
 inline constexpr const char* ARCHIVO_NOTAS = "NOTAALUMNO.txt";
-
-// The one record buffer and the one stream of the grade file.
-extern NotaAlumno notaAlumno;
-extern Flujo flujoNotas;

@@ -6,13 +6,14 @@
 #include "nota.h"
 #include "operaciones.h"
 #include "terminal.h"
+#include "visita.h"
+
+namespace {
 
 NotaAlumno notaAlumno;
 Flujo flujoNotas;
 
-namespace {
-
-void dibujarTitulo(std::int32_t numero) {
+void dibujarTitulo(int numero) {
   limpiarPantalla();
   irA(10, 4);
   colorTexto(15);
@@ -43,37 +44,30 @@ void leerEvaluaciones() {
   notaAlumno.examenFinal = leerNumero(15, 15, " Examen final   : ", 0, 20);
 }
 
-// One record screen. False when the visit ends with it; the file is closed then.
-bool ingresarNota(std::int32_t numero) {
+// One record screen. False when the visit ends with it.
+bool ingresarNota(Flujo& flujo, int numero) {
   dibujarTitulo(numero);
   leerCodigoLinea(7, "Codigo Alumno   : ", notaAlumno.codigoAlumno, sizeof notaAlumno.codigoAlumno);
   leerCodigoLinea(8, "Codigo del curso: ", notaAlumno.codigoCurso, sizeof notaAlumno.codigoCurso);
   leerEvaluaciones();
-  if (guardarRegistro(flujoNotas, &notaAlumno, sizeof notaAlumno) != Agregado::Hecho) {
-    cerrar(flujoNotas, true);
-    return false;
-  }
-  leerTeclaEco();
-  return true;
-}
-
-bool otraNota() {
-  limpiarPantalla();
-  return preguntarSiNo(15, 8, " Desea ingresar notas de otro alumno <S/N> : ") == 'S';
+  return guardarRegistro(flujo, &notaAlumno, sizeof notaAlumno) == Agregado::Hecho;
 }
 
 }  // namespace
 
 void ingresarNotas() {
-  limpiarPantalla();
   // No grade is typed that could not be stored.
-  if (!abrirLecturaAgregado(flujoNotas, ARCHIVO_NOTAS)) {
-    avisarSinArchivo(ARCHIVO_NOTAS);
-    return;
-  }
-  std::int32_t numero = 0;
-  do {
-    if (!ingresarNota(++numero)) return;
-  } while (otraNota());
-  cerrar(flujoNotas, true);
+  visitar({
+      .archivo = ARCHIVO_NOTAS,
+      .flujo = flujoNotas,
+      .limpiarAntes = true,
+      .intentos = 1,
+      .ingresar = ingresarNota,
+      .registrado = nullptr,
+      .teclaTrasRegistro = true,  // nothing shown: the key is echoed after the last grade
+      .columnaPregunta = 15,
+      .filaPregunta = 8,
+      .pregunta = " Desea ingresar notas de otro alumno <S/N> : ",
+      .teclaTrasNo = false,
+  });
 }

@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <new>
 
+#include "archivo.h"
 #include "terminal.h"
 
-float cantidadNodos = 0.0f;
-
 namespace {
+
+Alumno alumno;
+Flujo flujoAlumnos;
 
 [[noreturn]] void terminarSinAlumnos() {
   escribir("No existe ningun alumno en la base de datos....Tienes que crear la base en la pregunta 1");
@@ -29,6 +31,14 @@ namespace {
   std::exit(0);
 }
 
+// Summed from the head, as the reports walk the list: the same 32-bit
+// roundings in the same order.
+float sumaEdades(const NodoAlumno* lista) {
+  float suma = 0.0f;
+  for (const NodoAlumno* nodo = lista; nodo; nodo = nodo->siguiente) suma += static_cast<float>(nodo->edad);
+  return suma;
+}
+
 }  // namespace
 
 NodoAlumno* crearNodo(const char* codigo, const char* apellido, const char* nombre, int32_t edad) {
@@ -42,17 +52,19 @@ NodoAlumno* crearNodo(const char* codigo, const char* apellido, const char* nomb
   return nodo;
 }
 
-void cargarLista(NodoAlumno*& lista) {
+Carga cargarLista(NodoAlumno*& lista) {
   limpiarPantalla();
   lista = nullptr;
+  float cantidad = 0.0f;
   // Read only: nothing is written, so a read-only register still loads.
   if (!abrirLectura(flujoAlumnos, ARCHIVO_ALUMNOS)) terminarSinAlumnos();
   while (leerRegistro(flujoAlumnos, &alumno, sizeof alumno)) {
-    cantidadNodos += 1.0f;
+    cantidad += 1.0f;
     NodoAlumno* nodo = crearNodo(alumno.codigo, alumno.apellido, alumno.nombre, alumno.edad);
     if (!nodo) terminarSinMemoria(lista);
     nodo->siguiente = lista;
     lista = nodo;
   }
   cerrar(flujoAlumnos, false);
+  return {cantidad, sumaEdades(lista)};
 }

@@ -16,8 +16,12 @@ struct NodoAlumno {
   NodoAlumno* siguiente;  // nullptr at the last node
 };
 
-// Nodes loaded so far. A real, because the average divides by it.
-extern float cantidadNodos;
+// What the load counted, as the reports print it: 32-bit reals, because the
+// average divides one by the other.
+struct Carga {
+  float cantidadNodos;  // one added per node
+  float sumaEdades;     // every node's age added in list order, from its head
+};
 
 // A new node, not yet linked, holding copies of the three texts and the age.
 // Each text is read no further than its field's width and cut to leave room
@@ -26,9 +30,9 @@ extern float cantidadNodos;
 NodoAlumno* crearNodo(const char* codigo, const char* apellido, const char* nombre, int32_t edad);
 
 // Clears the screen and loads every whole record of the student file, each in
-// front of the list, so the list runs in reverse file order; adds one to
-// cantidadNodos per node. The file is only read. When it cannot be opened,
+// front of the list, so the list runs in reverse file order, and returns the
+// count and the sum of the ages. The file is only read. When it cannot be opened,
 // tells the user to create it with the first program and ends the program
 // (status 0) after one key; when memory runs out before the last node, says
 // so and ends the same way.
-void cargarLista(NodoAlumno*& lista);
+Carga cargarLista(NodoAlumno*& lista);

@@ -12,10 +12,10 @@ int main() {
   // Static, so the nodes (never freed) stay reachable until the process has
   // ended and no leak check at exit takes them for lost.
   static NodoAlumno* lista = nullptr;
-  cargarLista(lista);
-  mostrarCantidadNodos();
+  const Carga carga = cargarLista(lista);
+  mostrarCantidadNodos(carga.cantidadNodos);
   reporteEdades(lista);
   reporteMayorEdad(lista);
-  mostrarPromedio();
+  mostrarPromedio(promedioEdades(carga));
   return 0;
 }

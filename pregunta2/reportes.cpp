@@ -2,8 +2,6 @@
 
 #include "terminal.h"
 
-float promedioEdades = 0.0f;
-
 namespace {
 
 // The list must not be empty.
@@ -35,7 +33,12 @@ void escribirFilaMayor(const NodoAlumno& nodo, int fila) {
 
 }  // namespace
 
-void mostrarCantidadNodos() {
+float promedioEdades(const Carga& carga) {
+  // No students, no average: 0 rather than 0 divided by 0.
+  return carga.cantidadNodos > 0.0f ? carga.sumaEdades / carga.cantidadNodos : 0.0f;
+}
+
+void mostrarCantidadNodos(float cantidadNodos) {
   limpiarPantalla();
   irA(2, 2);
   escribir("Numero de nodos que tiene la lista : ");
@@ -51,15 +54,10 @@ void reporteEdades(const NodoAlumno* lista) {
   escribir("Codigo         apellidos     nombres     edad");
   irA(10, 5);
   escribir("-------------------------------------------------");
-  float sumaEdades = 0.0f;
   int filas = 0;
   // Rows past the window are not paged: irA leaves the cursor where it is.
-  for (const NodoAlumno* nodo = lista; nodo; nodo = nodo->siguiente) {
-    sumaEdades += static_cast<float>(nodo->edad);
+  for (const NodoAlumno* nodo = lista; nodo; nodo = nodo->siguiente)
     if (nodo->edad >= 20 && nodo->edad <= 40) escribirFilaEdades(*nodo, 6 + ++filas);
-  }
-  // No students, no average: 0 rather than 0 divided by 0.
-  promedioEdades = cantidadNodos > 0.0f ? sumaEdades / cantidadNodos : 0.0f;
   leerTeclaEco();
 }
 
@@ -83,10 +81,10 @@ void reporteMayorEdad(const NodoAlumno* lista) {
   leerTeclaEco();
 }
 
-void mostrarPromedio() {
+void mostrarPromedio(float promedio) {
   limpiarPantalla();
   irA(2, 2);
   escribir("Promedio de edades de alumnos : ");
-  escribir(static_cast<double>(promedioEdades));
+  escribir(static_cast<double>(promedio));
   leerTeclaEco();
 }

@@ -3,13 +3,12 @@
 
 #include "lista.h"
 
-// Average age of all students, set by reporteEdades; 0 for an empty list.
-extern float promedioEdades;
+// Average age of all the students the load counted; 0 for an empty list.
+float promedioEdades(const Carga& carga);
 
-void mostrarCantidadNodos();
+void mostrarCantidadNodos(float cantidadNodos);
 
-// Students aged 20 to 40, one row each from row 7 in list order. Also
-// computes promedioEdades over every student, whatever the age.
+// Students aged 20 to 40, one row each from row 7 in list order.
 void reporteEdades(const NodoAlumno* lista);
 
 // Every student with the highest age, one row each from row 7, then the
@@ -17,4 +16,4 @@ void reporteEdades(const NodoAlumno* lista);
 // only the headings are shown.
 void reporteMayorEdad(const NodoAlumno* lista);
 
-void mostrarPromedio();
+void mostrarPromedio(float promedio);

@@ -23,6 +23,7 @@
 
 #include "archivo.h"
 #include "cerrojo.h"
+#include "reescritura.h"
 #include "proceso.h"
 #include "registros_prueba.h"
 
@@ -36,10 +37,8 @@ const char* const TEMPORAL = "TEMPORAL.txt";
 
 std::string registro(char c) { return std::string(TAM, c); }
 
-// Two records clash when their first bytes are equal.
-bool mismoPrimero(const void* guardado, const void* nuevo) {
-  return *static_cast<const char*>(guardado) == *static_cast<const char*>(nuevo);
-}
+// A record's code is its first byte.
+bool conPrimero(const void* registro, const char* codigo) { return *static_cast<const char*>(registro) == *codigo; }
 
 std::string contenido(const char* nombre) { return registros::leerArchivoOVacio(nombre); }
 
@@ -61,7 +60,7 @@ class ArchivoCerrojo : public testing::Test {
   }
   void TearDown() override {
     cerrar(flujo, false);
-    cerrar(temporal, false);
+    cerrar(temporal);
     fs::current_path(anterior);
     fs::remove_all(directorio);
   }
@@ -75,7 +74,8 @@ class ArchivoCerrojo : public testing::Test {
   }
 
   fs::path anterior, directorio;
-  Flujo flujo, temporal;
+  Flujo flujo;
+  Temporal temporal;
 };
 
 // What others do between the scan and the append, and what the append finds.
@@ -123,7 +123,7 @@ TEST_F(ArchivoCerrojo, ElAgregadoComparaLoGuardadoDesdeElEscaneo) {
     escanear();
     caso.entretanto();
     const std::string nuevo = registro(caso.nuevo);
-    EXPECT_EQ(agregarSinRepetir(flujo, nuevo.data(), TAM, mismoPrimero), caso.resultado);
+    EXPECT_EQ(agregarSinRepetir(flujo, nuevo.data(), TAM, conPrimero, nuevo.data()), caso.resultado);
     EXPECT_EQ(contenido(ARCHIVO), caso.despues);
     ASSERT_TRUE(cerrar(flujo, true));
   }

@@ -1,6 +1,7 @@
 // The student record as stored in the student file, and the fixed-width text
 // field helpers that readers use on it.
 #include "alumno.h"
+#include "archivo.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@ protected:
 
     fs::path anterior;
     fs::path directorio;
+    Alumno alumno;
+    Flujo flujoAlumnos;
 };
 
 TEST_F(ArchivoAlumnos, UnAlumnoSeGuardaByteAByteYSeLeeIgual) {
@@ -52,7 +55,7 @@ TEST_F(ArchivoAlumnos, UnAlumnoSeGuardaByteAByteYSeLeeIgual) {
         std::strcpy(alumno.nombre, "Rosa");
         alumno.edad = edad;
         ASSERT_TRUE(abrirLecturaAgregado(flujoAlumnos, ARCHIVO_ALUMNOS));
-        ASSERT_TRUE(agregarRegistro(flujoAlumnos, &alumno, sizeof alumno));
+        ASSERT_EQ(agregarSinRepetir(flujoAlumnos, &alumno, sizeof alumno), Agregado::Hecho);
         ASSERT_TRUE(cerrar(flujoAlumnos, true));
 
         const std::string esperado = std::string("12345678A") + std::string(6, '\0') +

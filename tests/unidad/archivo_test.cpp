@@ -1,6 +1,7 @@
 // Record streams: the read loop, appends that keep the record grid, and the
 // scratch file of a rewrite. Every test runs in a fresh directory of its own.
 #include "archivo.h"
+#include "reescritura.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,10 @@ bool enHijoConLimite(rlim_t limite, const std::function<bool()>& accion) {
     return WIFEXITED(estado) && WEXITSTATUS(estado) == 1;
 }
 
+bool agregar(Flujo& flujo, const void* registro, size_t tamano) {
+    return agregarSinRepetir(flujo, registro, tamano) == Agregado::Hecho;
+}
+
 class Archivo : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -98,7 +103,7 @@ protected:
 
     void TearDown() override {
         cerrar(flujo, false);
-        cerrar(temporal, false);
+        cerrar(temporal);
         fs::current_path(anterior);
         fs::remove_all(directorio);
     }
@@ -115,7 +120,7 @@ protected:
     fs::path anterior;
     fs::path directorio;
     Flujo flujo;
-    Flujo temporal;
+    Temporal temporal;
 };
 
 TEST_F(Archivo, LaLecturaDevuelveSoloRegistrosEnteros) {
@@ -186,13 +191,13 @@ TEST_F(Archivo, LasAperturasCreanSoloParaAgregar) {
         // Neither blocks on a FIFO nor reads a directory as a record file.
         EXPECT_FALSE(caso.abrir(flujo, "TUBERIA"));
         EXPECT_FALSE(caso.abrir(flujo, "CARPETA"));
-        EXPECT_FALSE(abierto(flujo));
+        EXPECT_LT(flujo.descriptor, 0);
     }
 }
 
 TEST_F(Archivo, LosAgregadosVanUnoTrasOtro) {
     ASSERT_TRUE(abrirLecturaAgregado(flujo, ARCHIVO));
-    for (uint32_t i = 0; i < 3; ++i) ASSERT_TRUE(agregarRegistro(flujo, registro(i).data(), TAM));
+    for (uint32_t i = 0; i < 3; ++i) ASSERT_TRUE(agregar(flujo, registro(i).data(), TAM));
     ASSERT_TRUE(cerrar(flujo, true));
     // 177 bytes: records 0, 1 and 2 at offsets 0, 59 and 118.
     EXPECT_EQ(contenido(ARCHIVO), registros(3));
@@ -209,7 +214,7 @@ TEST_F(Archivo, UnAgregadoTrasUnaColaParcialCaeEnLaRejilla) {
         SCOPED_TRACE(testing::Message() << caso.enteros << " records and " << caso.sobrantes << " bytes");
         escribirArchivo(ARCHIVO, registros(caso.enteros) + std::string(caso.sobrantes, 'x'));
         ASSERT_TRUE(abrirLecturaAgregado(flujo, ARCHIVO));
-        ASSERT_TRUE(agregarRegistro(flujo, nuevo.data(), TAM));
+        ASSERT_TRUE(agregar(flujo, nuevo.data(), TAM));
         ASSERT_TRUE(cerrar(flujo, false));
         EXPECT_EQ(contenido(ARCHIVO), registros(caso.enteros) + nuevo);
     }
@@ -222,15 +227,39 @@ TEST_F(Archivo, LaLecturaTrasAgregarVeElRegistroNuevo) {
     ASSERT_TRUE(abrirLecturaAgregado(flujo, ARCHIVO));
     ASSERT_EQ(leerTodo(), registros(2));
 
-    ASSERT_TRUE(agregarRegistro(flujo, registro(2).data(), TAM));
+    ASSERT_TRUE(agregar(flujo, registro(2).data(), TAM));
     EXPECT_EQ(leerTodo(), registro(2)) << "the scan going on from where it stopped";
 
     rebobinar(flujo);
     EXPECT_EQ(leerTodo(), registros(3));
 
-    ASSERT_TRUE(agregarRegistro(flujo, registro(3).data(), TAM));
+    ASSERT_TRUE(agregar(flujo, registro(3).data(), TAM));
     rebobinar(flujo);
     EXPECT_EQ(leerTodo(), registros(4));
+}
+
+// A record carries the code of its first byte.
+bool conPrimero(const void* registro, const char* codigo) {
+    return *static_cast<const char*>(registro) == *codigo;
+}
+
+// The scan stops at the first record that carries the code, with that record
+// in the buffer and the stream right after it; without one it reads to the end.
+TEST_F(Archivo, LaBusquedaSeDetieneEnLaPrimeraCoincidencia) {
+    std::string bytes = registros(4);
+    bytes[3 * TAM] = bytes[TAM];  // records 1 and 3 carry the same code
+    escribirArchivo(ARCHIVO, bytes + std::string(10, 'x'));
+    ASSERT_TRUE(abrirLectura(flujo, ARCHIVO));
+    char buffer[TAM];
+    const char codigo[] = {bytes[TAM], '\0'};
+    ASSERT_EQ(buscarCodigo(flujo, buffer, TAM, conPrimero, codigo), Busqueda::Esta);
+    EXPECT_EQ(std::string(buffer, TAM), registro(1));
+    EXPECT_EQ(leerTodo(), bytes.substr(2 * TAM));
+
+    rebobinar(flujo);
+    const char ausente[] = {static_cast<char>(0xEE), '\0'};  // records 0 to 3 start with their index
+    EXPECT_EQ(buscarCodigo(flujo, buffer, TAM, conPrimero, ausente), Busqueda::NoEsta);
+    EXPECT_EQ(leerTodo(), "") << "read to the end";
 }
 
 TEST_F(Archivo, UnAgregadoFallidoDejaElArchivoComoEstaba) {
@@ -245,7 +274,7 @@ TEST_F(Archivo, UnAgregadoFallidoDejaElArchivoComoEstaba) {
         SCOPED_TRACE(testing::Message() << "limit " << caso.limite);
         escribirArchivo(ARCHIVO, antes);
         bool agregado = enHijoConLimite(caso.limite, [&] {
-            return abrirLecturaAgregado(flujo, ARCHIVO) && agregarRegistro(flujo, registro(2).data(), TAM);
+            return abrirLecturaAgregado(flujo, ARCHIVO) && agregar(flujo, registro(2).data(), TAM);
         });
         EXPECT_EQ(agregado, caso.exito);
         EXPECT_EQ(contenido(ARCHIVO), caso.exito ? registros(3) : antes);
@@ -257,8 +286,8 @@ TEST_F(Archivo, ElTemporalVaciaUnSobranteYGuardaSoloLoEscrito) {
     ASSERT_TRUE(crearTemporal(temporal, TEMPORAL));
     for (uint32_t i = 0; i < 2; ++i) ASSERT_TRUE(escribirRegistro(temporal, registro(i).data(), TAM));
     ASSERT_TRUE(sincronizarTemporal(temporal));
-    ASSERT_TRUE(cerrar(temporal, false));
-    EXPECT_FALSE(abierto(temporal));
+    ASSERT_TRUE(cerrar(temporal));
+    EXPECT_LT(temporal.descriptor, 0);
     EXPECT_EQ(contenido(TEMPORAL), registros(2));
 }
 
@@ -313,22 +342,31 @@ TEST_F(Archivo, ElTemporalNoSeAbreSobreOtraCosa) {
         if (caso.errorEsperado != 0) {
             EXPECT_EQ(errno, caso.errorEsperado);
         }
-        EXPECT_FALSE(abierto(temporal));
+        EXPECT_LT(temporal.descriptor, 0);
         EXPECT_EQ(contenido(ARCHIVO), ajeno);
         EXPECT_FALSE(fs::exists("NUEVO.txt"));
         fs::remove_all(TEMPORAL);
     }
 }
 
-TEST_F(Archivo, ReemplazarPoneElTemporalEnLugarDelDestino) {
+TEST_F(Archivo, ElTemporalSePoneEnLugarDelDestino) {
     escribirArchivo(ARCHIVO, registros(3));
-    escribirArchivo(TEMPORAL, registro(7));
-    ASSERT_TRUE(reemplazarArchivo(TEMPORAL, ARCHIVO));
+    ASSERT_TRUE(crearTemporal(temporal, TEMPORAL));
+    ASSERT_TRUE(escribirRegistro(temporal, registro(7).data(), TAM));
+    ASSERT_TRUE(sincronizarTemporal(temporal));
+    ASSERT_TRUE(ponerEnLugarDe(temporal, ARCHIVO));
+    ASSERT_TRUE(cerrar(temporal));
     EXPECT_EQ(contenido(ARCHIVO), registro(7));
     EXPECT_FALSE(fs::exists(TEMPORAL));
 
-    // Without a scratch file the destination stays as it is.
-    EXPECT_FALSE(reemplazarArchivo(TEMPORAL, ARCHIVO));
+    // A scratch file no longer under its name replaces nothing.
+    ASSERT_TRUE(crearTemporal(temporal, TEMPORAL));
+    ASSERT_TRUE(escribirRegistro(temporal, registro(8).data(), TAM));
+    ASSERT_TRUE(sincronizarTemporal(temporal));
+    fs::remove(TEMPORAL);
+    errno = 0;
+    EXPECT_FALSE(ponerEnLugarDe(temporal, ARCHIVO));
+    EXPECT_EQ(errno, ESTALE);
     EXPECT_EQ(contenido(ARCHIVO), registro(7));
 }
 

@@ -56,7 +56,6 @@ class ListaAlumnos : public ::testing::Test {
     ASSERT_NE(mkdtemp(plantilla.data()), nullptr);
     directorio = plantilla;
     fs::current_path(directorio);
-    cantidadNodos = 0.0f;  // as at the start of the program
   }
 
   void TearDown() override {
@@ -106,11 +105,13 @@ TEST_F(ListaAlumnos, CargaCadaRegistroEnteroDelanteDeLaLista) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
     liberar();
-    cantidadNodos = 0.0f;
     std::ofstream(ARCHIVO_ALUMNOS, std::ios::binary | std::ios::trunc) << c.bytes;
-    cargarLista(lista);
+    const Carga carga = cargarLista(lista);
     EXPECT_EQ(recorrer(), c.esperado);
-    EXPECT_EQ(cantidadNodos, static_cast<float>(c.esperado.size()));
+    EXPECT_EQ(carga.cantidadNodos, static_cast<float>(c.esperado.size()));
+    float suma = 0.0f;
+    for (const Visto& v : c.esperado) suma += static_cast<float>(v.edad);
+    EXPECT_EQ(carga.sumaEdades, suma);
     EXPECT_EQ(contenido(ARCHIVO_ALUMNOS), c.bytes) << "the load must leave the file as it was";
   }
 }

@@ -1,0 +1,56 @@
+// The scratch file of a rewrite: a new copy of a record file, written
+// forward through a buffer, synced, and then put in the place of the file it
+// replaces in one rename. Until that rename the old file is exactly as it
+// was; after it, the new one is whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "archivo.h"
+
+struct stat;
+
+// A scratch file open for writing; its buffer holds records not yet written.
+struct Temporal {
+    int descriptor = -1;
+    std::string nombre;          // the name it was created under
+    int error = 0;               // errno of the first failed write; 0 if none
+    size_t fin = 0;              // end of the pending bytes in datos
+    int64_t desplazamiento = 0;  // file offset where datos[0] goes
+    unsigned char datos[TAMANO_BUFER_FLUJO];
+};
+
+// Creates the scratch file anew and exclusively (mode 0600, never through a
+// link), so that no other rewrite can be writing it. A leftover under the
+// name (a rewrite cut short) is removed first only when it is a regular file
+// of this user with no other link and no rewrite holds it; otherwise false,
+// with errno ELOOP (a symbolic link), EISDIR or EINVAL (not a regular file),
+// EMLINK (other links), EPERM (another user's) or EBUSY (in use). When
+// `modelo` is given, the new file takes its owner and group where the system
+// allows and its permission bits before anything is written. The scratch
+// file stays locked until it is closed.
+bool crearTemporal(Temporal& temporal, const char* nombre, const struct stat* modelo = nullptr);
+
+// Adds one record through the buffer. False once any write has failed.
+bool escribirRegistro(Temporal& temporal, const void* registro, size_t tamano);
+
+// Writes out and syncs the scratch file, which stays open (and locked).
+// False if any write or the sync failed: then it must not replace anything.
+bool sincronizarTemporal(Temporal& temporal);
+
+// Removes a scratch file that must not replace anything (when its name still
+// refers to it) and closes it, its pending records dropped.
+void descartarTemporal(Temporal& temporal);
+
+// Renames the open scratch file over `destino` in one step, after checking
+// that its name still refers to it (errno ESTALE otherwise: nothing renamed),
+// and syncs the directory of `destino`. True once the rename is made, even if
+// the directory could not be synced; false when it failed (`destino`
+// untouched, the records still in the scratch file).
+bool ponerEnLugarDe(const Temporal& temporal, const char* destino);
+
+// Writes out what is pending and closes (and so unlocks) the scratch file,
+// leaving it under its name. False if any step failed. Safe when closed.
+bool cerrar(Temporal& temporal);

@@ -1,0 +1,30 @@
+// The system calls that the record stream and the rewrite share: whole
+// writes, directory syncs, and telling whether two names reach one file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+struct stat;
+
+// A write past the file-size limit must fail with EFBIG, as on a full disk,
+// rather than kill the program with part of a record written. Called before
+// every open for writing; the first call does it.
+void ignorarLimiteDeTamano();
+
+// Writes all `largo` bytes at `posicion`, going on after short writes. False
+// (errno set, EIO for a write that wrote nothing) when a write failed.
+bool escribirTodo(int descriptor, const unsigned char* datos, size_t largo, off_t posicion);
+
+// Syncs a directory, so the names made or changed in it last.
+bool sincronizarDirectorio(const std::string& directorio);
+
+// Syncs the directory that holds the file itself, behind any links in its name.
+bool sincronizarDirectorioDe(const char* nombre);
+
+// Same device and inode.
+bool mismoArchivo(const struct stat& a, const struct stat& b);
+
+// The directory part of a path ("." for a bare name, "/" at the root).
+std::string directorioDe(const std::string& ruta);
