@@ -1,0 +1,147 @@
+#include "clases.h"
+
+#include <cstring>
+
+#include "alumno.h"
+#include "curso.h"
+#include "nota.h"
+#include "validado.h"
+
+namespace {
+
+constexpr int MAX_LETRAS = MAX_LINEA;  // what the validated line holds
+
+constexpr Campo CAMPOS_ALUMNO[] = {
+    {"codigo", offsetof(Alumno, codigo), sizeof Alumno::codigo, Regla::Forma, "ddddddddl", "8 cifras y 1 letra",
+     true, 0, 0},
+    {"apellido", offsetof(Alumno, apellido), sizeof Alumno::apellido, Regla::Letras, nullptr, nullptr, true, 0, 0},
+    {"nombre", offsetof(Alumno, nombre), sizeof Alumno::nombre, Regla::Letras, nullptr, nullptr, true, 0, 0},
+    {"edad", offsetof(Alumno, edad), 4, Regla::Numero, nullptr, nullptr, false, 0, 60},
+};
+
+constexpr Campo CAMPOS_CURSO[] = {
+    {"codigo", offsetof(Curso, codigo), sizeof Curso::codigo, Regla::Forma, "lldddl",
+     "2 letras, 3 cifras y 1 letra", false, 0, 0},
+    {"nombre", offsetof(Curso, nombre), sizeof Curso::nombre, Regla::Letras, nullptr, nullptr, true, 0, 0},
+    {"creditos", offsetof(Curso, creditos), 4, Regla::Numero, nullptr, nullptr, false, 1, 5},
+};
+
+constexpr Campo CAMPOS_NOTA[] = {
+    {"codigoAlumno", offsetof(NotaAlumno, codigoAlumno), sizeof NotaAlumno::codigoAlumno, Regla::Libre, nullptr,
+     nullptr, false, 0, 0},
+    {"codigoCurso", offsetof(NotaAlumno, codigoCurso), sizeof NotaAlumno::codigoCurso, Regla::Libre, nullptr,
+     nullptr, false, 0, 0},
+    {"practica1", offsetof(NotaAlumno, practica1), 4, Regla::Numero, nullptr, nullptr, false, 0, 20},
+    {"practica2", offsetof(NotaAlumno, practica2), 4, Regla::Numero, nullptr, nullptr, false, 0, 20},
+    {"practica3", offsetof(NotaAlumno, practica3), 4, Regla::Numero, nullptr, nullptr, false, 0, 20},
+    {"examenParcial", offsetof(NotaAlumno, examenParcial), 4, Regla::Numero, nullptr, nullptr, false, 0, 20},
+    {"examenFinal", offsetof(NotaAlumno, examenFinal), 4, Regla::Numero, nullptr, nullptr, false, 0, 20},
+};
+
+template <std::size_t N>
+constexpr std::size_t cuantos(const Campo (&)[N]) { return N; }
+
+// Every check below goes through the entry screens' own rules.
+bool cumpleForma(std::string_view texto, const char* forma) {
+  if (texto.size() != std::strlen(forma)) return false;
+  for (std::size_t i = 0; i < texto.size(); ++i)
+    if (!esDeTipo(texto[i], forma[i])) return false;
+  return true;
+}
+
+bool soloDeTipo(std::string_view texto, char tipo) {
+  char linea[MAX_LINEA + 1];
+  if (texto.size() > MAX_LINEA) return false;
+  std::memcpy(linea, texto.data(), texto.size());
+  linea[texto.size()] = '\0';
+  // A NUL inside the text would end the line early and hide the rest.
+  return std::memchr(texto.data(), '\0', texto.size()) == nullptr && lineaValida(linea, tipo);
+}
+
+// What a typed line can hold: the line editor takes no control key.
+bool imprimible(std::string_view texto) {
+  for (unsigned char c : texto)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+// The value of digits that passed soloDeTipo, as the entry screens take it.
+std::int64_t valorDe(std::string_view digitos) {
+  char linea[MAX_LINEA + 1];
+  std::memcpy(linea, digitos.data(), digitos.size());
+  linea[digitos.size()] = '\0';
+  return valorDecimal(linea);
+}
+
+std::string rango(const Campo& campo) {
+  return "fuera de " + std::to_string(campo.minimo) + " a " + std::to_string(campo.maximo);
+}
+
+}  // namespace
+
+const Clase ALUMNOS{"alumnos", ARCHIVO_ALUMNOS, sizeof(Alumno), CAMPOS_ALUMNO, cuantos(CAMPOS_ALUMNO), 0};
+const Clase CURSOS{"cursos", ARCHIVO_CURSOS, sizeof(Curso), CAMPOS_CURSO, cuantos(CAMPOS_CURSO), 0};
+const Clase NOTAS{"notas", ARCHIVO_NOTAS, sizeof(NotaAlumno), CAMPOS_NOTA, cuantos(CAMPOS_NOTA), -1};
+
+const Clase* claseDe(std::string_view palabra) {
+  for (const Clase* clase : {&ALUMNOS, &CURSOS, &NOTAS})
+    if (palabra == clase->palabra) return clase;
+  return nullptr;
+}
+
+std::string_view textoDe(const Campo& campo, const unsigned char* registro) {
+  const char* inicio = reinterpret_cast<const char*>(registro + campo.desplazamiento);
+  return {inicio, largoCampo(inicio, campo.ancho)};
+}
+
+std::int32_t numeroDe(const Campo& campo, const unsigned char* registro) {
+  std::int32_t valor;
+  std::memcpy(&valor, registro + campo.desplazamiento, sizeof valor);
+  return valor;
+}
+
+std::string motivoTexto(const Campo& campo, std::string_view texto) {
+  switch (campo.regla) {
+    case Regla::Forma:
+      if (cumpleForma(texto, campo.forma)) return {};
+      return std::string("no tiene la forma de ") + campo.descripcion;
+    case Regla::Letras:
+      if (texto.size() > MAX_LETRAS) return "mas de " + std::to_string(MAX_LETRAS) + " letras";
+      if (!soloDeTipo(texto, 'l')) return "solo admite letras A-Z y a-z";
+      return {};
+    case Regla::Libre:
+      if (texto.size() > campo.ancho) return "mas de " + std::to_string(campo.ancho) + " caracteres";
+      if (!imprimible(texto)) return "tiene un caracter de control";
+      return {};
+    case Regla::Numero: {
+      if (texto.size() > MAX_LINEA) return "mas de " + std::to_string(MAX_LINEA) + " cifras";
+      if (!soloDeTipo(texto, 'd')) return "solo admite cifras 0-9";
+      const std::int64_t valor = valorDe(texto);
+      if (valor < campo.minimo || valor > campo.maximo) return rango(campo);
+      return {};
+    }
+  }
+  return {};
+}
+
+std::string motivoGuardado(const Campo& campo, const unsigned char* registro) {
+  if (campo.regla == Regla::Numero) {
+    const std::int32_t valor = numeroDe(campo, registro);
+    if (valor < campo.minimo || valor > campo.maximo) return rango(campo) + " (" + std::to_string(valor) + ")";
+    return {};
+  }
+  const std::string_view texto = textoDe(campo, registro);
+  if (campo.terminado && texto.size() == campo.ancho) return "sin NUL final dentro del campo";
+  return motivoTexto(campo, texto);
+}
+
+void ponerTexto(const Campo& campo, std::string_view texto, unsigned char* registro) {
+  unsigned char* destino = registro + campo.desplazamiento;
+  if (campo.regla == Regla::Numero) {
+    const auto valor = static_cast<std::int32_t>(valorDe(texto));
+    std::memcpy(destino, &valor, sizeof valor);
+    return;
+  }
+  std::memcpy(destino, texto.data(), texto.size());
+  std::memset(destino + texto.size(), 0, campo.ancho - texto.size());
+}

@@ -1,0 +1,63 @@
+// The three kinds of record of the register, described as tables of fields:
+// where each field sits in its record, what the entry screens let it hold,
+// and the name it carries in the machine forms of the output. Every order
+// walks these tables instead of spelling out each record type.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class Regla {
+  Forma,   // a code of a fixed shape (forma: 'd' digit, 'l' letter per character)
+  Letras,  // letters only, at most MAX_LETRAS of them
+  Libre,   // as typed on a line: any printable character, at most the field's width
+  Numero   // digits only, a decimal value within [minimo, maximo]; empty is 0
+};
+
+struct Campo {
+  const char* nombre;        // column or key name in CSV and JSON
+  std::size_t desplazamiento;
+  std::size_t ancho;         // bytes in the record (4 for a number)
+  Regla regla;
+  const char* forma;         // Regla::Forma only
+  const char* descripcion;   // the shape in words, for messages (Regla::Forma only)
+  bool terminado;            // the text always ends with a NUL inside the field
+  int minimo, maximo;        // Regla::Numero only
+};
+
+struct Clase {
+  const char* palabra;       // the order's word: alumnos, cursos, notas
+  const char* archivo;       // the record file in the register's directory
+  std::size_t tamano;        // bytes per record
+  const Campo* campos;
+  std::size_t cuantos;
+  int campoUnico;            // index of the code that no two records may share; -1 for none
+};
+
+extern const Clase ALUMNOS, CURSOS, NOTAS;
+
+// The kind named by its order word; nullptr for any other word.
+const Clase* claseDe(std::string_view palabra);
+
+// The text of a field as stored: up to its first NUL or its width.
+std::string_view textoDe(const Campo& campo, const unsigned char* registro);
+
+// The value of a number field, little-endian.
+std::int32_t numeroDe(const Campo& campo, const unsigned char* registro);
+
+// Why the entry screens could not have taken `texto` (Latin-1 bytes) for
+// this field; empty when they could. A number field takes it as typed
+// digits. A text too long for its field, which a screen would cut, is
+// refused here.
+std::string motivoTexto(const Campo& campo, std::string_view texto);
+
+// Why the stored field could not have been written by the entry screens
+// (the above, a missing terminator, a stored number out of range); empty
+// when it could.
+std::string motivoGuardado(const Campo& campo, const unsigned char* registro);
+
+// Puts a text that passed motivoTexto into the record: a text NUL-terminated
+// when shorter than its field, a number as its value.
+void ponerTexto(const Campo& campo, std::string_view texto, unsigned char* registro);

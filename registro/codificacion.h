@@ -1,0 +1,28 @@
+// The register stores one byte per character (Latin-1); the machine forms
+// travel as UTF-8. Bytes 128-255 are their Latin-1 characters both ways, and
+// a character with no Latin-1 byte is refused, never replaced.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Writes the UTF-8 form of the Latin-1 byte `c` at `destino` and returns
+// the bytes written (1 or 2).
+inline int latin1AUtf8(unsigned char c, char* destino) {
+  if (c < 0x80) {
+    destino[0] = static_cast<char>(c);
+    return 1;
+  }
+  destino[0] = static_cast<char>(0xC0 | (c >> 6));
+  destino[1] = static_cast<char>(0x80 | (c & 0x3F));
+  return 2;
+}
+
+// Decodes UTF-8 `bytes` into Latin-1 bytes appended to `destino`. Returns
+// nullptr, or why it could not: invalid UTF-8 (bad sequences, overlong
+// forms, surrogates, beyond U+10FFFF), a NUL, or a character above U+00FF.
+const char* utf8ALatin1(std::string_view bytes, std::string& destino);
+
+// Appends the UTF-8 form of the code point `punto` (at most U+00FF) to
+// `destino`, as a Latin-1 byte. Returns nullptr or why it could not.
+const char* agregarPunto(char32_t punto, std::string& destino);

@@ -1,0 +1,49 @@
+// The three forms in which orders print records: plain text in aligned
+// columns for people, CSV (RFC 4180: CRLF, quotes where needed) and JSON
+// Lines for programs. Stored text is Latin-1 and goes out as UTF-8; in the
+// machine forms every byte stored comes out, control bytes included (JSON
+// escapes them), so nothing is lost or changed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "clases.h"
+#include "salida.h"
+
+enum class Formato { Texto, Csv, Json };
+
+// One printed row, built column by column.
+struct Renglon {
+  Salida& salida;
+  Formato formato;
+  bool primera = true;  // no column written yet
+};
+
+// A column of a printed table: its name, and its width in the text form.
+struct Columna {
+  const char* nombre;
+  int ancho;
+  bool numero;  // right-aligned in the text form
+};
+
+// The column of a record field: its name, and a width that holds what the
+// entry screens store and the name itself.
+Columna columnaDe(const Campo& campo);
+
+// The header row: CSV names, the text form's names in their columns;
+// nothing in JSON Lines.
+void imprimirCabecera(Salida& salida, Formato formato, const Columna* columnas, std::size_t cuantas);
+
+void columnaTexto(Renglon& renglon, const Columna& columna, std::string_view latin1);
+void columnaNumero(Renglon& renglon, const Columna& columna, std::int64_t valor);
+// A number given in hundredths, printed with two decimals and a point (12.40).
+void columnaCentesimas(Renglon& renglon, const Columna& columna, std::int64_t centesimas);
+// A value that does not exist: empty in CSV and text, null in JSON.
+void columnaVacia(Renglon& renglon, const Columna& columna);
+void terminarRenglon(Renglon& renglon);
+
+// Every field of a stored record, as one row.
+void imprimirRegistro(Salida& salida, Formato formato, const Clase& clase, const unsigned char* registro);
+void imprimirCabecera(Salida& salida, Formato formato, const Clase& clase);

@@ -1,0 +1,319 @@
+// importar: rows of CSV or JSON Lines checked by the entry screens' rules
+// and stored all together or not at all.
+//
+// The rows are read and checked first, with no lock held, however slowly
+// they arrive. Then, under the register's write lock, the stored records
+// are copied into the scratch file beside the register, the new rows are
+// written after them, and the scratch file is synced and renamed over the
+// register (the rewrite of a deletion). Until that rename the register is
+// as it was; after it, it holds every row. The lock keeps every other
+// terminal's append and every deletion out meanwhile, and their appends
+// afterwards find the new file (archivo.h), so nothing they store is lost
+// and no code is stored by both.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "codigos.h"
+#include "lectores.h"
+#include "lectura.h"
+#include "ordenes.h"
+
+namespace {
+
+constexpr const char* ARCHIVO_TEMPORAL = "TEMPORAL.txt";
+constexpr std::size_t TAMANO_LECTURA = 1 << 20;
+constexpr std::size_t SIN_COLUMNA = static_cast<std::size_t>(-1);
+
+Flujo flujoRegistro;
+Flujo flujoTemporal;
+char bufer[TAMANO_LECTURA];
+
+struct Rechazo {
+  std::uint64_t linea;
+  std::string motivo;
+};
+
+struct Importacion {
+  const Clase& clase;
+  bool json;
+  bool cabeceraLeida = false;
+  bool cabeceraMala = false;
+  std::size_t columnasCabecera = 0;
+  std::size_t columna[16] = {};         // CSV: the column of each field
+  std::uint64_t filas = 0;              // rows read, the header included
+  std::vector<unsigned char> nuevos = {};  // the records of the rows that passed
+  std::vector<Rechazo> rechazos = {};
+  TablaCodigos codigos = {};            // unique code -> line of its row
+};
+
+void rechazar(Importacion& im, std::uint64_t linea, const std::string& motivo) {
+  im.rechazos.push_back({linea, motivo});
+}
+
+// The header row: every field's column, each name once, no other name.
+void leerCabecera(Importacion& im, const Fila& fila) {
+  im.cabeceraLeida = true;
+  std::fill(std::begin(im.columna), std::end(im.columna), SIN_COLUMNA);
+  std::string motivo = fila.error;
+  for (std::size_t c = 0; motivo.empty() && c < fila.valores.size(); ++c) {
+    const std::string& nombre = fila.valores[c].texto;
+    std::size_t k = 0;
+    while (k < im.clase.cuantos && nombre != im.clase.campos[k].nombre) ++k;
+    if (k == im.clase.cuantos) motivo = "columna desconocida: \"" + nombre + "\"";
+    else if (im.columna[k] != SIN_COLUMNA) motivo = "columna repetida: " + nombre;
+    else im.columna[k] = c;
+  }
+  for (std::size_t k = 0; motivo.empty() && k < im.clase.cuantos; ++k)
+    if (im.columna[k] == SIN_COLUMNA) motivo = std::string("falta la columna ") + im.clase.campos[k].nombre;
+  im.columnasCabecera = fila.valores.size();
+  if (motivo.empty()) return;
+  im.cabeceraMala = true;
+  rechazar(im, fila.linea, "cabecera: " + motivo);
+}
+
+// The texts of a row in field order; empty on success, else why not.
+std::string textosDeFila(const Importacion& im, const Fila& fila, const std::string* textos[]) {
+  if (!im.json) {
+    if (fila.valores.size() != im.columnasCabecera)
+      return std::to_string(fila.valores.size()) + " campos; la cabecera tiene " +
+             std::to_string(im.columnasCabecera);
+    for (std::size_t k = 0; k < im.clase.cuantos; ++k) textos[k] = &fila.valores[im.columna[k]].texto;
+    return {};
+  }
+  for (std::size_t k = 0; k < im.clase.cuantos; ++k) textos[k] = nullptr;
+  for (std::size_t v = 0; v < fila.valores.size(); ++v) {
+    std::size_t k = 0;
+    while (k < im.clase.cuantos && fila.nombres[v] != im.clase.campos[k].nombre) ++k;
+    if (k == im.clase.cuantos) return "nombre desconocido: \"" + fila.nombres[v] + "\"";
+    if (im.clase.campos[k].regla != Regla::Numero && !fila.valores[v].cadena)
+      return std::string(im.clase.campos[k].nombre) + ": debe ser un texto entre comillas";
+    textos[k] = &fila.valores[v].texto;
+  }
+  for (std::size_t k = 0; k < im.clase.cuantos; ++k)
+    if (!textos[k]) return std::string("falta ") + im.clase.campos[k].nombre;
+  return {};
+}
+
+// One data row: checked field by field, and kept when every field passes.
+void leerFila(Importacion& im, const Fila& fila) {
+  if (!fila.error.empty()) return rechazar(im, fila.linea, fila.error);
+  const std::string* textos[16];
+  const std::string forma = textosDeFila(im, fila, textos);
+  if (!forma.empty()) return rechazar(im, fila.linea, forma);
+  std::string motivos;
+  for (std::size_t k = 0; k < im.clase.cuantos; ++k) {
+    const std::string motivo = motivoTexto(im.clase.campos[k], *textos[k]);
+    if (!motivo.empty()) motivos += (motivos.empty() ? "" : "; ") + std::string(im.clase.campos[k].nombre) + ": " + motivo;
+  }
+  if (im.clase.campoUnico >= 0 && motivos.empty()) {
+    const std::string& codigo = *textos[im.clase.campoUnico];
+    const auto linea = static_cast<std::uint32_t>(std::min<std::uint64_t>(fila.linea, UINT32_MAX));
+    if (const std::uint32_t* antes = agregarCodigo(im.codigos, codigo, linea))
+      motivos = "codigo " + codigo + " repetido: ya esta en la linea " + std::to_string(*antes);
+  }
+  if (!motivos.empty()) return rechazar(im, fila.linea, motivos);
+  unsigned char registro[64] = {};
+  for (std::size_t k = 0; k < im.clase.cuantos; ++k) ponerTexto(im.clase.campos[k], *textos[k], registro);
+  im.nuevos.insert(im.nuevos.end(), registro, registro + im.clase.tamano);
+}
+
+void alLeer(Importacion& im, const Fila& fila) {
+  ++im.filas;
+  if (im.cabeceraMala) return;  // nothing after a bad header can be read
+  if (!im.json && !im.cabeceraLeida) return leerCabecera(im, fila);
+  leerFila(im, fila);
+}
+
+// The input: standard input for "-", else a regular file. Never blocks on
+// the open of a FIFO. -1, said on standard error, when it cannot be read.
+int abrirEntrada(const std::string& nombre) {
+  int descriptor = nombre == "-" ? STDIN_FILENO : open(nombre.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    avisar("no se puede leer " + nombre + ": " + std::strerror(errno));
+    return -1;
+  }
+  struct stat datos;
+  const char* motivo = nullptr;
+  if (fstat(descriptor, &datos) != 0) motivo = std::strerror(errno);
+  else if (S_ISDIR(datos.st_mode)) motivo = "es un directorio";
+  else if (nombre != "-" && !S_ISREG(datos.st_mode)) motivo = "no es un archivo regular (FIFO, dispositivo o socket)";
+  else if (nombre != "-" && fcntl(descriptor, F_SETFL, O_RDONLY) != 0) motivo = std::strerror(errno);
+  if (!motivo) return descriptor;
+  avisar("no se puede leer " + nombre + ": " + motivo);
+  if (descriptor != STDIN_FILENO) close(descriptor);
+  return -1;
+}
+
+// Reads the whole input through the reader. False, said, on a read error.
+bool leerEntrada(Importacion& im, int descriptor, const std::string& nombre) {
+  Lector lector;
+  empezarLector(lector, im.json);
+  const AlLeerFila cadaFila = [&](const Fila& fila) { alLeer(im, fila); };
+  for (;;) {
+    const ssize_t leidos = read(descriptor, bufer, sizeof bufer);
+    if (leidos < 0 && errno == EINTR) continue;
+    if (leidos < 0) {
+      avisar("no se pudo leer " + nombre + ": " + std::strerror(errno));
+      return false;
+    }
+    if (leidos == 0) break;
+    leerBytes(lector, std::string_view(bufer, static_cast<std::size_t>(leidos)), cadaFila);
+  }
+  terminarLector(lector, cadaFila);
+  return true;
+}
+
+std::string_view codigoDe(const Clase& clase, const unsigned char* registro) {
+  return textoDe(clase.campos[clase.campoUnico], registro);
+}
+
+// A stored record whose code a row brings refuses that row.
+void cotejar(Importacion& im, const unsigned char* guardado) {
+  if (im.clase.campoUnico < 0) return;
+  const std::string_view codigo = codigoDe(im.clase, guardado);
+  if (const std::uint32_t* linea = buscarCodigoEn(im.codigos, codigo))
+    rechazar(im, *linea, "codigo " + std::string(codigo) + " ya guardado en " + im.clase.archivo);
+}
+
+// Without the lock: the stored codes, for the list of refused rows.
+bool cotejarSinGuardar(Importacion& im) {
+  switch (abrirParaLeer(flujoRegistro, im.clase)) {
+    case Abierto::Si: break;
+    case Abierto::NoExiste: return true;
+    case Abierto::No: return false;
+  }
+  const bool leido = recorrer(flujoRegistro, im.clase, [&](const unsigned char* r, std::uint64_t) { cotejar(im, r); });
+  cerrar(flujoRegistro, false);
+  return leido;
+}
+
+// Lists the refused rows in input order; PROBLEMAS.
+int informarRechazos(Importacion& im) {
+  std::stable_sort(im.rechazos.begin(), im.rechazos.end(),
+                   [](const Rechazo& a, const Rechazo& b) { return a.linea < b.linea; });
+  std::uint64_t filas = 0, anterior = 0;
+  for (const Rechazo& r : im.rechazos) {
+    avisar("linea " + std::to_string(r.linea) + ": " + r.motivo);
+    if (filas == 0 || r.linea != anterior) ++filas;
+    anterior = r.linea;
+  }
+  avisar(std::to_string(filas) + (filas == 1 ? " fila rechazada" : " filas rechazadas") + "; no se guardo nada en " +
+         im.clase.archivo);
+  return PROBLEMAS;
+}
+
+// The file that holds the register (behind a symbolic link if the name is
+// one) and the scratch file's name beside it.
+bool rutasDelRegistro(const Clase& clase, std::string& registro, std::string& temporal) {
+  struct stat datos;
+  if (lstat(clase.archivo, &datos) != 0) return false;
+  registro = clase.archivo;
+  if (S_ISLNK(datos.st_mode)) {
+    char real[PATH_MAX];
+    if (!realpath(clase.archivo, real)) return false;
+    registro = real;
+  }
+  const std::string directorio = directorioDe(registro);
+  temporal = directorio == "." && !S_ISLNK(datos.st_mode) ? ARCHIVO_TEMPORAL : directorio + "/" + ARCHIVO_TEMPORAL;
+  return true;
+}
+
+// With the register locked: stored records and new rows into the scratch
+// file, synced, renamed over the register. Empty when done, else why not;
+// refused rows leave it empty too, with the scratch file dropped.
+std::string reescribir(Importacion& im) {
+  std::string registro, temporal;
+  if (!rutasDelRegistro(im.clase, registro, temporal) || !nombraAlArchivo(registro.c_str(), flujoRegistro.descriptor))
+    return std::string("no se pudo seguir ") + im.clase.archivo + " hasta el archivo del registro";
+  struct stat datos;
+  if (fstat(flujoRegistro.descriptor, &datos) != 0) return std::strerror(errno);
+  if (!crearTemporal(flujoTemporal, temporal.c_str(), &datos))
+    return "no se pudo crear " + temporal + ": " + std::strerror(errno);
+  avisarSobrante(flujoRegistro, im.clase);
+  rebobinar(flujoRegistro);
+  unsigned char guardado[64];
+  bool escrito = true;
+  while (escrito && leerRegistro(flujoRegistro, guardado, im.clase.tamano)) {
+    cotejar(im, guardado);
+    escrito = escribirRegistro(flujoTemporal, guardado, im.clase.tamano);
+  }
+  std::string motivo;
+  if (huboError(flujoRegistro)) motivo = std::string("no se pudo leer ") + im.clase.archivo + ": " + std::strerror(flujoRegistro.error);
+  for (std::size_t i = 0; escrito && motivo.empty() && im.rechazos.empty() && i < im.nuevos.size(); i += im.clase.tamano)
+    escrito = escribirRegistro(flujoTemporal, im.nuevos.data() + i, im.clase.tamano);
+  if (motivo.empty() && (!escrito || !sincronizarTemporal(flujoTemporal)))
+    motivo = "no se pudo escribir " + temporal + ": " + std::strerror(errno);
+  if (!motivo.empty() || !im.rechazos.empty()) {
+    descartarTemporal(flujoTemporal);
+    return motivo;
+  }
+  const bool renombrado = ponerEnLugarDe(flujoTemporal, registro.c_str());
+  const int error = errno;
+  if (!renombrado) descartarTemporal(flujoTemporal);
+  cerrar(flujoTemporal, false);
+  if (!renombrado) return "no se pudo poner " + temporal + " en lugar de " + registro + ": " + std::strerror(error);
+  return {};
+}
+
+int guardar(Importacion& im) {
+  if (!abrirLecturaAgregado(flujoRegistro, im.clase.archivo)) {
+    avisar(std::string("no se puede abrir ni crear ") + im.clase.archivo + ": " + std::strerror(errno));
+    return FALLO;
+  }
+  if (!bloquearVigente(flujoRegistro)) {
+    avisar(std::string("no se pudo bloquear ") + im.clase.archivo + ": " + std::strerror(errno));
+    cerrar(flujoRegistro, false);
+    return FALLO;
+  }
+  const std::string motivo = reescribir(im);
+  desbloquear(flujoRegistro);
+  cerrar(flujoRegistro, false);
+  if (!motivo.empty()) {
+    avisar(motivo + "; no se guardo nada");
+    return FALLO;
+  }
+  if (!im.rechazos.empty()) return informarRechazos(im);
+  return HECHO;
+}
+
+}  // namespace
+
+int importar(const Opciones& opciones) {
+  const Clase* clase = claseDeArgumento(opciones.argumentos[0]);
+  if (!clase) return FALLO;
+  if (opciones.formatoDado && opciones.formato == Formato::Texto)
+    return malUso("importar lee csv (por omision) o json");
+  const std::string& nombre = opciones.argumentos[1];
+  // The input is named from where the command was given, before -C.
+  const int entrada = abrirEntrada(nombre);
+  if (entrada < 0) return FALLO;
+  if (!entrarAlRegistro(opciones)) return FALLO;
+  Importacion im{*clase, opciones.formato == Formato::Json};
+  if (!leerEntrada(im, entrada, nombre)) return FALLO;
+  if (entrada != STDIN_FILENO) close(entrada);
+  if (im.filas == 0) {
+    avisar(nombre + ": archivo vacio; no se guardo nada");
+    return PROBLEMAS;
+  }
+
+  const std::uint64_t cuantos = im.nuevos.size() / clase->tamano;
+  if (!im.rechazos.empty() || opciones.simular) {
+    if (!cotejarSinGuardar(im)) return FALLO;
+    if (!im.rechazos.empty()) return informarRechazos(im);
+    std::printf("%s: %llu registros pasan; simulacion: no se guardo nada\n", clase->archivo,
+                static_cast<unsigned long long>(cuantos));
+    return HECHO;
+  }
+  const int estado = guardar(im);
+  if (estado == HECHO)
+    std::printf("%s: %llu registros importados\n", clase->archivo, static_cast<unsigned long long>(cuantos));
+  return estado;
+}

@@ -1,0 +1,60 @@
+// Readers of the two machine forms that importar takes: CSV (RFC 4180, also
+// with LF line ends and a UTF-8 byte-order mark) and JSON Lines. Pure: bytes
+// go in, in pieces of any size, and each row comes out as soon as it ends,
+// read or refused with its reason. No file, no system call, no limit on the
+// input's length: a row holds at most MAXIMO_FILA bytes in memory, and a
+// longer one is refused while the rest of it streams past.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// More than any row of the register can take in either form.
+inline constexpr std::size_t MAXIMO_FILA = 4096;
+
+struct Valor {
+  std::string texto;    // Latin-1 bytes, decoded from UTF-8 (JSON: a number's own text)
+  bool cadena = true;   // JSON: a string, not a number; CSV: always
+};
+
+struct Fila {
+  std::uint64_t linea = 0;          // where the row starts, from 1
+  std::string error;                // why it cannot be read; empty when it was
+  std::vector<std::string> nombres; // JSON: each value's key, in order; CSV: empty
+  std::vector<Valor> valores;       // CSV: the fields in order; JSON: the values
+};
+
+// Called once per row, in input order. The row is reused after the call.
+using AlLeerFila = std::function<void(const Fila&)>;
+
+enum class Estado { InicioCampo, SinComillas, EnComillas, TrasComilla, TrasRetorno };
+
+struct Lector {
+  bool json = false;
+  bool principioVisto = false;  // the byte-order mark is settled
+  std::string principio;        // the first bytes, until they are or are not the mark
+  std::uint64_t linea = 1;      // line of the next byte
+  std::size_t bytesFila = 0;
+  bool filaEmpezada = false;
+  std::uint64_t filas = 0;      // rows handed out so far
+  Fila fila;
+  // CSV
+  Estado estado = Estado::InicioCampo;
+  std::string campo;            // the current field's UTF-8 bytes
+  // JSON Lines
+  std::string renglon;          // the current line's bytes
+};
+
+// A reader for CSV, or for JSON Lines when `json`.
+void empezarLector(Lector& lector, bool json);
+
+// Reads on through `datos`; every row that ends in it goes to `alLeer`.
+void leerBytes(Lector& lector, std::string_view datos, const AlLeerFila& alLeer);
+
+// The input is over: the last row, even without its line end, goes out, or
+// the error of a quote left open.
+void terminarLector(Lector& lector, const AlLeerFila& alLeer);

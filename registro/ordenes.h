@@ -1,0 +1,44 @@
+// The orders of registro, what they share, and the exit statuses.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "formas.h"
+
+inline constexpr int HECHO = 0;
+inline constexpr int PROBLEMAS = 1;  // the data has problems, rows refused, nothing found
+inline constexpr int FALLO = 2;      // wrong usage, a file that cannot be read or written
+
+struct Opciones {
+  std::vector<std::string> directorios;  // -C, in the order given; each from the one before
+  std::vector<std::string> argumentos;  // after the order's word
+  Formato formato = Formato::Texto;
+  bool formatoDado = false;
+  bool simular = false;
+};
+
+// Each order, run in the register's directory. Returns the exit status.
+int buscar(const Opciones& opciones);
+int boletin(const Opciones& opciones);
+int exportar(const Opciones& opciones);
+int importar(const Opciones& opciones);
+int verificar(const Opciones& opciones);
+
+// Goes to the register's directory (-C); says why not and returns false.
+bool entrarAlRegistro(const Opciones& opciones);
+
+// The whole command line: options, the order, its help. Returns the exit status.
+int ejecutar(int argc, char** argv);
+
+// Says what is wrong on standard error, with a pointer to the help; FALLO.
+int malUso(const std::string& texto);
+
+// The kind named by an argument; nullptr, said by malUso, for another word.
+const Clase* claseDeArgumento(const std::string& palabra);
+
+// A command-line text in the register's bytes: from UTF-8 when it is UTF-8.
+std::string latin1DeArgumento(const std::string& argumento);
+
+// One line on standard error, after "registro: ".
+void avisar(const std::string& texto);

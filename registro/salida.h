@@ -1,0 +1,36 @@
+// Output gathered in one large buffer and written in big writes, so an order
+// that prints millions of records makes a few hundred system calls.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+inline constexpr std::size_t TAMANO_SALIDA = 1 << 20;
+
+struct Salida {
+  int descriptor = 1;
+  int error = 0;            // errno of the first failed write; 0 if none
+  std::size_t usado = 0;
+  char datos[TAMANO_SALIDA];
+};
+
+// Writes out what is gathered. False once any write has failed.
+bool volcar(Salida& salida);
+
+// Room for `largo` more bytes at the end of the buffer (writing out first
+// when needed); the caller fills it and adds what it used to `usado`.
+// `largo` is at most TAMANO_SALIDA.
+inline char* reservar(Salida& salida, std::size_t largo) {
+  if (TAMANO_SALIDA - salida.usado < largo) volcar(salida);
+  return salida.datos + salida.usado;
+}
+
+inline void agregar(Salida& salida, std::string_view texto) {
+  while (!texto.empty()) {
+    const std::size_t parte = texto.size() < TAMANO_SALIDA ? texto.size() : TAMANO_SALIDA;
+    std::memcpy(reservar(salida, parte), texto.data(), parte);
+    salida.usado += parte;
+    texto.remove_prefix(parte);
+  }
+}
