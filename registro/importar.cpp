@@ -263,7 +263,12 @@ std::string reescribir(Importacion& im) {
   return {};
 }
 
+// Another terminal holding the register for longer than a moment is told,
+// so a script's user knows why nothing moves.
+void esperando() { avisar("otro terminal esta usando el registro; esperando..."); }
+
 int guardar(Importacion& im) {
+  alEsperarCerrojo(esperando, nullptr);
   if (!abrirLecturaAgregado(flujoRegistro, im.clase.archivo)) {
     avisar(std::string("no se puede abrir ni crear ") + im.clase.archivo + ": " + std::strerror(errno));
     return FALLO;
