@@ -1,5 +1,7 @@
 // Option 4: every whole record of the student file as one table, in file
 // order. Only reads the file; never creates it.
+#include <cerrno>
+
 #include "alumno.h"
 #include "archivo.h"
 #include "operaciones.h"
@@ -32,8 +34,15 @@ void mostrarAlumno(int fila) {
   escribir(alumno.edad);
 }
 
-void avisarNoExiste() {
-  escribir("\n\n\n\rNo existe el archivo !!!\n");
+// Where the table would start: why there is none. A name that is there but
+// cannot be listed is not called missing.
+void avisarSinListado(int error) {
+  switch (error) {
+    case EISDIR:
+    case EINVAL: escribir("\n\n\n\rALUMNO.txt no es un archivo comun !!!\n"); break;
+    case ELOOP: escribir("\n\n\n\rALUMNO.txt es un enlace de otro usuario: no se sigue !!!\n"); break;
+    default: escribir("\n\n\n\rNo existe el archivo !!!\n"); break;
+  }
   escribir("\n\r<<< ... PRESIONE ENTER para continuar >>>");
   leerTeclaEco();
 }
@@ -46,7 +55,7 @@ void reporteAlumnos() {
   colorTexto(15);
   escribirColor("LISTADO DE REGISTROS DE ALUMNOS ");
   if (!abrirLectura(flujoAlumnos, ARCHIVO_ALUMNOS)) {
-    avisarNoExiste();
+    avisarSinListado(errno);
     return;
   }
   escribir("\n\r         _________________________________________________________");

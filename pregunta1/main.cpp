@@ -2,12 +2,15 @@
 #include <unistd.h>
 
 #include "archivo.h"
+#include "descriptores.h"
 #include "espera_cerrojo.h"
 #include "menu.h"
 #include "operaciones.h"
 #include "terminal.h"
 
 int main() {
+  // Before any file is opened: none of them may become the screen or the keyboard.
+  if (!asegurarDescriptoresEstandar()) return 1;
   iniciarTerminal();
   avisarEsperasDeCerrojo();
   // At a terminal every record is on disk before the screen says it is

@@ -1,5 +1,6 @@
 #include "lista.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
@@ -11,8 +12,16 @@ namespace {
 Alumno alumno;
 Flujo flujoAlumnos;
 
-[[noreturn]] void terminarSinAlumnos() {
-  escribir("No existe ningun alumno en la base de datos....Tienes que crear la base en la pregunta 1");
+// A name that is there but cannot be loaded is not called missing.
+[[noreturn]] void terminarSinAlumnos(int error) {
+  switch (error) {
+    case EISDIR:
+    case EINVAL: escribir("ALUMNO.txt no es un archivo comun: no se puede cargar la lista de alumnos."); break;
+    case ELOOP: escribir("ALUMNO.txt es un enlace de otro usuario: no se sigue."); break;
+    default:
+      escribir("No existe ningun alumno en la base de datos....Tienes que crear la base en la pregunta 1");
+      break;
+  }
   leerTeclaEco();
   std::exit(0);
 }
@@ -57,7 +66,7 @@ Carga cargarLista(NodoAlumno*& lista) {
   lista = nullptr;
   float cantidad = 0.0f;
   // Read only: nothing is written, so a read-only register still loads.
-  if (!abrirLectura(flujoAlumnos, ARCHIVO_ALUMNOS)) terminarSinAlumnos();
+  if (!abrirLectura(flujoAlumnos, ARCHIVO_ALUMNOS)) terminarSinAlumnos(errno);
   while (leerRegistro(flujoAlumnos, &alumno, sizeof alumno)) {
     cantidad += 1.0f;
     NodoAlumno* nodo = crearNodo(alumno.codigo, alumno.apellido, alumno.nombre, alumno.edad);

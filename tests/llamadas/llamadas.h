@@ -73,4 +73,11 @@ inline arnes::Opciones conLecturaFallida(arnes::Opciones o, const std::string& n
   return o;
 }
 
+// To options made by conLibreria: every lock request succeeds without being
+// taken, as on a file system whose locks exclude nothing.
+inline arnes::Opciones conCerrojosFalsos(arnes::Opciones o) {
+  o.entorno["LLAMADAS_CERROJOS_FALSOS"] = "1";
+  return o;
+}
+
 }  // namespace llamadas

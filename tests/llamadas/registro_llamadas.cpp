@@ -1,8 +1,9 @@
 // A library preloaded into the programs (LD_PRELOAD) by the call-order tests.
 // It passes every call on unchanged and notes, one line per call, the calls
-// whose order keeps the register safe: writes, syncs, renames, lock requests,
-// opens and closes, and each wait for input. Syncs cannot be seen on a
-// screen; this log lets a test see them.
+// whose order keeps the register safe: writes, syncs (of a file, its data or
+// its whole file system), renames, lock requests, opens and closes, and each
+// wait for input. Syncs cannot be seen on a screen; this log lets a test see
+// them.
 //
 //   LLAMADAS_ARCHIVO=<path>  the log, appended to (several processes may share it)
 //   LLAMADAS_PARAR=<name>    stop the process (SIGSTOP) just before it opens a
@@ -18,6 +19,12 @@
 //                                  the process and every later one (1 if unset);
 //   LLAMADAS_FALLA_BYTE=<n>        the offset (0 if unset): a read that starts
 //                                  before it gets only the bytes before it.
+//
+// A file system whose locks exclude nothing (a FUSE mount that grants every
+// lock), for the tests of the check that a lock is honoured:
+//   LLAMADAS_CERROJOS_FALSOS=1     every lock request (fcntl SETLK, SETLKW and
+//                                  their OFD forms, flock) succeeds at once
+//                                  without reaching the system; still noted.
 //
 // Each line: "<pid> <call> k=v ...". Files are told by device:inode and kind
 // (reg, dir, chr, fifo, sock, otro), taken with fstat at the call, so a test
@@ -95,6 +102,7 @@ struct Linea {
 int registro = -1;  // the log's descriptor, out of the programs' way
 
 const char* parar = nullptr;  // the name that stops the process, if any
+bool cerrojosFalsos = false;  // every lock granted, none taken
 
 // The failed reads asked for, and the descriptors they apply to.
 const char* fallaNombre = nullptr;
@@ -192,7 +200,7 @@ using Pwrite = ssize_t (*)(int, const void*, size_t, off_t);
 using Read = ssize_t (*)(int, void*, size_t);
 using Pread = ssize_t (*)(int, void*, size_t, off_t);
 using Poll = int (*)(pollfd*, nfds_t, int);
-using Sync = int (*)(int);
+using Sync = int (*)(int);  // fsync, fdatasync, syncfs
 using Close = int (*)(int);
 using Rename = int (*)(const char*, const char*);
 using Renameat = int (*)(int, const char*, int, const char*);
@@ -209,7 +217,7 @@ Pwrite realPwrite, realPwrite64;
 Read realRead;
 Pread realPread, realPread64;
 Poll realPoll;
-Sync realFsync, realFdatasync;
+Sync realFsync, realFdatasync, realSyncfs;
 Close realClose;
 Rename realRename;
 Renameat realRenameat;
@@ -232,6 +240,7 @@ __attribute__((constructor)) void iniciar() {
   real(realPoll, "poll");
   real(realFsync, "fsync");
   real(realFdatasync, "fdatasync");
+  real(realSyncfs, "syncfs");
   real(realClose, "close");
   real(realRename, "rename");
   real(realRenameat, "renameat");
@@ -260,6 +269,8 @@ __attribute__((constructor)) void iniciar() {
   }
   const char* nombre = getenv("LLAMADAS_PARAR");
   if (nombre && *nombre) parar = nombre;
+  const char* falsos = getenv("LLAMADAS_CERROJOS_FALSOS");
+  cerrojosFalsos = falsos && falsos[0] == '1';
   const char* falla = getenv("LLAMADAS_FALLA_LECTURA");
   if (falla && *falla) {
     fallaNombre = falla;
@@ -374,7 +385,7 @@ void notarCerrojo(int fd, int orden, const struct flock* c, int r, int error) {
 
 int llamarFcntl(Fcntl f, int fd, int orden, void* argumento) {
   if (!esCerrojo(orden)) return f(fd, orden, argumento);
-  const int r = f(fd, orden, argumento);
+  const int r = cerrojosFalsos ? 0 : f(fd, orden, argumento);
   const int error = errno;
   notarCerrojo(fd, orden, static_cast<const struct flock*>(argumento), r, error);
   errno = error;
@@ -476,6 +487,15 @@ int fdatasync(int fd) {
   return r;
 }
 
+// A sync of the whole file system that holds the descriptor's file.
+int syncfs(int fd) {
+  const int r = real(realSyncfs, "syncfs")(fd);
+  const int error = errno;
+  notarSync("syncfs", fd, r, error);
+  errno = error;
+  return r;
+}
+
 // Noted before the call, while the descriptor still names its file.
 int close(int fd) {
   if (fd >= 0 && fd < MAX_FALLAS) conFalla[fd] = false;
@@ -537,7 +557,7 @@ int fcntl64(int fd, int orden, ...) {
 }
 
 int flock(int fd, int operacion) {
-  const int r = real(realFlock, "flock")(fd, operacion);
+  const int r = cerrojosFalsos ? 0 : real(realFlock, "flock")(fd, operacion);
   const int error = errno;
   Linea l;
   empezar(l, "flock");

@@ -263,14 +263,17 @@ TEST(Pregunta2, UnMillonDeAlumnos) {
 
 // --- No student file -------------------------------------------------------
 
+// A name that is there but is not a plain file is told as such, not as missing.
 TEST(Pregunta2, SinArchivoDeAlumnosAvisaYTermina) {
   const struct {
     const char* caso;
     std::function<void(const arnes::DirectorioTemporal&)> preparar;
+    const char* mensaje;
   } casos[] = {
-      {"no ALUMNO.txt", [](const arnes::DirectorioTemporal&) {}},
+      {"no ALUMNO.txt", [](const arnes::DirectorioTemporal&) {}, MENSAJE_SIN_ARCHIVO},
       {"ALUMNO.txt is a directory",
-       [](const arnes::DirectorioTemporal& d) { fs::create_directory(d.archivo("ALUMNO.txt")); }},
+       [](const arnes::DirectorioTemporal& d) { fs::create_directory(d.archivo("ALUMNO.txt")); },
+       "ALUMNO.txt no es un archivo comun: no se puede cargar la lista de alumnos."},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
@@ -279,7 +282,7 @@ TEST(Pregunta2, SinArchivoDeAlumnosAvisaYTermina) {
     const bool habia = fs::exists(dir.archivo("ALUMNO.txt"));
 
     Pantalla aviso;
-    aviso.en(1, 1, MENSAJE_SIN_ARCHIVO);
+    aviso.en(1, 1, c.mensaje);
     compararPantallas(correrPregunta2(dir.ruta()), {aviso}, conEco(aviso, TECLAS.front()));
     EXPECT_EQ(fs::exists(dir.archivo("ALUMNO.txt")), habia) << "nothing may be created";
   }
