@@ -5,6 +5,7 @@
 #include "alumno.h"
 #include "curso.h"
 #include "nota.h"
+#include "reglas.h"
 #include "validado.h"
 
 namespace {
@@ -41,22 +42,12 @@ constexpr Campo CAMPOS_NOTA[] = {
 template <std::size_t N>
 constexpr std::size_t cuantos(const Campo (&)[N]) { return N; }
 
-// Every check below goes through the entry screens' own rules.
-bool cumpleForma(std::string_view texto, const char* forma) {
-  if (texto.size() != std::strlen(forma)) return false;
-  for (std::size_t i = 0; i < texto.size(); ++i)
-    if (!esDeTipo(texto[i], forma[i])) return false;
-  return true;
+// Every check below goes through the entry screens' own rules (reglas.h).
+bool deForma(std::string_view texto, const char* forma) {
+  return cumpleForma(texto.data(), texto.size(), forma);
 }
 
-bool soloDeTipo(std::string_view texto, char tipo) {
-  char linea[MAX_LINEA + 1];
-  if (texto.size() > MAX_LINEA) return false;
-  std::memcpy(linea, texto.data(), texto.size());
-  linea[texto.size()] = '\0';
-  // A NUL inside the text would end the line early and hide the rest.
-  return std::memchr(texto.data(), '\0', texto.size()) == nullptr && lineaValida(linea, tipo);
-}
+bool soloDeTipo(std::string_view texto, char tipo) { return cumpleTipo(texto.data(), texto.size(), tipo); }
 
 // What a typed line can hold: the line editor takes no control key.
 bool imprimible(std::string_view texto) {
@@ -66,12 +57,7 @@ bool imprimible(std::string_view texto) {
 }
 
 // The value of digits that passed soloDeTipo, as the entry screens take it.
-std::int64_t valorDe(std::string_view digitos) {
-  char linea[MAX_LINEA + 1];
-  std::memcpy(linea, digitos.data(), digitos.size());
-  linea[digitos.size()] = '\0';
-  return valorDecimal(linea);
-}
+std::int64_t valorDe(std::string_view digitos) { return valorDecimal(digitos.data(), digitos.size()); }
 
 std::string rango(const Campo& campo) {
   return "fuera de " + std::to_string(campo.minimo) + " a " + std::to_string(campo.maximo);
@@ -103,7 +89,7 @@ std::int32_t numeroDe(const Campo& campo, const unsigned char* registro) {
 std::string motivoTexto(const Campo& campo, std::string_view texto) {
   switch (campo.regla) {
     case Regla::Forma:
-      if (cumpleForma(texto, campo.forma)) return {};
+      if (deForma(texto, campo.forma)) return {};
       return std::string("no tiene la forma de ") + campo.descripcion;
     case Regla::Letras:
       if (texto.size() > MAX_LETRAS) return "mas de " + std::to_string(MAX_LETRAS) + " letras";

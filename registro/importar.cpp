@@ -21,7 +21,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cerrojo.h"
 #include "codigos.h"
+#include "reescritura.h"
+#include "sistema.h"
 #include "lectores.h"
 #include "lectura.h"
 #include "ordenes.h"
@@ -33,7 +36,7 @@ constexpr std::size_t TAMANO_LECTURA = 1 << 20;
 constexpr std::size_t SIN_COLUMNA = static_cast<std::size_t>(-1);
 
 Flujo flujoRegistro;
-Flujo flujoTemporal;
+Temporal flujoTemporal;
 char bufer[TAMANO_LECTURA];
 
 struct Rechazo {
@@ -258,7 +261,7 @@ std::string reescribir(Importacion& im) {
   const bool renombrado = ponerEnLugarDe(flujoTemporal, registro.c_str());
   const int error = errno;
   if (!renombrado) descartarTemporal(flujoTemporal);
-  cerrar(flujoTemporal, false);
+  cerrar(flujoTemporal);
   if (!renombrado) return "no se pudo poner " + temporal + " en lugar de " + registro + ": " + std::strerror(error);
   return {};
 }
