@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "archivo.h"
-
 struct stat;
+
+// Large enough that a million records cost a few hundred writes.
+inline constexpr size_t TAMANO_BUFER_TEMPORAL = 256 * 1024;
 
 // A scratch file open for writing; its buffer holds records not yet written.
 struct Temporal {
@@ -19,7 +20,7 @@ struct Temporal {
     int error = 0;               // errno of the first failed write; 0 if none
     size_t fin = 0;              // end of the pending bytes in datos
     int64_t desplazamiento = 0;  // file offset where datos[0] goes
-    unsigned char datos[TAMANO_BUFER_FLUJO];
+    unsigned char datos[TAMANO_BUFER_TEMPORAL];
 };
 
 // Creates the scratch file anew and exclusively (mode 0600, never through a
