@@ -1,0 +1,433 @@
+// An import stores all of its rows or none, whatever ends it:
+// - killed with SIGKILL at seeded random moments, the register holds exactly
+//   the records it had or those and every row, and an import run again
+//   afterwards finishes the job (or refuses rows already stored);
+// - a power cut after any of its system calls: from the calls the preloaded
+//   library notes, the states the disk could be left in are worked out (a
+//   write is on disk once its file is synced; a name created or renamed
+//   holds once its directory is synced), and every one of them holds none of
+//   the rows or all of them. Before registro tells anyone anything the state
+//   is settled.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "arnes.h"
+#include "llamadas.h"
+
+namespace {
+
+using llamadas::Llamada;
+
+std::string leerTodo(const std::string& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void escribirTodo(const std::string& ruta, const std::string& bytes) {
+  std::ofstream(ruta, std::ios::binary) << bytes;
+}
+
+bool existe(const std::string& ruta) {
+  struct stat datos;
+  return stat(ruta.c_str(), &datos) == 0;
+}
+
+// The device and inode of a path as the library notes them ("dev:ino"), ""
+// when it does not exist.
+std::string inodo(const std::string& ruta) {
+  struct stat datos;
+  if (stat(ruta.c_str(), &datos) != 0) return "";
+  return std::to_string(static_cast<long long>(datos.st_dev)) + ":" + std::to_string(static_cast<long long>(datos.st_ino));
+}
+
+// A text field of `ancho` bytes: the text, then NULs.
+std::string campo(const std::string& texto, size_t ancho) { return texto + std::string(ancho - texto.size(), '\0'); }
+
+std::string entero(int32_t valor) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((static_cast<uint32_t>(valor) >> (8 * i)) & 0xff);
+  return bytes;
+}
+
+// The three kinds of record: the file, the record's size, the CSV header, and
+// record i as stored and as a CSV row. Codes of records i < 10^6 of one kind
+// are all distinct.
+struct Tipo {
+  const char* palabra;
+  const char* archivo;
+  size_t tamano;
+  const char* cabecera;
+  std::string (*registro)(int);
+  std::string (*fila)(int);
+};
+
+std::string codigoAlumno(int i) {
+  char c[16];
+  std::snprintf(c, sizeof c, "%08d%c", i, 'A' + i % 26);
+  return c;
+}
+std::string codigoCurso(int i) {
+  char c[8];
+  std::snprintf(c, sizeof c, "%c%c%03d%c", 'A' + i / 26000 % 26, 'A' + i / 1000 % 26, i % 1000, 'a' + i % 26);
+  return c;
+}
+std::string letras(int i) { return std::string(1 + i % 10, static_cast<char>('a' + i % 26)); }
+
+const Tipo TIPOS[] = {
+    {"alumnos", "ALUMNO.txt", 59, "codigo,apellido,nombre,edad",
+     [](int i) { return campo(codigoAlumno(i), 15) + campo(letras(i), 20) + campo(letras(i + 3), 20) + entero(i % 61); },
+     [](int i) { return codigoAlumno(i) + "," + letras(i) + "," + letras(i + 3) + "," + std::to_string(i % 61); }},
+    {"cursos", "CURSO.txt", 50, "codigo,nombre,creditos",
+     [](int i) { return codigoCurso(i) + campo(letras(i), 40) + entero(1 + i % 5); },
+     [](int i) { return codigoCurso(i) + "," + letras(i) + "," + std::to_string(1 + i % 5); }},
+    {"notas", "NOTAALUMNO.txt", 35, "codigoAlumno,codigoCurso,practica1,practica2,practica3,examenParcial,examenFinal",
+     [](int i) {
+       std::string r = codigoAlumno(i) + codigoCurso(i % 7);
+       for (int k = 0; k < 5; ++k) r += entero((i + k) % 21);
+       return r;
+     },
+     [](int i) {
+       std::string r = codigoAlumno(i) + "," + codigoCurso(i % 7);
+       for (int k = 0; k < 5; ++k) r += "," + std::to_string((i + k) % 21);
+       return r;
+     }},
+};
+
+// Records [desde, hasta) of a kind, as stored and as a CSV file.
+std::string registros(const Tipo& t, int desde, int hasta) {
+  std::string bytes;
+  for (int i = desde; i < hasta; ++i) bytes += t.registro(i);
+  return bytes;
+}
+std::string csv(const Tipo& t, int desde, int hasta) {
+  std::string texto = std::string(t.cabecera) + "\r\n";
+  for (int i = desde; i < hasta; ++i) texto += t.fila(i) + "\r\n";
+  return texto;
+}
+
+// ------------------------------------------------------------------ power cut
+
+// What the register's name could hold after a power cut.
+enum class Estado { Ninguna, Todas, Parcial, Perdido };
+
+const char* nombreEstado(Estado e) {
+  switch (e) {
+    case Estado::Ninguna: return "none of the rows";
+    case Estado::Todas: return "all of the rows";
+    case Estado::Parcial: return "part of the rows";
+    case Estado::Perdido: return "no register at all";
+  }
+  return "?";
+}
+
+std::string base(const std::string& ruta) {
+  const auto barra = ruta.rfind('/');
+  return barra == std::string::npos ? ruta : ruta.substr(barra + 1);
+}
+
+// Follows the noted calls of one import and tells, after each, what a power
+// cut would leave under the register's name. Writes reach the disk in any
+// part until their file is synced; a name created or renamed may still show
+// what it showed before until its directory is synced.
+class Corte {
+ public:
+  // `nombre`: the register's file; `original`: its inode before ("" none);
+  // `antes`: its bytes before; `conFilas`: its bytes with every row.
+  Corte(std::string nombre, const std::string& original, long long antes, long long conFilas)
+      : nombre_(std::move(nombre)), original_(original), antes_(antes), conFilas_(conFilas) {
+    enlaces_[nombre_] = original;
+    posibles_[nombre_] = {original};
+  }
+
+  void ver(const Llamada& l) {
+    const std::string ino = l["ino"];
+    if (l.nombre == "open" && l.bien()) {
+      if (l["creado"] == "1") enlazar(base(l["ruta"]), ino);
+    } else if ((l.nombre == "write" || l.nombre == "pwrite") && l["tipo"] == "reg" && l.bien()) {
+      escritos_[ino] += std::stoll(l["r"]);
+      if (ino == enlaces_[nombre_] && !bloqueados_.count(ino)) falta("the register written with no lock on it", l);
+    } else if ((l.nombre == "write" || l.nombre == "pwrite") && l["tipo"] != "reg") {
+      // Someone is told something: what was done must be settled by now.
+      const std::set<Estado> e = posibles();
+      if (e.size() != 1) falta("output written while a power cut could still leave " + lista(e), l);
+    } else if ((l.nombre == "fsync" || l.nombre == "fdatasync") && l.bien()) {
+      if (l["tipo"] == "dir") {
+        for (auto& [n, inos] : posibles_) inos = {enlaces_[n]};
+      } else {
+        sincronizados_[ino] = escritos_[ino];
+      }
+    } else if (l.nombre == "rename" && l.bien()) {
+      if (base(l["destino"]) == nombre_ && !bloqueados_.count(enlaces_[nombre_]))
+        falta("the register replaced with no lock on it held", l);
+      enlazar(base(l["origen"]), "");
+      enlazar(base(l["destino"]), ino);
+    } else if (l.nombre == "cerrojo" && l.bien()) {
+      if (l["cerrojo"] == "UN") bloqueados_.erase(ino); else bloqueados_.insert(ino);
+    } else if (l.nombre == "close") {
+      bloqueados_.erase(ino);
+    }
+    for (Estado e : posibles()) {
+      vistos_.insert(e);
+      if (e == Estado::Parcial || e == Estado::Perdido)
+        falta(std::string("a power cut here would leave ") + nombreEstado(e), l);
+    }
+  }
+
+  // What the register's name could hold if the power went now.
+  std::set<Estado> posibles() const {
+    std::set<Estado> e;
+    for (const std::string& ino : posibles_.at(nombre_)) e.insert(estadoDe(ino));
+    return e;
+  }
+
+  const std::set<Estado>& vistos() const { return vistos_; }
+  const std::vector<std::string>& faltas() const { return faltas_; }
+
+ private:
+  long long escritos(const std::string& ino) const {
+    auto i = escritos_.find(ino);
+    return i == escritos_.end() ? 0 : i->second;
+  }
+  long long sincronizados(const std::string& ino) const {
+    auto i = sincronizados_.find(ino);
+    return i == sincronizados_.end() ? 0 : i->second;
+  }
+
+  Estado estadoDe(const std::string& ino) const {
+    if (ino.empty()) return original_.empty() ? Estado::Ninguna : Estado::Perdido;
+    // Bytes not synced yet may be on disk in any part.
+    if (escritos(ino) != sincronizados(ino)) return Estado::Parcial;
+    // The old register: rows appended in place; a new file: the whole of it.
+    const long long bytes = ino == original_ ? antes_ + escritos(ino) : escritos(ino);
+    if (bytes == antes_) return Estado::Ninguna;
+    if (bytes == conFilas_) return Estado::Todas;
+    return Estado::Parcial;
+  }
+
+  void enlazar(const std::string& nombre, const std::string& ino) {
+    enlaces_[nombre] = ino;
+    posibles_[nombre].insert(ino);
+  }
+
+  static std::string lista(const std::set<Estado>& e) {
+    std::string texto;
+    for (Estado x : e) texto += (texto.empty() ? "" : " or ") + std::string(nombreEstado(x));
+    return texto;
+  }
+
+  void falta(const std::string& que, const Llamada& l) { faltas_.push_back(que + "\n    at: " + l.linea); }
+
+  std::string nombre_, original_;
+  long long antes_, conFilas_;
+  std::map<std::string, std::string> enlaces_;            // name -> inode it has now ("" none)
+  std::map<std::string, std::set<std::string>> posibles_; // name -> inodes it may have on disk
+  std::map<std::string, long long> escritos_, sincronizados_;  // inode -> bytes written, bytes synced
+  std::set<std::string> bloqueados_;
+  std::set<Estado> vistos_;
+  std::vector<std::string> faltas_;
+};
+
+// The checker itself, on short made-up logs of an import of one row (59
+// bytes) into a register of one student: each unsafe order is seen.
+TEST(ImportarCorte, ElModeloVeCadaEstadoAMedias) {
+  const std::string abrir = "1 open ruta=ALUMNO.txt creat=0 excl=0 creado=0 fd=3 ino=1:10 tipo=reg r=3";
+  const std::string cerrojo = "1 cerrojo fd=3 ino=1:10 tipo=reg orden=OFD_SETLKW cerrojo=WR desde=0 largo=0 r=0";
+  const std::string temporal = "1 open ruta=TEMPORAL.txt creat=1 excl=1 creado=1 fd=4 ino=1:11 tipo=reg r=4";
+  const std::string copia = "1 write fd=4 ino=1:11 tipo=reg bytes=59 r=59";
+  const std::string fila = "1 write fd=4 ino=1:11 tipo=reg bytes=59 r=59";
+  const std::string syncTemporal = "1 fsync fd=4 ino=1:11 tipo=reg r=0";
+  const std::string renombre = "1 rename origen=TEMPORAL.txt destino=ALUMNO.txt ino=1:11 r=0";
+  const std::string syncDir = "1 fsync fd=5 ino=1:2 tipo=dir r=0";
+  const std::string cuenta = "1 write fd=1 ino=0:5 tipo=chr bytes=20 r=20";
+  const std::string enSitio = "1 write fd=3 ino=1:10 tipo=reg bytes=59 r=59";
+  const std::string syncRegistro = "1 fsync fd=3 ino=1:10 tipo=reg r=0";
+  const struct {
+    const char* caso;
+    std::vector<std::string> lineas;
+    std::string falta;  // part of a complaint expected; empty: none
+  } casos[] = {
+      {"copy, row, sync, rename, directory sync, count",
+       {abrir, cerrojo, temporal, copia, fila, syncTemporal, renombre, syncDir, cuenta}, ""},
+      {"renamed before the sync", {abrir, cerrojo, temporal, copia, fila, renombre, syncTemporal, syncDir, cuenta},
+       "part of the rows"},
+      {"the copy without the row renamed", {abrir, cerrojo, temporal, copia, syncTemporal, renombre, syncDir, cuenta},
+       "part of the rows"},
+      {"count told before the directory sync", {abrir, cerrojo, temporal, copia, fila, syncTemporal, renombre, cuenta, syncDir},
+       "output written while"},
+      {"rename without the lock", {abrir, temporal, copia, fila, syncTemporal, renombre, syncDir, cuenta},
+       "no lock on it held"},
+      {"one row appended in place and synced", {abrir, cerrojo, enSitio, syncRegistro, cuenta}, ""},
+      {"two rows appended in place, synced after both",
+       {abrir, cerrojo, enSitio, enSitio, syncRegistro, cuenta}, "part of the rows"},
+      {"appended in place without the lock", {abrir, enSitio, syncRegistro, cuenta}, "with no lock on it"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    arnes::DirectorioTemporal dir;
+    const std::string ruta = dir.archivo("log");
+    {
+      std::ofstream f(ruta);
+      for (const std::string& l : c.lineas) f << l << "\n";
+    }
+    // "Two rows" expects 118 bytes more; the others one row.
+    const long long conFilas = std::string(c.caso).rfind("two", 0) == 0 ? 59 * 3 : 59 * 2;
+    Corte corte("ALUMNO.txt", "1:10", 59, conFilas);
+    for (const Llamada& l : llamadas::leer(ruta)) corte.ver(l);
+    std::string todas;
+    for (const std::string& f : corte.faltas()) todas += f + "\n";
+    if (c.falta.empty()) {
+      EXPECT_EQ(todas, "");
+      EXPECT_EQ(corte.posibles(), std::set<Estado>{Estado::Todas});
+    } else {
+      EXPECT_NE(todas.find(c.falta), std::string::npos) << (todas.empty() ? "none" : todas);
+    }
+  }
+}
+
+// One run of registro importar in `dir`, noting its calls into `registro`
+// when that is not empty. Returns its exit status (-1 if it did not end).
+int importar(const arnes::DirectorioTemporal& dir, const std::vector<std::string>& argumentos,
+             const std::string& registro = "", std::string* pantalla = nullptr) {
+  arnes::Opciones o{.programa = RUTA_REGISTRO, .argumentos = argumentos, .directorio = dir.ruta()};
+  arnes::Sesion s(registro.empty() ? o : llamadas::conLibreria(o, registro));
+  if (!s.esperarFin()) {
+    ADD_FAILURE() << "registro did not end" << s.volcado();
+    return -1;
+  }
+  if (pantalla) *pantalla = s.volcado();
+  return s.codigoSalida();
+}
+
+TEST(ImportarCorte, CadaEstadoTrasUnCorteTieneTodasLasFilasONinguna) {
+  const struct {
+    const char* caso;
+    const Tipo& tipo;
+    int guardados;  // records already stored (-1: no file)
+    int filas;
+    std::string (*entrada)(const Tipo&, int, int);  // the input of rows [desde, hasta)
+    int estado;
+  } casos[] = {
+      {"students into a register of 3", TIPOS[0], 3, 40, csv, 0},
+      {"students into a directory with no register", TIPOS[0], -1, 40, csv, 0},
+      {"courses into an empty register", TIPOS[1], 0, 12, csv, 0},
+      {"grades into a register of 2", TIPOS[2], 2, 30, csv, 0},
+      {"a refused row: nothing stored", TIPOS[0], 3, 5,
+       [](const Tipo& t, int desde, int hasta) { return csv(t, desde, hasta) + "99999999Z,Ruiz,Eva,61\r\n"; }, 1},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    arnes::DirectorioTemporal dir, notas;
+    const std::string ruta = dir.archivo(c.tipo.archivo);
+    const std::string antes = c.guardados < 0 ? "" : registros(c.tipo, 0, c.guardados);
+    if (c.guardados >= 0) escribirTodo(ruta, antes);
+    const int desde = c.guardados < 0 ? 0 : c.guardados;
+    escribirTodo(dir.archivo("filas.csv"), c.entrada(c.tipo, desde, desde + c.filas));
+    const std::string original = inodo(ruta);
+    const std::string log = notas.archivo("llamadas.log");
+
+    std::string pantalla;
+    EXPECT_EQ(importar(dir, {"importar", c.tipo.palabra, "filas.csv"}, log, &pantalla), c.estado) << pantalla;
+    const std::string conFilas = antes + registros(c.tipo, desde, desde + c.filas);
+    if (c.estado == 0) {
+      EXPECT_EQ(leerTodo(ruta), conFilas) << "every row stored, in input order";
+    } else {
+      EXPECT_EQ(existe(ruta), c.guardados >= 0);
+      EXPECT_EQ(leerTodo(ruta), antes) << "nothing stored";
+    }
+
+    Corte corte(c.tipo.archivo, original, static_cast<long long>(antes.size()), static_cast<long long>(conFilas.size()));
+    const std::vector<Llamada> lista = llamadas::leer(log);
+    for (const Llamada& l : lista) corte.ver(l);
+    std::string todas;
+    for (const Llamada& l : lista) todas += "  " + l.linea + "\n";
+    for (const std::string& f : corte.faltas()) ADD_FAILURE() << f;
+    // The walk went from none of the rows to all of them (or stayed at none).
+    const std::set<Estado> esperados =
+        c.estado == 0 ? std::set<Estado>{Estado::Ninguna, Estado::Todas} : std::set<Estado>{Estado::Ninguna};
+    EXPECT_EQ(corte.vistos(), esperados) << todas;
+    EXPECT_EQ(corte.posibles(), std::set<Estado>{c.estado == 0 ? Estado::Todas : Estado::Ninguna}) << todas;
+    if (HasFailure()) std::cerr << "calls noted:\n" << todas;
+  }
+}
+
+// ------------------------------------------------------------------ kill -9
+
+// Kills an import at seeded random moments spread over the time one whole
+// import takes, and checks after each what it left; then runs it again to
+// its end. The seed is fixed, so the moments are the same on every run of the
+// test (what falls at each one depends on the machine's speed, and every
+// outcome is checked the same way).
+TEST(ImportarCorte, MatadoEnCualquierMomentoDejaTodasLasFilasONinguna) {
+  const Tipo& tipo = TIPOS[0];
+  constexpr int GUARDADOS = 20000, FILAS = 20000, CORRIDAS = 24;
+  const std::string antes = registros(tipo, 0, GUARDADOS);
+  const std::string conFilas = antes + registros(tipo, GUARDADOS, GUARDADOS + FILAS);
+  arnes::DirectorioTemporal entrada;
+  escribirTodo(entrada.archivo("filas.csv"), csv(tipo, GUARDADOS, GUARDADOS + FILAS));
+  const std::vector<std::string> argumentos = {"importar", "alumnos", entrada.archivo("filas.csv")};
+
+  // How long a whole import takes here, uninterrupted.
+  std::chrono::nanoseconds entera{};
+  {
+    arnes::DirectorioTemporal dir;
+    escribirTodo(dir.archivo("ALUMNO.txt"), antes);
+    const auto inicio = std::chrono::steady_clock::now();
+    ASSERT_EQ(importar(dir, argumentos), 0);
+    entera = std::chrono::steady_clock::now() - inicio;
+    ASSERT_EQ(leerTodo(dir.archivo("ALUMNO.txt")), conFilas);
+  }
+
+  std::mt19937 azar(20261215);
+  std::uniform_int_distribution<long long> momento(0, entera.count() * 5 / 4);
+  int ninguna = 0, todas = 0;
+  for (int corrida = 0; corrida < CORRIDAS; ++corrida) {
+    const long long espera = momento(azar);
+    SCOPED_TRACE("run " + std::to_string(corrida) + ", killed after " + std::to_string(espera / 1000) + " us");
+    arnes::DirectorioTemporal dir;
+    const std::string ruta = dir.archivo("ALUMNO.txt");
+    escribirTodo(ruta, antes);
+    {
+      arnes::Sesion s({.programa = RUTA_REGISTRO, .argumentos = argumentos, .directorio = dir.ruta()});
+      const timespec t{static_cast<time_t>(espera / 1000000000), static_cast<long>(espera % 1000000000)};
+      nanosleep(&t, nullptr);
+      s.senalar(SIGKILL);
+      ASSERT_TRUE(s.esperarFin()) << s.volcado();
+    }
+    const std::string quedo = leerTodo(ruta);
+    if (quedo == antes) {
+      ++ninguna;
+      // Run again, it stores every row, whatever the killed one left behind.
+      EXPECT_EQ(importar(dir, argumentos), 0);
+      EXPECT_EQ(leerTodo(ruta), conFilas);
+    } else if (quedo == conFilas) {
+      ++todas;
+      // Run again, every row is refused: their codes are stored.
+      EXPECT_EQ(importar(dir, argumentos), 1);
+      EXPECT_EQ(leerTodo(ruta), conFilas);
+    } else {
+      ADD_FAILURE() << "the register holds " << quedo.size() << " bytes: neither the " << antes.size()
+                    << " it had nor the " << conFilas.size() << " with every row";
+    }
+  }
+  std::cout << "killed " << CORRIDAS << " imports of " << FILAS << " rows (a whole one takes "
+            << entera.count() / 1000000 << " ms): " << ninguna << " left none of the rows, " << todas
+            << " all of them\n";
+}
+
+}  // namespace
