@@ -108,7 +108,9 @@ TEST(ImportarConcurrente, ImportacionYAltaEnOtraTerminal) {
     ASSERT_TRUE(alta->esperarInactivo()) << alta->volcado();
 
     EXPECT_EQ(importa->codigoSalida(), c.estadoImportar) << importa->volcado();
-    if (c.estadoImportar != 0) EXPECT_TRUE(importa->contiene("registro: ")) << importa->volcado();
+    if (c.estadoImportar != 0) {
+      EXPECT_TRUE(importa->contiene("registro: ")) << importa->volcado();
+    }
     if (c.altaGuardada) {
       EXPECT_TRUE(alta->contiene(datos::PREGUNTA_ALUMNO, 8)) << alta->volcado();
     } else {
