@@ -25,6 +25,10 @@ compilar teclas_fuzz "$hostil/teclas_fuzz.cpp" "$raiz/comun/teclas.cpp" "$raiz/c
 # The field rules are pure: their target links them alone, no terminal.
 compilar validado_fuzz "$hostil/validado_fuzz.cpp" "$raiz/comun/reglas.cpp"
 
+# importar's CSV and JSON Lines readers, with the UTF-8 decoding they use.
+compilar lectores_fuzz -I"$raiz/registro" "$hostil/lectores_fuzz.cpp" "$raiz/registro/lectores.cpp" \
+  "$raiz/registro/codificacion.cpp"
+
 correr() {  # target, seed directory, extra options...
   local objetivo=$1 semillas=$2; shift 2
   local corpus="$destino/corpus-$objetivo"
@@ -37,3 +41,5 @@ correr() {  # target, seed directory, extra options...
 
 correr teclas_fuzz "$hostil/semillas/teclas" -dict="$hostil/teclas.dict"
 correr validado_fuzz "$hostil/semillas/validado"
+# Rows up to past the longest a row may be (4 KiB), so the cut is reached.
+correr lectores_fuzz "$hostil/semillas/lectores" -max_len=12000
