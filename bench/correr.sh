@@ -378,11 +378,11 @@ if quiere 7; then
   for tipo in alumnos cursos notas; do
     for formato in csv json; do
       # Both must write the same bytes, whole.
-      (cd "$COMPLETO" && "$R" --formato "$formato" exportar "$tipo" >"$OBRA/exportado" &&
+      (cd "$COMPLETO" && "$R" exportar --formato "$formato" "$tipo" >"$OBRA/exportado" &&
         "$PISO_EXPORTAR" "$tipo" "$formato" >"$OBRA/piso-exportado")
       cmp -s "$OBRA/exportado" "$OBRA/piso-exportado" ||
         { echo "registro exportar $tipo $formato y piso_exportar no escriben lo mismo" >&2; exit 1; }
-      exportar=$(medir -d "$COMPLETO" -- "$R" --formato "$formato" exportar "$tipo")
+      exportar=$(medir -d "$COMPLETO" -- "$R" exportar --formato "$formato" "$tipo")
       piso=$(medir -d "$COMPLETO" -- "$PISO_EXPORTAR" "$tipo" "$formato")
       filaRegistro "exportar $tipo $formato" "$exportar" "$piso"
     done
@@ -392,7 +392,7 @@ if quiere 7; then
   filaRegistro "cat de la salida notas json" "$gato" ""
   # Flat memory: the peak does not grow with the file.
   for n in $(printf '%s\n' "$MEDIO" "$GRANDE" | sort -nu); do
-    m=$(medir -d "$OBRA/datos/$n" -- "$R" --formato csv exportar alumnos)
+    m=$(medir -d "$OBRA/datos/$n" -- "$R" exportar --formato csv alumnos)
     filaRegistro "exportar alumnos csv, $n" "$m" ""
   done
 fi
@@ -446,9 +446,9 @@ if quiere 10; then
     d=$OBRA/datos/nuevos-$filas
     mkdir -p "$d"
     "$GENERAR" "$filas" "$d/ALUMNO.txt" "$GRANDE" >/dev/null
-    (cd "$d" && "$R" --formato csv exportar alumnos >"$OBRA/nuevos-$filas.csv")
+    (cd "$d" && "$R" exportar --formato csv alumnos >"$OBRA/nuevos-$filas.csv")
   done
-  (cd "$COMPLETO" && "$R" --formato csv exportar notas >"$OBRA/notas.csv")
+  (cd "$COMPLETO" && "$R" exportar --formato csv notas >"$OBRA/notas.csv")
   IMPORTA=$OBRA/importa
   mkdir -p "$IMPORTA"
   printf '%-10s %-9s %9s %9s %9s %12s %9s\n' registro filas tipo 'pared ms' 'CPU ms' 'CPU ns/fila+reg' 'MiB'
