@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree and checks it as an
 # administrator meets it: its control data, its files, programs that run from
-# any directory on a small register, and manual pages that lint clean.
+# any directory on a small register, manual pages that lint clean, and the
+# bash completion of registro.
 #
 # Run as root on a machine that has neither the package nor
-# /usr/bin/pregunta1 and /usr/bin/pregunta2 (CI's throwaway machine), it also
+# /usr/bin/pregunta1, pregunta2 and registro (CI's throwaway machine), it also
 # installs the package with dpkg -i, runs the installed programs through PATH,
 # removes it with dpkg -r and checks that every file it installed is gone.
 # PAQUETE_SIN_DPKG_I=1 leaves the system's packages alone even then.
@@ -77,7 +78,7 @@ done
 # library the programs need, with a version.
 dpkg -x "$deb" "$trabajo/raiz"
 depende="$(campo Depends)"
-for programa in pregunta1 pregunta2; do
+for programa in pregunta1 pregunta2 registro; do
   while read -r biblioteca ruta; do
     [ -n "$ruta" ] || { falla "$programa: $biblioteca no se encuentra"; continue; }
     duenio="$(dpkg -S "$ruta" 2>/dev/null || dpkg -S "$(readlink -f "$ruta")" 2>/dev/null || true)"
@@ -93,18 +94,22 @@ for programa in pregunta1 pregunta2; do
 done
 
 # ---------------------------------------------------------------- files
-# Exactly the two programs and the two manual pages, owned by root.
+# Exactly the three programs, their manual pages and the completion, owned by
+# root.
 esperados="./usr/bin/pregunta1 -rwxr-xr-x root/root
 ./usr/bin/pregunta2 -rwxr-xr-x root/root
+./usr/bin/registro -rwxr-xr-x root/root
+./usr/share/bash-completion/completions/registro -rw-r--r-- root/root
 ./usr/share/man/man1/pregunta1.1.gz -rw-r--r-- root/root
-./usr/share/man/man1/pregunta2.1.gz -rw-r--r-- root/root"
+./usr/share/man/man1/pregunta2.1.gz -rw-r--r-- root/root
+./usr/share/man/man1/registro.1.gz -rw-r--r-- root/root"
 hallados="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6, $1, $2}' | sort)"
 if [ "$hallados" = "$esperados" ]; then
-  bien "archivos del paquete: programas y páginas de manual, de root"
+  bien "archivos del paquete: programas, páginas de manual y completado, de root"
 else
   falla "archivos del paquete:"$'\n'"$hallados"$'\n'"se esperaba:"$'\n'"$esperados"
 fi
-for programa in pregunta1 pregunta2; do
+for programa in pregunta1 pregunta2 registro; do
   tipo="$(file -b "$trabajo/raiz/usr/bin/$programa")"
   case "$tipo" in
     ELF*executable*", stripped"*) bien "$programa: ELF sin símbolos de depuración" ;;
@@ -113,7 +118,19 @@ for programa in pregunta1 pregunta2; do
 done
 
 # ---------------------------------------------------------------- manual pages
-for programa in pregunta1 pregunta2; do
+# The sections each page must have.
+declare -A secciones=(
+  [pregunta1]='NOMBRE|SINOPSIS|DESCRIPCIÓN|TERMINAL|VARIAS TERMINALES|ARCHIVOS|ESTADO DE SALIDA|VÉASE TAMBIÉN'
+  [pregunta2]='NOMBRE|SINOPSIS|DESCRIPCIÓN|TERMINAL|VARIAS TERMINALES|ARCHIVOS|ESTADO DE SALIDA|VÉASE TAMBIÉN'
+  [registro]='NOMBRE|SINOPSIS|DESCRIPCIÓN|ÓRDENES|OPCIONES|FORMATOS|VARIAS TERMINALES|ARCHIVOS|ESTADO DE SALIDA|EJEMPLOS|VÉASE TAMBIÉN'
+)
+# Each page names the other two programs.
+declare -A vease=(
+  [pregunta1]='pregunta2(1), registro(1)'
+  [pregunta2]='pregunta1(1), registro(1)'
+  [registro]='pregunta1(1), pregunta2(1)'
+)
+for programa in pregunta1 pregunta2 registro; do
   comprimida="$trabajo/raiz/usr/share/man/man1/$programa.1.gz"
   pagina="$trabajo/$programa.1"
   if ! gzip -dc "$comprimida" >"$pagina"; then falla "$programa.1.gz no es gzip"; continue; fi
@@ -135,10 +152,47 @@ for programa in pregunta1 pregunta2; do
     *) falla "$programa.1: .TH sin «$paquete $version»: $titulo" ;;
   esac
   texto="$(groff -man -Tutf8 -P-cbou "$pagina" 2>/dev/null)"
-  for seccion in NOMBRE SINOPSIS DESCRIPCIÓN TERMINAL "VARIAS TERMINALES" ARCHIVOS "ESTADO DE SALIDA"; do
+  IFS='|' read -ra esperadas <<<"${secciones[$programa]}"
+  for seccion in "${esperadas[@]}"; do
     tiene_linea "$programa(1) tiene la sección $seccion" "$texto" "$seccion"
   done
+  tiene_linea "$programa(1) nombra ${vease[$programa]}" "$(sed 's/^ *//' <<<"$texto")" "${vease[$programa]}"
 done
+# registro(1) shows an example of every order.
+texto="$(groff -man -Tutf8 -P-cbou "$trabajo/registro.1" 2>/dev/null)"
+ejemplos="$(sed -n '/^EJEMPLOS$/,/^[^ ]/p' <<<"$texto")"
+for orden in buscar boletin exportar importar verificar; do
+  if grep -qE "^ +registro .*\b$orden\b" <<<"$ejemplos"; then bien "registro(1): ejemplo de $orden"; else
+    falla "registro(1): EJEMPLOS no tiene una línea de «registro ... $orden»"; fi
+done
+
+# ---------------------------------------------------------------- completion
+completado="$trabajo/raiz/usr/share/bash-completion/completions/registro"
+if cmp -s "$completado" "$fuentes/completions/registro"; then bien "completado del paquete = completions/registro"; else
+  falla "el completado del paquete difiere de completions/registro"; fi
+# What bash offers after each line typed so far (the last word being
+# completed), with the packaged file loaded as bash-completion loads it.
+completar() {  # words...
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _registro
+    printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | tr "\n" " "' completar "$completado" "$@" 2>&1
+}
+while IFS='|' read -r linea esperado; do
+  read -ra palabras <<<"$linea"
+  [ "${linea: -1}" = " " ] && palabras+=("")
+  obtenido="$(completar "${palabras[@]}")"
+  if [ "${obtenido% }" = "$esperado" ]; then bien "completado de «$linea»: $esperado"; else
+    falla "completado de «$linea»: «${obtenido% }», se esperaba «$esperado»"; fi
+done <<'TABLA'
+registro |boletin buscar exportar importar verificar
+registro -C /tmp ex|exportar
+registro -|--help --version -C
+registro exportar --formato |csv json texto
+registro importar --formato |csv json
+registro -C /tmp exportar --formato csv |alumnos cursos notas
+registro importar c|cursos
+registro importar alumnos --s|--simular
+registro verificar -|--help -C
+TABLA
 
 # ---------------------------------------------------------------- the programs
 # A small register of three students: aged 25, 41 and 19, in this order.
@@ -165,7 +219,7 @@ como_texto() { sed 's/\x1b\[[0-9;?]*[A-Za-z]/\n/g' | tr '\r' '\n'; }
 
 probar_programas() {  # directory of pregunta1 and pregunta2 ("" for PATH), label
   local dir="$1" quien="$2" salida estado
-  local p1="${dir:+$dir/}pregunta1" p2="${dir:+$dir/}pregunta2"
+  local p1="${dir:+$dir/}pregunta1" p2="${dir:+$dir/}pregunta2" r="${dir:+$dir/}registro"
 
   estado=0
   salida="$(cd "$datos" && printf '\r\r\r\r' | "$p2" | como_texto)" || estado=$?
@@ -195,6 +249,23 @@ probar_programas() {  # directory of pregunta1 and pregunta2 ("" for PATH), labe
   [ "$estado" = 0 ] && bien "$quien pregunta1: estado 0" || falla "$quien pregunta1: estado $estado"
   tiene_linea "$quien pregunta1: listado" "$salida" "LISTADO DE REGISTROS DE ALUMNOS "
   tiene_linea "$quien pregunta1: fila del listado" "$salida" "87654321b"
+
+  estado=0
+  salida="$("$r" --version)" || estado=$?
+  [ "$estado" = 0 ] && grep -qF "$version" <<<"$salida" && bien "$quien registro --version: $salida" ||
+    falla "$quien registro --version: estado $estado, «$salida» sin $version"
+  # From another directory, on the register named by -C.
+  estado=0
+  salida="$(cd / && "$r" -C "$datos" buscar --formato csv gar | tr -d '\r')" || estado=$?
+  [ "$estado" = 0 ] && bien "$quien registro buscar: estado 0" || falla "$quien registro buscar: estado $estado"
+  tiene_linea "$quien registro buscar: cabecera" "$salida" "codigo,apellido,nombre,edad"
+  tiene_linea "$quien registro buscar: Garcia" "$salida" "12345678A,Garcia,Ana,25"
+  [ "$(wc -l <<<"$salida")" = 2 ] && bien "$quien registro buscar: solo Garcia" || falla "$quien registro buscar: «$salida»"
+  estado=0
+  "$r" -C "$datos" verificar >/dev/null || estado=$?
+  [ "$estado" = 0 ] && bien "$quien registro verificar: estado 0" || falla "$quien registro verificar: estado $estado"
+  cmp -s "$datos/ALUMNO.txt" "$trabajo/ALUMNO.antes" && bien "$quien registro: registro sin cambios" ||
+    falla "$quien registro cambió ALUMNO.txt"
 }
 
 probar_programas "$trabajo/raiz/usr/bin" "dpkg -x:"
@@ -203,8 +274,8 @@ probar_programas "$trabajo/raiz/usr/bin" "dpkg -x:"
 if [ "$(id -u)" != 0 ] || [ "${PAQUETE_SIN_DPKG_I:-0}" = 1 ]; then
   echo "== dpkg -i y dpkg -r no se prueban (hace falta root en una máquina desechable)"
 elif dpkg-query -W -f='${db:Status-Status}' "$paquete" 2>/dev/null | grep -qv '^not-installed$' ||
-     [ -e /usr/bin/pregunta1 ] || [ -e /usr/bin/pregunta2 ]; then
-  echo "== dpkg -i y dpkg -r no se prueban: esta máquina ya tiene $paquete o /usr/bin/pregunta1|2"
+     [ -e /usr/bin/pregunta1 ] || [ -e /usr/bin/pregunta2 ] || [ -e /usr/bin/registro ]; then
+  echo "== dpkg -i y dpkg -r no se prueban: esta máquina ya tiene $paquete o /usr/bin/pregunta1|2|registro"
 else
   echo "== dpkg -i $(basename "$deb")"
   instalado_aqui=1
@@ -215,7 +286,9 @@ else
   sin_manuales=0
   grep -rqsE '^path-exclude[= ]+/usr/share/man/' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d && sin_manuales=1
   instalados=()
-  for ruta in /usr/bin/pregunta1 /usr/bin/pregunta2 /usr/share/man/man1/pregunta1.1.gz /usr/share/man/man1/pregunta2.1.gz; do
+  for ruta in /usr/bin/pregunta1 /usr/bin/pregunta2 /usr/bin/registro \
+              /usr/share/man/man1/pregunta1.1.gz /usr/share/man/man1/pregunta2.1.gz /usr/share/man/man1/registro.1.gz \
+              /usr/share/bash-completion/completions/registro; do
     if [ "$sin_manuales" = 1 ] && [[ "$ruta" == /usr/share/man/* ]]; then
       echo "   (dpkg de esta máquina excluye /usr/share/man: $ruta no se instala)"
       continue
@@ -224,10 +297,14 @@ else
     instalados+=("$ruta")
   done
   [ "$(command -v pregunta1)" = /usr/bin/pregunta1 ] && [ "$(command -v pregunta2)" = /usr/bin/pregunta2 ] &&
-    bien "PATH halla pregunta1 y pregunta2 en /usr/bin" || falla "PATH no halla los programas instalados"
+    [ "$(command -v registro)" = /usr/bin/registro ] &&
+    bien "PATH halla pregunta1, pregunta2 y registro en /usr/bin" || falla "PATH no halla los programas instalados"
   probar_programas "" "dpkg -i:"
   if [ "$sin_manuales" = 0 ] && command -v man >/dev/null; then
-    [ "$(man -w pregunta1)" = /usr/share/man/man1/pregunta1.1.gz ] && bien "man -w pregunta1" || falla "man -w pregunta1: $(man -w pregunta1 2>&1)"
+    for programa in pregunta1 registro; do
+      [ "$(man -w $programa)" = /usr/share/man/man1/$programa.1.gz ] && bien "man -w $programa" ||
+        falla "man -w $programa: $(man -w $programa 2>&1)"
+    done
   fi
 
   echo "== dpkg -r $paquete"
