@@ -250,6 +250,7 @@ TEST(ImportarCorte, ElModeloVeCadaEstadoAMedias) {
   const std::string cerrojo = "1 cerrojo fd=3 ino=1:10 tipo=reg orden=OFD_SETLKW cerrojo=WR desde=0 largo=0 r=0";
   const std::string temporal = "1 open ruta=TEMPORAL.txt creat=1 excl=1 creado=1 fd=4 ino=1:11 tipo=reg r=4";
   const std::string copia = "1 write fd=4 ino=1:11 tipo=reg bytes=59 r=59";
+  const std::string copiaCorta = "1 write fd=4 ino=1:11 tipo=reg bytes=59 r=30";
   const std::string fila = "1 write fd=4 ino=1:11 tipo=reg bytes=59 r=59";
   const std::string syncTemporal = "1 fsync fd=4 ino=1:11 tipo=reg r=0";
   const std::string renombre = "1 rename origen=TEMPORAL.txt destino=ALUMNO.txt ino=1:11 r=0";
@@ -266,15 +267,14 @@ TEST(ImportarCorte, ElModeloVeCadaEstadoAMedias) {
        {abrir, cerrojo, temporal, copia, fila, syncTemporal, renombre, syncDir, cuenta}, ""},
       {"renamed before the sync", {abrir, cerrojo, temporal, copia, fila, renombre, syncTemporal, syncDir, cuenta},
        "part of the rows"},
-      {"the copy without the row renamed", {abrir, cerrojo, temporal, copia, syncTemporal, renombre, syncDir, cuenta},
+      {"a short write in the copy", {abrir, cerrojo, temporal, copiaCorta, fila, syncTemporal, renombre, syncDir, cuenta},
        "part of the rows"},
       {"count told before the directory sync", {abrir, cerrojo, temporal, copia, fila, syncTemporal, renombre, cuenta, syncDir},
        "output written while"},
       {"rename without the lock", {abrir, temporal, copia, fila, syncTemporal, renombre, syncDir, cuenta},
        "no lock on it held"},
-      {"one row appended in place and synced", {abrir, cerrojo, enSitio, syncRegistro, cuenta}, ""},
-      {"two rows appended in place, synced after both",
-       {abrir, cerrojo, enSitio, enSitio, syncRegistro, cuenta}, "part of the rows"},
+      // A record written in place may reach the disk in part before its sync.
+      {"one row appended in place", {abrir, cerrojo, enSitio, syncRegistro, cuenta}, "part of the rows"},
       {"appended in place without the lock", {abrir, enSitio, syncRegistro, cuenta}, "with no lock on it"},
   };
   for (const auto& c : casos) {
@@ -285,9 +285,7 @@ TEST(ImportarCorte, ElModeloVeCadaEstadoAMedias) {
       std::ofstream f(ruta);
       for (const std::string& l : c.lineas) f << l << "\n";
     }
-    // "Two rows" expects 118 bytes more; the others one row.
-    const long long conFilas = std::string(c.caso).rfind("two", 0) == 0 ? 59 * 3 : 59 * 2;
-    Corte corte("ALUMNO.txt", "1:10", 59, conFilas);
+    Corte corte("ALUMNO.txt", "1:10", 59, 59 * 2);
     for (const Llamada& l : llamadas::leer(ruta)) corte.ver(l);
     std::string todas;
     for (const std::string& f : corte.faltas()) todas += f + "\n";
