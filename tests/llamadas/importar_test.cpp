@@ -6,8 +6,8 @@
 //   library notes, the states the disk could be left in are worked out (a
 //   write is on disk once its file is synced; a name created or renamed
 //   holds once its directory is synced), and every one of them holds none of
-//   the rows or all of them. Before registro tells anyone anything the state
-//   is settled.
+//   the rows or all of them, and once it has ended (or writes to a terminal
+//   or pipe through the system's write) a power cut leaves one state only.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
