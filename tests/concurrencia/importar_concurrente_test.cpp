@@ -128,7 +128,7 @@ TEST(ImportarConcurrente, ImportacionYAltaEnOtraTerminal) {
 // students one after another while registro imports others, and each code of
 // both ends up stored exactly once, the ones before them untouched.
 TEST(ImportarConcurrente, AltasPorTuberiaMientrasImporta) {
-  constexpr int ALTAS = 120, FILAS = 3000;
+  constexpr int ALTAS = 300, FILAS = 20000;
   DirectorioTemporal dir;
   const std::string ruta = dir.archivo("ALUMNO.txt");
   const std::string antes = datos::registroGrande(50);
