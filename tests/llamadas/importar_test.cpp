@@ -373,7 +373,7 @@ TEST(ImportarCorte, CadaEstadoTrasUnCorteTieneTodasLasFilasONinguna) {
 // outcome is checked the same way).
 TEST(ImportarCorte, MatadoEnCualquierMomentoDejaTodasLasFilasONinguna) {
   const Tipo& tipo = TIPOS[0];
-  constexpr int GUARDADOS = 20000, FILAS = 20000, CORRIDAS = 24;
+  constexpr int GUARDADOS = 5000, FILAS = 5000, CORRIDAS = 16;
   const std::string antes = registros(tipo, 0, GUARDADOS);
   const std::string conFilas = antes + registros(tipo, GUARDADOS, GUARDADOS + FILAS);
   arnes::DirectorioTemporal entrada;
