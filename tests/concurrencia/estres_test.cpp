@@ -7,16 +7,25 @@
 // against those reports: nothing reported stored is missing unless a
 // deletion of its code was reported, nothing is stored twice or without a
 // report, the students outside the pool are all there in their order, every
-// file holds whole valid records, and no scratch file is left.
+// file holds whole valid records, and no scratch file is left. Meanwhile
+// readers run pregunta2 over and over: each must find the register and
+// count every student outside the pool, and no more than the pool allows.
 //
 // CONCURRENCIA_SEMILLA and CONCURRENCIA_OPERACIONES in the environment
-// change the seed and the operations per process.
+// change the seed and the operations per process. ESTRES_DIRECTORIOS=A:B
+// runs it on a register shown by two directories (two mounts of one share,
+// as two offices see it): empty at the start, laid and checked through A,
+// the processes and readers taking turns between A and B, and B showing
+// the same bytes as A at the end. ESTRES_A_MITAD is a shell command run
+// once half the operations are reported (a server killed mid-run); the
+// test fails if it does. ESTRES_PLAZO gives the run's deadline in seconds.
 #include <gtest/gtest.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -41,7 +50,9 @@ constexpr int PROCESOS = 4;
 constexpr int ALUMNOS_FIJOS = 300;    // outside the pool: never deleted
 constexpr int CODIGOS_ALUMNO = 40;    // the pool the processes draw from
 constexpr int CODIGOS_CURSO = 12;
-constexpr auto PLAZO_TOTAL = std::chrono::seconds(150);
+constexpr int LECTORES = 2;
+constexpr int PLAZO_TOTAL_S = 150;
+constexpr const char* CUENTA_NODOS = "Numero de nodos que tiene la lista : ";
 
 enum class Tipo { Alumno, Curso, Nota, Borrar };
 
@@ -346,9 +357,66 @@ class Terminal {
   int avisos_ = 0;
 };
 
+// pregunta2 run again and again until told to stop: every run must find the
+// register and count every student outside the pool, and at most the pool
+// besides.
+class Lector {
+ public:
+  explicit Lector(std::string directorio) : directorio_(std::move(directorio)) {}
+
+  void parar() { parando_ = true; }
+  bool terminado() const { return parando_ && !proceso_; }
+  int lecturas() const { return lecturas_; }
+  const std::vector<std::string>& fallos() const { return fallos_; }
+  int descriptor() const { return proceso_ ? proceso_->descriptorSalida() : -1; }
+
+  void avanzar() {
+    if (!proceso_) {
+      if (parando_) return;
+      proceso_ = std::make_unique<Proceso>(RUTA_PREGUNTA2, directorio_);
+      proceso_->enviar("abcd");  // one key per screen
+    }
+    proceso_->bombear(0);
+    if (!proceso_->terminado()) return;
+    proceso_->bombear(0);
+    juzgar(proceso_->salida());
+    proceso_.reset();
+  }
+
+ private:
+  void juzgar(const std::string& salida) {
+    ++lecturas_;
+    const size_t donde = salida.find(CUENTA_NODOS);
+    if (donde == std::string::npos) {
+      fallos_.push_back(salida.substr(0, 300));
+      return;
+    }
+    const int cuenta = std::atoi(salida.c_str() + donde + std::string(CUENTA_NODOS).size());
+    if (cuenta < ALUMNOS_FIJOS || cuenta > ALUMNOS_FIJOS + CODIGOS_ALUMNO)
+      fallos_.push_back("counted " + std::to_string(cuenta) + " students");
+  }
+
+  std::string directorio_;
+  std::unique_ptr<Proceso> proceso_;
+  bool parando_ = false;
+  int lecturas_ = 0;
+  std::vector<std::string> fallos_;
+};
+
 int deEntorno(const char* nombre, int porDefecto) {
   const char* v = std::getenv(nombre);
   return v && *v ? std::atoi(v) : porDefecto;
+}
+
+// The paths of a colon-separated list, empty parts left out.
+std::vector<std::string> partirRutas(const char* lista) {
+  std::vector<std::string> rutas;
+  std::string resto = lista ? lista : "";
+  for (size_t p; !resto.empty(); resto = p == std::string::npos ? "" : resto.substr(p + 1)) {
+    p = resto.find(':');
+    if (p != 0) rutas.push_back(resto.substr(0, p));
+  }
+  return rutas;
 }
 
 // The records of `bytes`, `tamano` bytes each.
@@ -365,30 +433,62 @@ TEST(Estres, VariasTerminalesAlAzarSobreUnRegistro) {
             << " operations\n";
   std::mt19937 azar(semilla);
 
-  arnes::DirectorioTemporal dir;
+  // The directories the processes work in; the first lays and checks.
+  std::optional<arnes::DirectorioTemporal> propio;
+  std::vector<std::string> directorios = partirRutas(std::getenv("ESTRES_DIRECTORIOS"));
+  if (directorios.empty()) {
+    propio.emplace();
+    directorios.push_back(propio->ruta());
+  }
+  const std::string primero = directorios.front();
+  for (const auto& d : directorios)
+    ASSERT_TRUE(std::filesystem::is_directory(d) && std::filesystem::is_empty(d)) << d << ": not an empty directory";
+  auto archivo = [&](const char* nombre) { return primero + "/" + nombre; };
+
   std::string fijos;
   for (int i = 0; i < ALUMNOS_FIJOS; ++i) fijos += registros::registro(datos::alumnoNumero(i));
-  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), fijos);
+  registros::escribirArchivo(archivo("ALUMNO.txt"), fijos);
   const std::string cursosFijos = datos::curso("ZZ900Z", "Fijo", 2) + datos::curso("ZZ901Z", "Fijo", 3);
-  registros::escribirArchivo(dir.archivo("CURSO.txt"), cursosFijos);
+  registros::escribirArchivo(archivo("CURSO.txt"), cursosFijos);
   const std::string notasFijas = datos::nota("fija", "ZZ900Z", {1, 2, 3, 4, 5});
-  registros::escribirArchivo(dir.archivo("NOTAALUMNO.txt"), notasFijas);
+  registros::escribirArchivo(archivo("NOTAALUMNO.txt"), notasFijas);
 
   std::vector<std::unique_ptr<Terminal>> terminales;
   for (int p = 0; p < PROCESOS; ++p) {
     std::vector<Operacion> ops;
     for (int n = 0; n < operaciones; ++n) ops.push_back(sortear(azar, p, n));
-    terminales.push_back(std::make_unique<Terminal>(p, std::move(ops), dir.ruta()));
+    terminales.push_back(
+        std::make_unique<Terminal>(p, std::move(ops), directorios[static_cast<size_t>(p) % directorios.size()]));
   }
+  std::vector<std::unique_ptr<Lector>> lectores;
+  for (int l = 0; l < LECTORES; ++l)
+    lectores.push_back(std::make_unique<Lector>(directorios[static_cast<size_t>(l) % directorios.size()]));
 
-  const auto limite = std::chrono::steady_clock::now() + PLAZO_TOTAL;
+  const char* aMitad = std::getenv("ESTRES_A_MITAD");
+  bool mitadHecha = !aMitad || !*aMitad;
+  const auto comienzo = std::chrono::steady_clock::now();
+  const auto limite = comienzo + std::chrono::seconds(deEntorno("ESTRES_PLAZO", PLAZO_TOTAL_S));
   for (;;) {
     bool todas = true;
+    size_t informadas = 0;
     for (auto& t : terminales) {
       ASSERT_TRUE(t->avanzar()) << "unexpected end: " << t->estado();
       todas = todas && t->terminada();
+      informadas += t->informes().size();
     }
-    if (todas) break;
+    if (!mitadHecha && informadas * 2 >= static_cast<size_t>(PROCESOS * operaciones)) {
+      mitadHecha = true;
+      const int estado = std::system(aMitad);
+      std::cout << "[ estres   ] after " << informadas << " operations ran: " << aMitad << "\n" << std::flush;
+      ASSERT_EQ(estado, 0) << "the command run halfway failed: " << aMitad;
+    }
+    bool leyendo = false;
+    for (auto& l : lectores) {
+      if (todas) l->parar();
+      l->avanzar();
+      leyendo = leyendo || !l->terminado();
+    }
+    if (todas && !leyendo) break;
     ASSERT_LT(std::chrono::steady_clock::now(), limite) << [&] {
       std::string s;
       for (auto& t : terminales) s += "\n" + t->estado();
@@ -397,8 +497,11 @@ TEST(Estres, VariasTerminalesAlAzarSobreUnRegistro) {
     std::vector<pollfd> salidas;
     for (auto& t : terminales)
       if (t->descriptor() >= 0) salidas.push_back({t->descriptor(), POLLIN, 0});
+    for (auto& l : lectores)
+      if (l->descriptor() >= 0) salidas.push_back({l->descriptor(), POLLIN, 0});
     poll(salidas.data(), salidas.size(), 5);
   }
+  const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - comienzo).count();
 
   // --- What the processes reported ------------------------------------------
   std::map<std::string, std::vector<std::string>> alumnosGuardados;  // code -> records stored
@@ -418,15 +521,28 @@ TEST(Estres, VariasTerminalesAlAzarSobreUnRegistro) {
       if (i.resultado == Resultado::Guardado && i.op.tipo == Tipo::Nota) notasGuardadas.push_back(i.op.registro);
     }
   }
+  int lecturas = 0;
+  for (auto& l : lectores) {
+    lecturas += l->lecturas();
+    for (const auto& f : l->fallos()) ADD_FAILURE() << "a report that did not count the register: " << f;
+  }
+  const int hechas = PROCESOS * operaciones;
   std::cout << "[ estres   ] stored " << cuenta[Resultado::Guardado] << ", duplicates " << cuenta[Resultado::Repetido]
             << ", deleted " << cuenta[Resultado::Eliminado] << ", not found " << cuenta[Resultado::NoEsta]
-            << ", waiting notices " << avisos << "\n";
+            << ", waiting notices " << avisos << ", reports read " << lecturas << "\n";
+  std::printf("[ estres   ] %d operations in %.1f s: %.1f operations per second\n", hechas, segundos,
+              hechas / segundos);
+  std::fflush(stdout);
 
   // --- The files against the reports ----------------------------------------
-  EXPECT_TRUE(verificar::registroValido(dir.ruta()));
-  EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+  EXPECT_TRUE(verificar::registroValido(primero));
+  for (const auto& d : directorios) EXPECT_FALSE(registros::existe(d + "/TEMPORAL.txt")) << d;
+  for (const char* nombre : {"ALUMNO.txt", "CURSO.txt", "NOTAALUMNO.txt"})
+    for (const auto& d : directorios)
+      EXPECT_TRUE(registros::leerArchivoOVacio(d + "/" + nombre) == registros::leerArchivoOVacio(archivo(nombre)))
+          << d << "/" << nombre << " shows other bytes than " << archivo(nombre);
 
-  const auto alumnos = partir(registros::leerArchivoOVacio(dir.archivo("ALUMNO.txt")), registros::TAM_ALUMNO);
+  const auto alumnos = partir(registros::leerArchivoOVacio(archivo("ALUMNO.txt")), registros::TAM_ALUMNO);
   std::string fijosQuedan;
   std::map<std::string, std::vector<std::string>> enArchivo;
   for (const auto& r : alumnos) {
@@ -454,7 +570,7 @@ TEST(Estres, VariasTerminalesAlAzarSobreUnRegistro) {
     std::sort(v.begin(), v.end());
     return v;
   };
-  const auto cursos = partir(registros::leerArchivoOVacio(dir.archivo("CURSO.txt")), datos::TAM_CURSO);
+  const auto cursos = partir(registros::leerArchivoOVacio(archivo("CURSO.txt")), datos::TAM_CURSO);
   std::vector<std::string> cursosEsperados = partir(cursosFijos, datos::TAM_CURSO);
   cursosEsperados.insert(cursosEsperados.end(), cursosGuardados.begin(), cursosGuardados.end());
   EXPECT_EQ(comoMultiConjunto(cursos), comoMultiConjunto(cursosEsperados))
@@ -462,7 +578,7 @@ TEST(Estres, VariasTerminalesAlAzarSobreUnRegistro) {
   std::set<std::string> codigosCurso;
   for (const auto& r : cursos) EXPECT_TRUE(codigosCurso.insert(r.substr(0, 6)).second) << "course " << r.substr(0, 6) << " twice";
 
-  const auto notas = partir(registros::leerArchivoOVacio(dir.archivo("NOTAALUMNO.txt")), datos::TAM_NOTA);
+  const auto notas = partir(registros::leerArchivoOVacio(archivo("NOTAALUMNO.txt")), datos::TAM_NOTA);
   std::vector<std::string> notasEsperadas{notasFijas};
   notasEsperadas.insert(notasEsperadas.end(), notasGuardadas.begin(), notasGuardadas.end());
   EXPECT_EQ(comoMultiConjunto(notas), comoMultiConjunto(notasEsperadas))
