@@ -80,4 +80,16 @@ inline arnes::Opciones conCerrojosFalsos(arnes::Opciones o) {
   return o;
 }
 
+// To options made by conLibreria: `veces` opens of a path named `nombre`,
+// from its `desde`-th open in the process on, fail with `error`, as right
+// after another client of a share replaced the file.
+inline arnes::Opciones conAperturaFallida(arnes::Opciones o, const std::string& nombre, int error, int veces,
+                                          int desde = 1) {
+  o.entorno["LLAMADAS_FALLA_ABRIR"] = nombre;
+  o.entorno["LLAMADAS_FALLA_ABRIR_ERRNO"] = std::to_string(error);
+  o.entorno["LLAMADAS_FALLA_ABRIR_VECES"] = std::to_string(veces);
+  o.entorno["LLAMADAS_FALLA_ABRIR_DESDE"] = std::to_string(desde);
+  return o;
+}
+
 }  // namespace llamadas

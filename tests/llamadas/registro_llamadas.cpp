@@ -26,6 +26,15 @@
 //                                  their OFD forms, flock) succeeds at once
 //                                  without reaching the system; still noted.
 //
+// Failed opens, as a client of a network share sees them right after another
+// client replaced the file (its name briefly missing or stale):
+//   LLAMADAS_FALLA_ABRIR=<name>    opens of a path whose last component is
+//                                  <name> fail, without reaching the system,
+//   LLAMADAS_FALLA_ABRIR_ERRNO=<n> with this errno (ESTALE if unset),
+//   LLAMADAS_FALLA_ABRIR_VECES=<k> k of them (1 if unset),
+//   LLAMADAS_FALLA_ABRIR_DESDE=<j> from the j-th open of that name on (1 if
+//                                  unset).
+//
 // Each line: "<pid> <call> k=v ...". Files are told by device:inode and kind
 // (reg, dir, chr, fifo, sock, otro), taken with fstat at the call, so a test
 // follows a file across renames without tracking descriptors.
@@ -109,6 +118,13 @@ const char* fallaNombre = nullptr;
 long fallaApertura = 1;
 long long fallaByte = 0;
 long aperturasFalla = 0;  // opens of that name so far
+// The failed opens asked for.
+const char* abrirNombre = nullptr;
+int abrirError = ESTALE;
+long abrirVeces = 1;
+long abrirDesde = 1;
+long aperturasAbrir = 0;  // opens of that name so far
+
 constexpr int MAX_FALLAS = 1024;
 bool conFalla[MAX_FALLAS];
 
@@ -277,6 +293,13 @@ __attribute__((constructor)) void iniciar() {
     if (const char* k = getenv("LLAMADAS_FALLA_APERTURA")) fallaApertura = strtol(k, nullptr, 10);
     if (const char* n = getenv("LLAMADAS_FALLA_BYTE")) fallaByte = strtoll(n, nullptr, 10);
   }
+  const char* abrirFalla = getenv("LLAMADAS_FALLA_ABRIR");
+  if (abrirFalla && *abrirFalla) {
+    abrirNombre = abrirFalla;
+    if (const char* e = getenv("LLAMADAS_FALLA_ABRIR_ERRNO")) abrirError = static_cast<int>(strtol(e, nullptr, 10));
+    if (const char* k = getenv("LLAMADAS_FALLA_ABRIR_VECES")) abrirVeces = strtol(k, nullptr, 10);
+    if (const char* j = getenv("LLAMADAS_FALLA_ABRIR_DESDE")) abrirDesde = strtol(j, nullptr, 10);
+  }
 }
 
 /*** Notes ***/
@@ -309,9 +332,11 @@ void notarSync(const char* llamada, int fd, int r, int error) {
 int abrir(const char* llamada, int dirfd, const char* ruta, int banderas, mode_t modo,
           int (*hacer)(int, const char*, int, mode_t)) {
   if (esParar(ruta)) syscall(SYS_kill, syscall(SYS_getpid), SIGSTOP);
-  const bool creando = (banderas & O_CREAT) && !existe(dirfd, ruta);
-  const int fd = hacer(dirfd, ruta, banderas, modo);
-  const int error = errno;
+  const bool fallida = terminaEn(ruta, abrirNombre) && ++aperturasAbrir >= abrirDesde && abrirVeces > 0;
+  if (fallida) --abrirVeces;
+  const bool creando = !fallida && (banderas & O_CREAT) && !existe(dirfd, ruta);
+  const int fd = fallida ? -1 : hacer(dirfd, ruta, banderas, modo);
+  const int error = fallida ? abrirError : errno;
   notarApertura(fd, ruta);
   Linea l;
   empezar(l, llamada);

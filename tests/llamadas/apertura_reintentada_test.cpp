@@ -1,0 +1,118 @@
+// Opens of the register whose name is briefly missing or stale, as a client
+// of a network share sees it right after another client renamed a new
+// register over it. The preloaded library fails the first opens of
+// ALUMNO.txt with ENOENT or ESTALE, and the register is there all along:
+// pregunta2 must still count it, and pregunta1 must store a student after
+// the records already there, never in a file of its own making, also when
+// the failing open is the one of a register renamed in meanwhile. An open that
+// keeps failing is tried a bounded number of times, then reported.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../pantalla/pantalla_prueba.h"
+#include "../pantalla/registros_prueba.h"
+#include "arnes.h"
+#include "llamadas.h"
+
+namespace {
+
+using registros::Campos;
+
+constexpr int MAX_INTENTOS = 8;  // more opens than this for one open is no longer "a few"
+constexpr const char* SIN_ALUMNOS = "No existe ningun alumno";
+constexpr const char* PREGUNTA = " Desea ingresar datos de otro alumno <S/N> : ";
+
+const std::vector<Campos> GUARDADOS{{"11111111A", "Ruiz", "Ana", 20}, {"22222222B", "Soto", "Luz", 30}};
+const Campos NUEVO{"33333333C", "Diaz", "Ciro", 26};
+
+// The opens of ALUMNO.txt noted in `log`, in order.
+std::vector<llamadas::Llamada> aperturas(const std::string& log) {
+  std::vector<llamadas::Llamada> r;
+  for (auto& l : llamadas::leer(log)) {
+    const std::string ruta = l["ruta"];
+    if (l.nombre == "open" && ruta.size() >= 10 && ruta.compare(ruta.size() - 10, 10, "ALUMNO.txt") == 0)
+      r.push_back(l);
+  }
+  return r;
+}
+
+struct Caso {
+  const char* nombre;
+  int error;
+  int veces;  // opens failed before the name shows again
+};
+const Caso CASOS[] = {
+    {"stale once", ESTALE, 1},
+    {"stale three times", ESTALE, 3},
+    {"missing twice", ENOENT, 2},
+};
+
+arnes::Opciones conFallas(arnes::Opciones o, const std::string& log, int error, int veces) {
+  return llamadas::conAperturaFallida(llamadas::conLibreria(std::move(o), log), "ALUMNO.txt", error, veces);
+}
+
+TEST(AperturaReintentada, Pregunta2CuentaElRegistro) {
+  for (const Caso& c : CASOS) {
+    SCOPED_TRACE(c.nombre);
+    arnes::DirectorioTemporal dir, notas;
+    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros(GUARDADOS));
+    const std::string log = notas.archivo("llamadas.log");
+    arnes::Sesion s(conFallas({.programa = RUTA_PREGUNTA2, .directorio = dir.ruta()}, log, c.error, c.veces));
+    ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+    EXPECT_TRUE(s.contiene("Numero de nodos que tiene la lista : 2")) << s.volcado();
+    EXPECT_FALSE(s.contiene(SIN_ALUMNOS));
+    const auto abiertas = aperturas(log);
+    ASSERT_EQ(abiertas.size(), static_cast<size_t>(c.veces) + 1);
+    EXPECT_TRUE(abiertas.back().bien()) << abiertas.back().linea;
+  }
+}
+
+// Both opens of an entry: the one at the start of the screen, and the one
+// of the new register that another office renamed over the name while the
+// student was being typed (the append finds the name on another file).
+TEST(AperturaReintentada, Pregunta1AgregaTrasLoGuardadoSinCrear) {
+  for (const bool reemplazado : {false, true}) {
+    for (const Caso& c : CASOS) {
+      SCOPED_TRACE(std::string(c.nombre) + (reemplazado ? ", at the reopen after a replacement" : ", at the start"));
+      arnes::DirectorioTemporal dir, notas;
+      const std::string antes = registros::registros(GUARDADOS);
+      registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
+      const std::string log = notas.archivo("llamadas.log");
+      arnes::Sesion s(llamadas::conAperturaFallida(llamadas::conLibreria(pantalla::opcionesPregunta1(dir), log),
+                                                   "ALUMNO.txt", c.error, c.veces, reemplazado ? 2 : 1));
+      ASSERT_TRUE(pantalla::abrirOpcion(s, "1"));
+      ASSERT_TRUE(pantalla::teclearTodo(s, {NUEVO.codigo, NUEVO.apellido + "\r", NUEVO.nombre + "\r"}));
+      if (reemplazado) {
+        registros::escribirArchivo(dir.archivo("nuevo.txt"), antes);
+        ASSERT_EQ(std::rename(dir.archivo("nuevo.txt").c_str(), dir.archivo("ALUMNO.txt").c_str()), 0);
+      }
+      ASSERT_TRUE(pantalla::teclear(s, std::to_string(NUEVO.edad) + "\r"));
+      EXPECT_EQ(s.texto(15, 8, 45), PREGUNTA) << s.volcado();
+      EXPECT_TRUE(registros::leerArchivo(dir.archivo("ALUMNO.txt")) == antes + registros::registro(NUEVO))
+          << "the new student after the two stored, in the one register";
+      const auto abiertas = aperturas(log);
+      EXPECT_EQ(abiertas.size(), static_cast<size_t>(c.veces) + (reemplazado ? 2 : 1));
+      for (const auto& l : abiertas) EXPECT_NE(l["creado"], "1") << l.linea;
+    }
+  }
+}
+
+// A name that stays stale is reported as the missing register it looks
+// like, after a bounded number of tries, with nothing created.
+TEST(AperturaReintentada, FalloQuePersisteSeInformaTrasPocosIntentos) {
+  arnes::DirectorioTemporal dir, notas;
+  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros(GUARDADOS));
+  const std::string log = notas.archivo("llamadas.log");
+  arnes::Sesion s(conFallas({.programa = RUTA_PREGUNTA2, .directorio = dir.ruta()}, log, ESTALE, 1000));
+  ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+  EXPECT_TRUE(s.contiene(SIN_ALUMNOS)) << s.volcado();
+  const auto abiertas = aperturas(log);
+  EXPECT_GT(abiertas.size(), 1u) << "tried again";
+  EXPECT_LE(abiertas.size(), static_cast<size_t>(MAX_INTENTOS)) << "a bounded number of tries";
+}
+
+}  // namespace
