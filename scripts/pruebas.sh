@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the tests need (as root, with apt-get), builds the project
 # twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer), runs
-# the whole suite on both builds, checks the Debian package, and runs the
-# fuzz targets for a bounded time. Every build asks for its tests, and a
-# build in which ctest finds none fails the run.
+# the whole suite on both builds, runs the stress run on GlusterFS (as root
+# with /dev/fuse), checks the Debian package, and runs the fuzz targets for a
+# bounded time. Every build asks for its tests, and a build in which ctest
+# finds none fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,6 +31,11 @@ trabajos=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRUEBAS=ON
 cmake --build build -j"$trabajos"
 ctest --test-dir build --output-on-failure --no-tests=error -j"$trabajos"
+
+# The several-terminal stress run on GlusterFS volumes mounted twice (one
+# brick; a replica with a brick killed halfway), as root where /dev/fuse
+# exists; elsewhere it says why it was skipped.
+bash tests/gluster/gluster.sh build
 
 # The Debian package, built from the plain build and checked; as root on a
 # machine without it, also installed with dpkg -i and removed with dpkg -r.

@@ -513,7 +513,8 @@ TEST(Estres, VariasTerminalesAlAzarSobreUnRegistro) {
     avisos += t->avisos();
     for (const auto& i : t->informes()) {
       ++cuenta[i.resultado];
-      EXPECT_NE(i.resultado, Resultado::Fallo) << "a failure with a disk that has room";
+      EXPECT_NE(i.resultado, Resultado::Fallo) << "a failure with a disk that has room, kind "
+                                               << static_cast<int>(i.op.tipo) << " code " << i.op.codigo;
       if (i.resultado == Resultado::Guardado && i.op.tipo == Tipo::Alumno)
         alumnosGuardados[i.op.codigo].push_back(i.op.registro);
       if (i.resultado == Resultado::Eliminado) ++eliminados[i.op.codigo];
