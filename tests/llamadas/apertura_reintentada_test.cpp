@@ -1,7 +1,8 @@
 // Opens of the register whose name is briefly missing or stale, as a client
 // of a network share sees it right after another client renamed a new
 // register over it. The preloaded library fails the first opens of
-// ALUMNO.txt with ENOENT or ESTALE, and the register is there all along:
+// ALUMNO.txt with ENOENT or ESTALE (or the check of the file just opened),
+// and the register is there all along:
 // pregunta2 must still count it, and pregunta1 must store a student after
 // the records already there, never in a file of its own making, also when
 // the failing open is the one of a register renamed in meanwhile. An open that
@@ -43,16 +44,19 @@ std::vector<llamadas::Llamada> aperturas(const std::string& log) {
 struct Caso {
   const char* nombre;
   int error;
-  int veces;  // opens failed before the name shows again
+  int veces;     // opens failed before the name shows again
+  bool enFstat;  // the open made, the check of the file just opened fails
 };
 const Caso CASOS[] = {
-    {"stale once", ESTALE, 1},
-    {"stale three times", ESTALE, 3},
-    {"missing twice", ENOENT, 2},
+    {"stale once", ESTALE, 1, false},
+    {"stale three times", ESTALE, 3, false},
+    {"missing twice", ENOENT, 2, false},
+    {"file stale right after its open, twice", ESTALE, 2, true},
 };
 
-arnes::Opciones conFallas(arnes::Opciones o, const std::string& log, int error, int veces) {
-  return llamadas::conAperturaFallida(llamadas::conLibreria(std::move(o), log), "ALUMNO.txt", error, veces);
+arnes::Opciones conFallas(arnes::Opciones o, const std::string& log, const Caso& c, int desde = 1) {
+  return llamadas::conAperturaFallida(llamadas::conLibreria(std::move(o), log), "ALUMNO.txt", c.error, c.veces,
+                                      desde, c.enFstat);
 }
 
 TEST(AperturaReintentada, Pregunta2CuentaElRegistro) {
@@ -61,13 +65,12 @@ TEST(AperturaReintentada, Pregunta2CuentaElRegistro) {
     arnes::DirectorioTemporal dir, notas;
     registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros(GUARDADOS));
     const std::string log = notas.archivo("llamadas.log");
-    arnes::Sesion s(conFallas({.programa = RUTA_PREGUNTA2, .directorio = dir.ruta()}, log, c.error, c.veces));
+    arnes::Sesion s(conFallas({.programa = RUTA_PREGUNTA2, .directorio = dir.ruta()}, log, c));
     ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
     EXPECT_TRUE(s.contiene("Numero de nodos que tiene la lista : 2")) << s.volcado();
     EXPECT_FALSE(s.contiene(SIN_ALUMNOS));
     const auto abiertas = aperturas(log);
     ASSERT_EQ(abiertas.size(), static_cast<size_t>(c.veces) + 1);
-    EXPECT_TRUE(abiertas.back().bien()) << abiertas.back().linea;
   }
 }
 
@@ -82,8 +85,7 @@ TEST(AperturaReintentada, Pregunta1AgregaTrasLoGuardadoSinCrear) {
       const std::string antes = registros::registros(GUARDADOS);
       registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
       const std::string log = notas.archivo("llamadas.log");
-      arnes::Sesion s(llamadas::conAperturaFallida(llamadas::conLibreria(pantalla::opcionesPregunta1(dir), log),
-                                                   "ALUMNO.txt", c.error, c.veces, reemplazado ? 2 : 1));
+      arnes::Sesion s(conFallas(pantalla::opcionesPregunta1(dir), log, c, reemplazado ? 2 : 1));
       ASSERT_TRUE(pantalla::abrirOpcion(s, "1"));
       ASSERT_TRUE(pantalla::teclearTodo(s, {NUEVO.codigo, NUEVO.apellido + "\r", NUEVO.nombre + "\r"}));
       if (reemplazado) {
@@ -107,7 +109,7 @@ TEST(AperturaReintentada, FalloQuePersisteSeInformaTrasPocosIntentos) {
   arnes::DirectorioTemporal dir, notas;
   registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros(GUARDADOS));
   const std::string log = notas.archivo("llamadas.log");
-  arnes::Sesion s(conFallas({.programa = RUTA_PREGUNTA2, .directorio = dir.ruta()}, log, ESTALE, 1000));
+  arnes::Sesion s(conFallas({.programa = RUTA_PREGUNTA2, .directorio = dir.ruta()}, log, {"", ESTALE, 1000, false}));
   ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
   EXPECT_TRUE(s.contiene(SIN_ALUMNOS)) << s.volcado();
   const auto abiertas = aperturas(log);

@@ -82,9 +82,11 @@ inline arnes::Opciones conCerrojosFalsos(arnes::Opciones o) {
 
 // To options made by conLibreria: `veces` opens of a path named `nombre`,
 // from its `desde`-th open in the process on, fail with `error`, as right
-// after another client of a share replaced the file.
+// after another client of a share replaced the file; with `enFstat` the
+// opens succeed and the fstat that follows each fails instead.
 inline arnes::Opciones conAperturaFallida(arnes::Opciones o, const std::string& nombre, int error, int veces,
-                                          int desde = 1) {
+                                          int desde = 1, bool enFstat = false) {
+  if (enFstat) o.entorno["LLAMADAS_FALLA_ABRIR_EN"] = "fstat";
   o.entorno["LLAMADAS_FALLA_ABRIR"] = nombre;
   o.entorno["LLAMADAS_FALLA_ABRIR_ERRNO"] = std::to_string(error);
   o.entorno["LLAMADAS_FALLA_ABRIR_VECES"] = std::to_string(veces);

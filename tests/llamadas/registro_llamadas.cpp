@@ -33,7 +33,10 @@
 //   LLAMADAS_FALLA_ABRIR_ERRNO=<n> with this errno (ESTALE if unset),
 //   LLAMADAS_FALLA_ABRIR_VECES=<k> k of them (1 if unset),
 //   LLAMADAS_FALLA_ABRIR_DESDE=<j> from the j-th open of that name on (1 if
-//                                  unset).
+//                                  unset);
+//   LLAMADAS_FALLA_ABRIR_EN=fstat  those opens succeed, and the first fstat of
+//                                  each descriptor fails instead (the file
+//                                  replaced between the open and the check).
 //
 // Each line: "<pid> <call> k=v ...". Files are told by device:inode and kind
 // (reg, dir, chr, fifo, sock, otro), taken with fstat at the call, so a test
@@ -124,9 +127,11 @@ int abrirError = ESTALE;
 long abrirVeces = 1;
 long abrirDesde = 1;
 long aperturasAbrir = 0;  // opens of that name so far
+bool abrirEnFstat = false;
 
 constexpr int MAX_FALLAS = 1024;
 bool conFalla[MAX_FALLAS];
+bool fstatFallido[MAX_FALLAS];  // descriptors whose next fstat fails
 
 const char* tipoDe(mode_t modo) {
   if (S_ISREG(modo)) return "reg";
@@ -299,6 +304,7 @@ __attribute__((constructor)) void iniciar() {
     if (const char* e = getenv("LLAMADAS_FALLA_ABRIR_ERRNO")) abrirError = static_cast<int>(strtol(e, nullptr, 10));
     if (const char* k = getenv("LLAMADAS_FALLA_ABRIR_VECES")) abrirVeces = strtol(k, nullptr, 10);
     if (const char* j = getenv("LLAMADAS_FALLA_ABRIR_DESDE")) abrirDesde = strtol(j, nullptr, 10);
+    if (const char* en = getenv("LLAMADAS_FALLA_ABRIR_EN")) abrirEnFstat = en[0] == 'f';
   }
 }
 
@@ -332,11 +338,13 @@ void notarSync(const char* llamada, int fd, int r, int error) {
 int abrir(const char* llamada, int dirfd, const char* ruta, int banderas, mode_t modo,
           int (*hacer)(int, const char*, int, mode_t)) {
   if (esParar(ruta)) syscall(SYS_kill, syscall(SYS_getpid), SIGSTOP);
-  const bool fallida = terminaEn(ruta, abrirNombre) && ++aperturasAbrir >= abrirDesde && abrirVeces > 0;
-  if (fallida) --abrirVeces;
+  const bool elegida = terminaEn(ruta, abrirNombre) && ++aperturasAbrir >= abrirDesde && abrirVeces > 0;
+  if (elegida) --abrirVeces;
+  const bool fallida = elegida && !abrirEnFstat;
   const bool creando = !fallida && (banderas & O_CREAT) && !existe(dirfd, ruta);
   const int fd = fallida ? -1 : hacer(dirfd, ruta, banderas, modo);
   const int error = fallida ? abrirError : errno;
+  if (fd >= 0 && fd < MAX_FALLAS) fstatFallido[fd] = elegida && abrirEnFstat;
   notarApertura(fd, ruta);
   Linea l;
   empezar(l, llamada);
@@ -522,8 +530,32 @@ int syncfs(int fd) {
 }
 
 // Noted before the call, while the descriptor still names its file.
+// The check right after an open, failed where asked (noted as a call).
+static int fstatFallando(int fd) {
+  fstatFallido[fd] = false;
+  Linea l;
+  empezar(l, "fstat");
+  archivo(l, fd);
+  terminar(l, -1, abrirError);
+  errno = abrirError;
+  return -1;
+}
+
+int fstat(int fd, struct stat* datos) {
+  if (fd >= 0 && fd < MAX_FALLAS && fstatFallido[fd]) return fstatFallando(fd);
+  return static_cast<int>(syscall(SYS_fstat, fd, datos));
+}
+
+int fstat64(int fd, struct stat64* datos) {
+  if (fd >= 0 && fd < MAX_FALLAS && fstatFallido[fd]) return fstatFallando(fd);
+  return static_cast<int>(syscall(SYS_fstat, fd, datos));
+}
+
 int close(int fd) {
-  if (fd >= 0 && fd < MAX_FALLAS) conFalla[fd] = false;
+  if (fd >= 0 && fd < MAX_FALLAS) {
+    conFalla[fd] = false;
+    fstatFallido[fd] = false;
+  }
   if (fd != registro) {
     const int guardado = errno;
     Linea l;
