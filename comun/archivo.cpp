@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -64,14 +65,15 @@ bool sincronizarAgregados(Flujo& flujo) {
 }
 
 // Opens without blocking (a FIFO under the name would otherwise stall the
-// open) and keeps the descriptor only for a regular file. With O_CREAT, a
-// file that did not exist is created and its directory entry synced, so that
-// a record reported stored in it is not lost with the name.
-int abrirRegular(const char* nombre, int modo, bool unSoloEnlace) {
+// open) and keeps the descriptor only for a regular file. With `crear`
+// (and O_CREAT in `modo`), a file that did not exist is created and its
+// directory entry synced, so that a record reported stored in it is not lost
+// with the name.
+int abrirUnaVez(const char* nombre, int modo, bool unSoloEnlace, bool crear) {
     const int banderas = modo | O_CLOEXEC | O_NONBLOCK;
     int descriptor = open(nombre, banderas & ~O_CREAT);
     bool creado = false;
-    if (descriptor < 0 && errno == ENOENT && (modo & O_CREAT)) {
+    if (descriptor < 0 && errno == ENOENT && crear && (modo & O_CREAT)) {
         descriptor = open(nombre, banderas | O_EXCL, 0644);
         // EEXIST: made by another just now, or a link to a file yet to be.
         if (descriptor < 0 && errno == EEXIST) descriptor = open(nombre, banderas, 0644);
@@ -94,6 +96,24 @@ int abrirRegular(const char* nombre, int modo, bool unSoloEnlace) {
     close(descriptor);
     errno = error;
     return -1;
+}
+
+// Right after another client of a network share renamed a new file over a
+// name, the name (or the file just opened by it) can look missing or stale
+// on this client for a moment: the open is tried again, a few times with a
+// growing pause (75 ms in all), before the failure counts; a missing file
+// is created only at the last try.
+constexpr int REINTENTOS_APERTURA = 4;
+constexpr long PAUSA_APERTURA_NS = 5 * 1000000L;
+
+int abrirRegular(const char* nombre, int modo, bool unSoloEnlace) {
+    for (int intento = 0;; ++intento) {
+        const bool ultimo = intento == REINTENTOS_APERTURA;
+        const int descriptor = abrirUnaVez(nombre, modo, unSoloEnlace, ultimo);
+        if (descriptor >= 0 || (errno != ENOENT && errno != ESTALE) || ultimo) return descriptor;
+        const timespec pausa{0, PAUSA_APERTURA_NS << intento};
+        nanosleep(&pausa, nullptr);
+    }
 }
 
 bool abrirConModo(Flujo& flujo, const std::string& nombre, int modo) {
