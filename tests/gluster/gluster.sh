@@ -28,7 +28,6 @@
 #   GLUSTER_OPERACIONES: operations per process on the volumes (default 150).
 set -euo pipefail
 
-raiz="$(cd "$(dirname "$0")/../.." && pwd)"
 construccion="$(cd "${1:?usage: gluster.sh BUILD_DIR [--cifras]}" && pwd)"
 cifras=false
 [ "${2:-}" = --cifras ] && cifras=true
