@@ -28,12 +28,6 @@
 #   GLUSTER_OPERACIONES: operations per process on the volumes (default 150).
 set -euo pipefail
 
-construccion="$(cd "${1:?usage: gluster.sh BUILD_DIR [--cifras]}" && pwd)"
-cifras=false
-[ "${2:-}" = --cifras ] && cifras=true
-prueba="$construccion/bin/pruebas_concurrencia"
-operaciones="${GLUSTER_OPERACIONES:-150}"
-
 VOLUMEN_OPCIONES=(write-behind read-ahead io-cache quick-read stat-prefetch open-behind readdir-ahead)
 MONTAJE_OPCIONES="attribute-timeout=0,entry-timeout=0,negative-timeout=0,direct-io-mode=enable"
 ANFITRION=127.0.0.2
@@ -46,12 +40,19 @@ saltar() {
 
 [ "$(id -u)" = 0 ] || saltar "needs root (a network namespace, FUSE mounts, a server's files)"
 [ -c /dev/fuse ] || saltar "no /dev/fuse on this machine (FUSE mounts impossible)"
+unshare --net true 2>/dev/null || saltar "network namespaces are not allowed here"
+
+construccion="$(cd "${1:?usage: gluster.sh BUILD_DIR [--cifras]}" && pwd)"
+cifras=false
+[ "${2:-}" = --cifras ] && cifras=true
+prueba="$construccion/bin/pruebas_concurrencia"
+operaciones="${GLUSTER_OPERACIONES:-150}"
 [ -x "$prueba" ] || {
   decir "no stress test at $prueba: build the tests first"
   exit 1
 }
 
-paquetes=(glusterfs-server glusterfs-client iproute2 util-linux procps)
+paquetes=(glusterfs-server glusterfs-client iproute2)
 faltan=()
 for p in "${paquetes[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || faltan+=("$p")
