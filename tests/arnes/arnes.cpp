@@ -566,6 +566,44 @@ bool Sesion::esperarEscrituraDetenida(Plazo plazo) {
   }
 }
 
+namespace {
+
+// A system call that sleeps until input or a signal comes, and no longer.
+bool esEsperaSinPlazo(const std::vector<unsigned long>& ll) {
+  const long numero = static_cast<long>(ll[0]);
+  if (numero == SYS_read || numero == SYS_rt_sigsuspend) return true;
+#ifdef SYS_pause
+  if (numero == SYS_pause) return true;
+#endif
+#ifdef SYS_poll
+  if (numero == SYS_poll) return static_cast<int>(ll[3]) < 0;
+#endif
+  if (numero == SYS_ppoll) return ll[3] == 0;
+#ifdef SYS_select
+  if (numero == SYS_select) return ll[5] == 0;
+#endif
+  if (numero == SYS_pselect6) return ll[5] == 0;
+  return false;
+}
+
+}  // namespace
+
+bool Sesion::esperarQuieto(pid_t pid, Plazo plazo) {
+  auto fin = std::chrono::steady_clock::now() + plazo;
+  for (;;) {
+    bombear(1);
+    const char estado = estadoProceso(pid);
+    if (estado == 'T') break;
+    if (estado == 'S') {
+      auto llamada = llamadaEnCurso(pid);
+      if (!llamada.empty() && esEsperaSinPlazo(llamada)) break;
+    }
+    if (std::chrono::steady_clock::now() >= fin) return false;
+  }
+  leerMaestro();
+  return true;
+}
+
 // Non-canonical with no wait, so a line begun but not ended is read too.
 std::string Sesion::entradaSinLeer() {
   termios t = modos();

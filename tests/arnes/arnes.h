@@ -162,6 +162,15 @@ class Sesion {
   // the program has ended (the next reader would get them).
   std::string entradaSinLeer();
 
+  // --- Jobs of a shell run in the session ------------------------------------
+  // The process group that has the terminal now: a job's, or the shell's.
+  pid_t grupoEnPrimerPlano() const { return enPrimerPlano(); }
+  // True once process `pid` (a job, maybe in the background) is stopped, or
+  // sleeps in a wait that only input or a signal ends (read, poll, select,
+  // sigsuspend and their kin, on any descriptor or none). The screen is fed
+  // all the while.
+  [[nodiscard]] bool esperarQuieto(pid_t pid, Plazo plazo = kPlazo);
+
  private:
   void arrancar(const Opciones& opciones);
   void bombear(int esperaMs);

@@ -3,6 +3,8 @@
 // window smaller than 80x25, the cursor and the keys typed ahead at every end
 // of the programs, and stored text shown without being acted on.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
 
 #include <filesystem>
 #include <fstream>
@@ -280,6 +282,98 @@ TEST(Redibujo, TrasCtrlZYFgVuelvenLaPantallaYLaLinea) {
   const auto alumnos = registros::leerCampos(registros::leerArchivoOVacio(dir.archivo("ALUMNO.txt")));
   ASSERT_EQ(alumnos.size(), 3u);
   EXPECT_EQ(alumnos[2], (registros::Campos{"52345678E", "Garcia", "Ana", 20}));
+}
+
+// pregunta1 as a job of an interactive shell, stopped and continued in every
+// way a person does it, and brought back with `fg`. While it is stopped or
+// in the background the terminal keeps the shell's modes and the screen what
+// the shell wrote (the test wipes it before each step, so anything the
+// program draws shows); back in the foreground the program's modes are set
+// again and its screen is all there. The line then goes on as it was.
+enum class Paso { CtrlZ, Stop, Cont, Bg, Fg };
+
+struct Trabajo {
+  const char* nombre;
+  std::vector<Paso> pasos;
+};
+
+const Trabajo TRABAJOS[] = {
+    {"Ctrl+Z, fg", {Paso::CtrlZ, Paso::Fg}},
+    {"Ctrl+Z, bg, fg", {Paso::CtrlZ, Paso::Bg, Paso::Fg}},
+    {"kill -STOP, fg", {Paso::Stop, Paso::Fg}},
+    {"kill -STOP, bg, fg", {Paso::Stop, Paso::Bg, Paso::Fg}},
+    {"kill -STOP, kill -CONT, fg", {Paso::Stop, Paso::Cont, Paso::Fg}},
+    {"Ctrl+Z, bg, kill -STOP, kill -CONT, fg, Ctrl+Z, fg",
+     {Paso::CtrlZ, Paso::Bg, Paso::Stop, Paso::Cont, Paso::Fg, Paso::CtrlZ, Paso::Fg}},
+};
+
+// The shell of a person at a terminal, with no start-up files of its own.
+arnes::Opciones shellInteractivo(const arnes::DirectorioTemporal& dir) {
+  return {.programa = "/bin/bash",
+          .argumentos = {"--norc", "--noprofile", "-i"},
+          .directorio = dir.ruta(),
+          .entorno = {{"INPUTRC", "/dev/null"}, {"HISTFILE", "/dev/null"}, {"PS1", "$ "}}};
+}
+
+// Whether any row of the program's screen `f` shows on the screen now.
+bool algunaFilaDe(const Foto& f, const Sesion& s) {
+  for (int fila = 0; fila < arnes::kFilas; ++fila) {
+    std::string texto;
+    for (int columna = 0; columna < arnes::kColumnas; ++columna) texto += f.celdas[fila * arnes::kColumnas + columna];
+    const auto fin = texto.find_last_not_of(' ');
+    if (fin != std::string::npos && s.contiene(texto.substr(0, fin + 1))) return true;
+  }
+  return false;
+}
+
+TEST(Trabajos, ModosYPantallaTrasCadaParadaYVuelta) {
+  for (const auto& t : TRABAJOS) {
+    SCOPED_TRACE(t.nombre);
+    arnes::DirectorioTemporal dir;
+    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
+    Sesion s(shellInteractivo(dir));
+    ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+    const termios modosShell = s.modos();
+    const pid_t grupoShell = s.grupoEnPrimerPlano();
+    pantalla::linea(s, RUTA_PREGUNTA1);
+    const pid_t programa = s.grupoEnPrimerPlano();
+    ASSERT_NE(programa, grupoShell) << "the shell runs no job" << s.volcado();
+    ESCENAS[1].llegar(s, dir);
+    if (HasFatalFailure()) return;
+    const Foto antes = foto(s);
+    const termios modosPrograma = s.modos();
+    for (std::size_t i = 0; i < t.pasos.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i + 1));
+      s.salidaAjena(BASURA);
+      switch (t.pasos[i]) {
+        case Paso::CtrlZ: s.enviar("\x1a"); break;
+        case Paso::Stop: ASSERT_EQ(kill(programa, SIGSTOP), 0); break;
+        case Paso::Cont: ASSERT_EQ(kill(programa, SIGCONT), 0); break;
+        case Paso::Bg: s.enviar("bg\r"); break;
+        case Paso::Fg: s.enviar("fg\r"); break;
+      }
+      if (t.pasos[i] == Paso::Fg) {
+        ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+        ASSERT_EQ(s.grupoEnPrimerPlano(), programa) << s.volcado();
+        EXPECT_EQ(arnes::comoStty(s.modos()), arnes::comoStty(modosPrograma));
+        EXPECT_EQ(diferencias(antes, foto(s)), "") << s.volcado();
+      } else {
+        ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+        ASSERT_EQ(s.grupoEnPrimerPlano(), grupoShell) << s.volcado();
+        ASSERT_TRUE(s.esperarQuieto(programa)) << s.volcado();
+        EXPECT_EQ(arnes::comoStty(s.modos()), arnes::comoStty(modosShell));
+        EXPECT_FALSE(algunaFilaDe(antes, s)) << "drawn while not in the foreground" << s.volcado();
+      }
+    }
+    pantalla::teclas(s, "cia\r");
+    EXPECT_EQ(s.texto(43, 9, 7), "Garcia ") << s.volcado();
+    pantalla::linea(s, "Ana");
+    pantalla::linea(s, "20");
+    pantalla::teclas(s, "N");
+    const auto alumnos = registros::leerCampos(registros::leerArchivoOVacio(dir.archivo("ALUMNO.txt")));
+    ASSERT_EQ(alumnos.size(), 3u);
+    EXPECT_EQ(alumnos[2], (registros::Campos{"52345678E", "Garcia", "Ana", 20}));
+  }
 }
 
 // --- The programs' own ends -------------------------------------------------
