@@ -30,10 +30,13 @@ std::size_t& usados = terminal.usados;
 
 bool hayEntradaPendiente() { return usados < entrada.size(); }
 
-// Waits until input can be read. The screen is seen to first (a resize or a
-// return from a stop draws it again), and again whenever one of those
-// signals breaks the wait: they are held back between the look and the wait,
-// so none can slip in unseen.
+// Waits until input can be read. The screen and the mode are seen to first
+// (a resize or a return from a stop draws the screen again and sets the
+// mode), and again whenever one of those signals breaks the wait: they are
+// held back between the look and the wait, so none can slip in unseen. In
+// the background there is no wait here: the read that follows stops the
+// program (SIGTTIN) until `fg` continues it, as a shell's job control
+// expects; a shell that brings a running job back sends no signal at all.
 void esperarEntrada() {
   const sigset_t pantalla = senalesDePantalla();
   sigset_t previa;
@@ -41,6 +44,7 @@ void esperarEntrada() {
   for (;;) {
     atenderPantalla();
     volcarSalida();
+    if (terminal.entradaEsTerminal && !enPrimerPlano(STDIN_FILENO)) break;
     pollfd p{STDIN_FILENO, POLLIN, 0};
     if (ppoll(&p, 1, nullptr, &previa) >= 0 || errno != EINTR) break;
   }

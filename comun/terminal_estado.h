@@ -33,6 +33,10 @@ struct EstadoTerminal {
   termios modoReposo{};
   termios modoTecla{};
   std::atomic<Modo> modoVigente{Modo::Original};  // read and set by the signal handlers too
+  // The mode in force is still to reach the terminal: the program continued
+  // after a stop (the shell set its own modes meanwhile), or it was in the
+  // background when the mode changed.
+  volatile sig_atomic_t modoPorPoner = 0;
   TeclasTerminal teclas;                          // the terminal's own erase, kill and signal keys
 
   std::string salida;  // gathered output

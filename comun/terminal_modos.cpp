@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 
 #include "terminal.h"
+#include "terminal_codificacion.h"
 #include "terminal_pantalla.h"
 #include "terminal_salida.h"
 #include "terminal_ventana.h"
@@ -31,10 +31,19 @@ const termios& ajustes(Modo modo) {
 
 // The one place a mode reaches the terminal. Async-signal-safe: the handlers
 // use it too. The mode is noted before it is set, so a stop signal taken in
-// between puts back the one that is about to be in force.
+// between puts back the one that is about to be in force. Only in the
+// foreground: from the background the change would be the shell's modes
+// changed under it, or a stop (SIGTTOU). A stop that cuts the change short
+// all the same (moved to the background in between) breaks it with EINTR
+// once the program continues; it is looked at again then.
 void aplicarModo(Modo modo) {
   terminal.modoVigente = modo;
-  if (terminal.entradaEsTerminal) tcsetattr(STDIN_FILENO, TCSANOW, &ajustes(modo));
+  if (!terminal.entradaEsTerminal) return;
+  terminal.modoPorPoner = 0;
+  while (enPrimerPlano(STDIN_FILENO)) {
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &ajustes(modo)) == 0 || errno != EINTR) return;
+  }
+  terminal.modoPorPoner = 1;
 }
 
 void prepararModos() {
@@ -53,15 +62,11 @@ void prepararModos() {
   terminal.teclas = {cc[VERASE], cc[VKILL], cc[VEOF], cc[VINTR], cc[VQUIT], cc[VSUSP]};
 }
 
-bool localeUtf8() {
-  for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* valor = std::getenv(v);
-    if (valor && *valor) {
-      return std::strstr(valor, "UTF-8") || std::strstr(valor, "utf8") ||
-             std::strstr(valor, "UTF8") || std::strstr(valor, "utf-8");
-    }
-  }
-  return false;
+// UTF-8 unless the locale names another character set, or names none and
+// the terminal does not say it takes UTF-8 input.
+bool hablaUtf8() {
+  const VariablesLocale locale{std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")};
+  return terminalEnUtf8(locale, terminal.entradaEsTerminal && (terminal.modoOriginal.c_iflag & IUTF8));
 }
 
 /*** Restoring at every end ***/
@@ -74,7 +79,7 @@ bool localeUtf8() {
 // never end the program.
 void restaurarDesdeSenal() {
   aplicarModo(Modo::Original);
-  if (terminal.salidaEsTerminal) {
+  if (terminal.salidaEsTerminal && enPrimerPlano(STDOUT_FILENO)) {
     static const char normal[] = "\x1b[0m\x1b[?25h";  // default colour, cursor shown
     pollfd p{STDOUT_FILENO, POLLOUT, 0};
     if (poll(&p, 1, 0) == 1 && (p.revents & POLLOUT)) {
@@ -89,7 +94,7 @@ void restaurarDesdeSenal() {
 void alSalir() {
   dejarCursorBajoElTexto();
   volcarSalida();
-  if (terminal.entradaEsTerminal) tcflush(STDIN_FILENO, TCIFLUSH);
+  if (terminal.entradaEsTerminal && enPrimerPlano(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
   restaurarDesdeSenal();
 }
 
@@ -117,16 +122,28 @@ void senalParada(int senal) {
   const Modo vigente = terminal.modoVigente;
   restaurarDesdeSenal();
   accionPorDefecto(senal);
-  // Execution resumes here after SIGCONT (or at once when the stop was refused).
+  // Execution resumes here after SIGCONT (or at once when the stop was
+  // refused). The mode goes back, and the screen (the shell wrote over it),
+  // at the next wait for input, once the program is in the foreground: it may
+  // well have been continued in the background.
   signal(senal, senalParada);
-  aplicarModo(vigente);
-  terminal.redibujoPendiente = 1;  // the shell wrote over the screen meanwhile
+  terminal.modoVigente = vigente;
+  terminal.modoPorPoner = 1;
+  terminal.redibujoPendiente = 1;
   errno = errnoAntes;
 }
 
-// A resize, or a continue however the program was stopped: the screen is
-// drawn again at the next wait for input (atenderPantalla), not here.
-void senalPantalla(int) { terminal.redibujoPendiente = 1; }
+// A resize: the screen is drawn again at the next wait for input
+// (atenderPantalla), not here.
+void senalVentana(int) { terminal.redibujoPendiente = 1; }
+
+// A continue, however the program was stopped: the shell set its own modes
+// and wrote over the screen meanwhile. Both are put back at the next wait for
+// input, not here.
+void senalContinuar(int) {
+  terminal.modoPorPoner = 1;
+  terminal.redibujoPendiente = 1;
+}
 
 void instalarSenales() {
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) signal(s, senalFinal);
@@ -138,16 +155,27 @@ void instalarSenales() {
   signal(SIGPIPE, SIG_IGN);  // a closed output is reported by write, not a silent death
   // Without SA_RESTART, so that they break a wait for input.
   struct sigaction pantalla {};
-  pantalla.sa_handler = senalPantalla;
   sigemptyset(&pantalla.sa_mask);
-  for (int s : {SIGWINCH, SIGCONT}) sigaction(s, &pantalla, nullptr);
+  pantalla.sa_handler = senalVentana;
+  sigaction(SIGWINCH, &pantalla, nullptr);
+  pantalla.sa_handler = senalContinuar;
+  sigaction(SIGCONT, &pantalla, nullptr);
 }
 
 }  // namespace
 
 void ponerModo(Modo modo) {
-  if (!terminal.entradaEsTerminal || terminal.modoVigente == modo) return;
+  if (!terminal.entradaEsTerminal || (terminal.modoVigente == modo && !terminal.modoPorPoner)) return;
   aplicarModo(modo);
+}
+
+void reponerModo() {
+  if (terminal.entradaEsTerminal && terminal.modoPorPoner) aplicarModo(terminal.modoVigente);
+}
+
+bool enPrimerPlano(int descriptor) {
+  const pid_t grupo = tcgetpgrp(descriptor);
+  return grupo <= 0 || grupo == getpgrp();
 }
 
 sigset_t senalesDePantalla() {
@@ -167,7 +195,7 @@ void iniciarTerminal() {
   terminal.iniciado = true;
   terminal.entradaEsTerminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &terminal.modoOriginal) == 0;
   terminal.salidaEsTerminal = isatty(STDOUT_FILENO);
-  terminal.utf8 = localeUtf8() || (terminal.entradaEsTerminal && (terminal.modoOriginal.c_iflag & IUTF8));
+  terminal.utf8 = hablaUtf8();
   leerTamano();
   terminal.tamanoPorVer = true;
   prepararSalida();

@@ -9,6 +9,7 @@
 #include "pantalla.h"
 #include "terminal.h"
 #include "terminal_estado.h"
+#include "terminal_modos.h"
 
 namespace consola {
 
@@ -92,6 +93,13 @@ void secuenciaPluma(int color) {
 
 void volcarSalida() {
   std::string& salida = consola::terminal.salida;
+  // In the background nothing is drawn over the shell: the screen model keeps
+  // it all, and the whole screen is drawn once the program is back.
+  if (consola::terminal.salidaEsTerminal && !salida.empty() && !consola::enPrimerPlano(STDOUT_FILENO)) {
+    salida.clear();
+    consola::terminal.redibujoPendiente = 1;
+    return;
+  }
   std::size_t hecho = 0;
   while (hecho < salida.size()) {
     const ssize_t n = write(STDOUT_FILENO, salida.data() + hecho, salida.size() - hecho);

@@ -66,7 +66,9 @@ void leerTamano() {
 using namespace consola;
 
 void atenderPantalla() {
+  reponerModo();
   if (!terminal.salidaEsTerminal || (!terminal.redibujoPendiente && !terminal.tamanoPorVer)) return;
+  if (!enPrimerPlano(STDOUT_FILENO)) return;  // drawn once the program is back in the foreground
   bool redibujar = terminal.redibujoPendiente;
   terminal.redibujoPendiente = 0;
   terminal.tamanoPorVer = false;
