@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <initializer_list>
+#include <cstddef>
+#include <iterator>
 
 namespace {
 
@@ -26,11 +27,19 @@ int bloqueados[MAX_CERROJOS];
 int seccionesAbiertas = 0;
 sigset_t mascaraPrevia;
 
-void entrarSeccion() {
-    if (seccionesAbiertas > 0) return;
+// The stop signals: Ctrl+Z, and the terminal's stops of a background program.
+constexpr int PARADAS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+sigset_t senalesDeParada() {
     sigset_t paradas;
     sigemptyset(&paradas);
-    for (int s : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&paradas, s);
+    for (int s : PARADAS) sigaddset(&paradas, s);
+    return paradas;
+}
+
+void entrarSeccion() {
+    if (seccionesAbiertas > 0) return;
+    const sigset_t paradas = senalesDeParada();
     sigprocmask(SIG_BLOCK, &paradas, &mascaraPrevia);
 }
 
@@ -77,12 +86,67 @@ int pedir(int descriptor, short tipo, bool esperar) {
 
 bool ocupado(int error) { return error == EAGAIN || error == EACCES; }
 
+/*** Stops during a wait ***/
+
+// While the program waits for a lock and holds none, a stop (Ctrl+Z) takes
+// effect at once. For the wait's length the stop signals are let through to
+// a handler that only notes them and breaks the wait, so that one that comes
+// just as the lock is taken is held back like any other while the lock is
+// held, instead of stopping a program that holds it.
+volatile sig_atomic_t paradaAnotada = 0;
+
+void anotarParada(int senal) { paradaAnotada = senal; }
+
+// The handlers the program had for the stop signals, put back after the wait.
+struct Vigilancia {
+    struct sigaction previas[std::size(PARADAS)];
+    bool puesta[std::size(PARADAS)];
+};
+
+// Without SA_RESTART, so that a stop breaks the wait. A signal the program
+// ignores stays ignored.
+void vigilarParadas(Vigilancia& v) {
+    paradaAnotada = 0;
+    struct sigaction anotar {};
+    anotar.sa_handler = anotarParada;
+    sigemptyset(&anotar.sa_mask);
+    for (std::size_t i = 0; i < std::size(PARADAS); ++i) {
+        sigaction(PARADAS[i], nullptr, &v.previas[i]);
+        v.puesta[i] = v.previas[i].sa_handler != SIG_IGN;
+        if (v.puesta[i]) sigaction(PARADAS[i], &anotar, nullptr);
+    }
+    const sigset_t paradas = senalesDeParada();
+    sigprocmask(SIG_UNBLOCK, &paradas, nullptr);
+}
+
+void dejarDeVigilar(const Vigilancia& v) {
+    const sigset_t paradas = senalesDeParada();
+    sigprocmask(SIG_BLOCK, &paradas, nullptr);
+    for (std::size_t i = 0; i < std::size(PARADAS); ++i)
+        if (v.puesta[i]) sigaction(PARADAS[i], &v.previas[i], nullptr);
+}
+
+// The noted stop taken now, with no lock held: the program's own handling of
+// it (or the system's) stops the program, and returns once it continues.
+void pararAhora(int senal) {
+    sigset_t una;
+    sigemptyset(&una);
+    sigaddset(&una, senal);
+    raise(senal);
+    sigprocmask(SIG_UNBLOCK, &una, nullptr);
+    sigprocmask(SIG_BLOCK, &una, nullptr);
+}
+
 // Tries without waiting for a moment; true once taken, false when still busy
-// (errno EAGAIN) or on another error.
+// (errno EAGAIN), broken by a stop (EINTR) or on another error.
 bool intentarDuranteUnMomento(int descriptor) {
     for (int esperado = 0;; esperado += PASO_MS) {
         if (pedir(descriptor, F_WRLCK, false) == 0) return true;
         if (!ocupado(errno)) return false;
+        if (paradaAnotada) {
+            errno = EINTR;
+            return false;
+        }
         if (esperado >= ESPERA_MUDA_MS) {
             errno = EAGAIN;
             return false;
@@ -92,10 +156,40 @@ bool intentarDuranteUnMomento(int descriptor) {
     }
 }
 
+// False on an error, or with errno EINTR when a stop broke the wait.
 bool esperarSinPlazo(int descriptor) {
     while (pedir(descriptor, F_WRLCK, true) != 0)
-        if (errno != EINTR) return false;
+        if (errno != EINTR || paradaAnotada) return false;
     return true;
+}
+
+// The lock, as long as it takes, with the stop signals let through while no
+// other lock is held. The hooks hear of a wait longer than a moment, and
+// again after each stop in it (the screen may want drawing again).
+bool esperarCerrojo(int descriptor, bool libreDeParar) {
+    bool avisada = false;
+    for (;;) {
+        Vigilancia v{};
+        if (libreDeParar) vigilarParadas(v);
+        bool tomado = intentarDuranteUnMomento(descriptor);
+        if (!tomado && errno == EAGAIN) {
+            if (alEmpezarEspera) alEmpezarEspera();
+            avisada = true;
+            tomado = esperarSinPlazo(descriptor);
+        }
+        const int error = errno;
+        if (libreDeParar) dejarDeVigilar(v);
+        const int parada = paradaAnotada;
+        paradaAnotada = 0;
+        if (parada && !tomado && error == EINTR) {
+            pararAhora(parada);
+            continue;
+        }
+        if (parada) raise(parada);  // came as the lock was taken: delivered at the unlock
+        if (avisada && alTerminarEspera) alTerminarEspera();
+        errno = error;
+        return tomado;
+    }
 }
 
 }  // namespace
@@ -106,15 +200,9 @@ void alEsperarCerrojo(AvisoCerrojo esperando, AvisoCerrojo terminada) {
 }
 
 bool bloquearArchivo(int descriptor) {
+    const bool libreDeParar = seccionesAbiertas == 0;
     entrarSeccion();
-    bool tomado = intentarDuranteUnMomento(descriptor);
-    if (!tomado && errno == EAGAIN) {
-        if (alEmpezarEspera) alEmpezarEspera();
-        tomado = esperarSinPlazo(descriptor);
-        const int error = errno;
-        if (alTerminarEspera) alTerminarEspera();
-        errno = error;
-    }
+    const bool tomado = esperarCerrojo(descriptor, libreDeParar);
     if (tomado && anotarBloqueado(descriptor)) return true;
     const int error = tomado ? ENOLCK : errno;
     if (tomado) pedir(descriptor, F_UNLCK, false);

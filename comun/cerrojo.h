@@ -11,16 +11,19 @@
 //
 // While any lock is held the stop signals (Ctrl+Z and the background
 // terminal stops) are blocked, so a stop that comes then lands after the
-// unlock: a stopped program never holds the register. No lock is ever held
-// while the program waits for a key or a line.
+// unlock: a stopped program never holds the register. A stop during a wait
+// for a lock, with none held, takes effect at once; the wait goes on once
+// the program continues. No lock is ever held while the program waits for a
+// key or a line.
 //
 // This layer never draws: a wait longer than a moment is told to whatever
 // the program installed with alEsperarCerrojo, which decides what the user
 // sees.
 #pragma once
 
-// Called when a lock request has to wait longer than a moment, and when that
-// wait is over (the lock taken or refused for good).
+// Called when a lock request has to wait longer than a moment (again after
+// each stop the wait was broken by), and when that wait is over (the lock
+// taken or refused for good).
 using AvisoCerrojo = void (*)();
 
 // Installs the program's pair of hooks; nullptr for either tells nothing.

@@ -185,9 +185,10 @@ struct Avisos {
 
 // A lock taken at once tells nothing; one that another holds is told as
 // "waiting" before the wait and "over" once it is taken, and not before the
-// other lets go.
+// other lets go. While it waits, holding no lock, a stop is not held back.
 TEST_F(ArchivoCerrojo, UnaEsperaSeCuentaAntesYDespues) {
-  alEsperarCerrojo([] { avisos.anotar("esperando"); }, [] { avisos.anotar("terminada"); });
+  alEsperarCerrojo([] { avisos.anotar(paradasBloqueadas() ? "esperando, paradas retenidas" : "esperando"); },
+                   [] { avisos.anotar("terminada"); });
   avisos.vistos.clear();
   registros::escribirArchivo(ARCHIVO, registro('a'));
   const int fd = open(ARCHIVO, O_RDWR);

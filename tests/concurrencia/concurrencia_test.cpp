@@ -474,7 +474,7 @@ TEST(CerrojoEliminacion, UnTemporalCambiadoDuranteLaCopiaNoSeUsa) {
 }
 
 // ===========================================================================
-// A stop (Ctrl+Z) that comes inside a locked section
+// A stop (Ctrl+Z) that comes during a wait for the lock
 // ===========================================================================
 
 // Bit of `senal` in the pending-signals mask of /proc/PID/status.
@@ -491,10 +491,11 @@ bool pendiente(pid_t pid, int senal) {
 
 // The program, driven through pipes in a process group of its own (so that a
 // stop signal does stop it), waits for the test's lock when the signal
-// comes. The signal waits too, pending, while the program stores the record;
-// the program stops only once the lock is released, so the register is never
-// held by a stopped program; on SIGCONT it goes on where it was.
-TEST(CerrojoParada, UnaParadaEnLaSeccionLlegaTrasSoltarElCerrojo) {
+// comes. It holds no lock, so it stops at once, not once the other terminal
+// lets go; on SIGCONT it waits again and stores the record when the lock
+// comes. (While a lock is held the stops are held back: the lock layer's
+// own test.)
+TEST(CerrojoParada, UnaParadaEnLaEsperaSeCumpleEnSeguida) {
   for (int senal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
     SCOPED_TRACE(strsignal(senal));
     DirectorioTemporal dir;
@@ -509,14 +510,14 @@ TEST(CerrojoParada, UnaParadaEnLaSeccionLlegaTrasSoltarElCerrojo) {
       p.enviar(std::to_string(EVA.edad) + "\n");
       ASSERT_TRUE(esperarEnCerrojo(p.pid(), &p)) << p.salida();
       p.senalar(senal);
-      ASSERT_TRUE(p.esperar([&] { return pendiente(p.pid(), senal); })) << "the signal is held back";
-      EXPECT_EQ(estadoDe(p.pid()), 'S') << "still waiting for the lock, not stopped";
+      ASSERT_TRUE(esperarDetenido(p.pid())) << "not stopped while the other terminal holds the lock";
+      EXPECT_FALSE(pendiente(p.pid(), senal));
+      EXPECT_EQ(leer(ruta), bytesDe({ANA})) << "nothing stored while stopped";
+      p.senalar(SIGCONT);
+      ASSERT_TRUE(esperarEnCerrojo(p.pid(), &p)) << "waits again once continued\n" << p.salida();
     }
-    ASSERT_TRUE(esperarDetenido(p.pid()));
-    EXPECT_TRUE(libre(ruta)) << "stopped without the lock";
-    EXPECT_EQ(leer(ruta), bytesDe({ANA, EVA})) << "the record stored before the stop";
-    p.senalar(SIGCONT);
     ASSERT_TRUE(p.esperarTexto(datos::PREGUNTA_ALUMNO)) << p.salida();
+    EXPECT_EQ(leer(ruta), bytesDe({ANA, EVA})) << "stored once the lock came";
     p.enviar("Nk0\n");
     ASSERT_TRUE(p.esperarFin()) << p.salida();
     EXPECT_EQ(p.codigoSalida(), 0);
