@@ -11,14 +11,21 @@ Clave claveDe(std::string_view codigo) {
   return clave;
 }
 
+// Every bit of the key reaches the low bits that pick the slot (codes that
+// differ only in their last digits must not share a run of slots).
+std::uint64_t mezclar(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 33);
+}
+
 std::uint64_t dispersion(const Clave& clave) {
   std::uint64_t a, b;
   std::memcpy(&a, clave.bytes, 8);
   std::memcpy(&b, clave.bytes + 8, 8);
-  std::uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-  h ^= h >> 31;
-  h *= 0xD6E8FEB86659FD93ull;
-  return h ^ (h >> 32);
+  return mezclar(a ^ mezclar(b + 0x9E3779B97F4A7C15ull));
 }
 
 // The slot of `clave`, or the free slot where it would go.

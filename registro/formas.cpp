@@ -52,19 +52,53 @@ char* escapeJson(char* p, unsigned char c) {
   return p;
 }
 
-// Text in the form's encoding; `largo` bytes of it fit in the reserved room.
+// How each Latin-1 byte goes out in each form: as itself, as two UTF-8
+// bytes, or by the form's own rule (escaped, doubled, shown as '?').
+enum Paso : unsigned char { Igual, Utf8, Especial };
+
+constexpr Paso pasoDe(Formato formato, int c) {
+  const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+  if (formato == Formato::Json && (control || c == '"' || c == '\\')) return Especial;
+  if (formato == Formato::Csv && c == '"') return Especial;
+  if (formato == Formato::Texto && control) return Especial;
+  return c < 0x80 ? Igual : Utf8;
+}
+
+struct Pasos {
+  Paso de[3][256];
+};
+
+constexpr Pasos PASOS = [] {
+  Pasos p{};
+  for (int c = 0; c < 256; ++c) {
+    p.de[static_cast<int>(Formato::Texto)][c] = pasoDe(Formato::Texto, c);
+    p.de[static_cast<int>(Formato::Csv)][c] = pasoDe(Formato::Csv, c);
+    p.de[static_cast<int>(Formato::Json)][c] = pasoDe(Formato::Json, c);
+  }
+  return p;
+}();
+
+char* especial(char* p, Formato formato, unsigned char c) {
+  if (formato == Formato::Texto) {
+    *p++ = '?';  // shown, never acted on by the terminal
+  } else if (formato == Formato::Csv) {
+    *p++ = '"', *p++ = '"';
+  } else if (c == '"' || c == '\\') {
+    *p++ = '\\', *p++ = static_cast<char>(c);
+  } else {
+    p = escapeJson(p, c);
+  }
+  return p;
+}
+
+// Text in the form's encoding, at most MAXIMO_POR_BYTE bytes per byte.
 char* codificar(char* p, Formato formato, std::string_view latin1) {
+  const Paso* pasos = PASOS.de[static_cast<int>(formato)];
   for (unsigned char c : latin1) {
-    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-    if (formato == Formato::Json && (control || c == '"' || c == '\\')) {
-      if (control) p = escapeJson(p, c);
-      else *p++ = '\\', *p++ = static_cast<char>(c);
-    } else if (formato == Formato::Csv && c == '"') {
-      *p++ = '"', *p++ = '"';
-    } else if (formato == Formato::Texto && control) {
-      *p++ = '?';  // shown, never acted on by the terminal
-    } else {
-      p += latin1AUtf8(c, p);
+    switch (pasos[c]) {
+      case Igual: *p++ = static_cast<char>(c); break;
+      case Utf8: p += latin1AUtf8(c, p); break;
+      case Especial: p = especial(p, formato, c); break;
     }
   }
   return p;
@@ -145,15 +179,68 @@ void terminarRenglon(Renglon& r) {
   r.primera = true;
 }
 
-void imprimirRegistro(Salida& salida, Formato formato, const Clase& clase, const unsigned char* registro) {
-  Renglon renglon{salida, formato};
-  for (std::size_t i = 0; i < clase.cuantos; ++i) {
-    const Campo& campo = clase.campos[i];
-    const Columna columna = columnaDe(campo);
-    if (campo.regla == Regla::Numero) columnaNumero(renglon, columna, numeroDe(campo, registro));
-    else columnaTexto(renglon, columna, textoDe(campo, registro));
+namespace {
+
+// A record's row in the worst case: every text byte escaped, the names, the
+// punctuation and the text form's padding.
+constexpr std::size_t MAXIMO_RENGLON = 1024;
+
+char* copiar(char* p, const char* texto) {
+  const std::size_t largo = std::strlen(texto);
+  std::memcpy(p, texto, largo);
+  return p + largo;
+}
+
+char* espacios(char* p, int cuantos) {
+  for (; cuantos > 0; --cuantos) *p++ = ' ';
+  return p;
+}
+
+// A stored text field straight into the row: one look for its end and for
+// what CSV must quote, one pass to write it.
+char* textoGuardado(char* p, Formato formato, const unsigned char* campo, std::size_t ancho, int relleno) {
+  std::size_t largo = 0;
+  bool comillas = formato == Formato::Json;
+  for (; largo < ancho && campo[largo] != 0; ++largo) {
+    const unsigned char c = campo[largo];
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') comillas = true;
   }
-  terminarRenglon(renglon);
+  const std::string_view texto(reinterpret_cast<const char*>(campo), largo);
+  comillas = comillas && formato != Formato::Texto;
+  if (comillas) *p++ = '"';
+  p = codificar(p, formato, texto);
+  if (comillas) *p++ = '"';
+  return espacios(p, relleno - static_cast<int>(largo));
+}
+
+}  // namespace
+
+void imprimirRegistro(Salida& salida, Formato formato, const Clase& clase, const unsigned char* registro) {
+  char* const inicio = reservar(salida, MAXIMO_RENGLON);
+  char* p = inicio;
+  const bool texto = formato == Formato::Texto;
+  for (std::size_t k = 0; k < clase.cuantos; ++k) {
+    const Campo& campo = clase.campos[k];
+    const int ancho = texto ? columnaDe(campo).ancho : 0;
+    if (formato == Formato::Json) {
+      p = copiar(p, k == 0 ? "{\"" : ",\"");
+      p = copiar(p, campo.nombre);
+      p = copiar(p, "\":");
+    } else if (k > 0) {
+      p = copiar(p, texto ? "  " : ",");
+    }
+    if (campo.regla != Regla::Numero) {
+      p = textoGuardado(p, formato, registro + campo.desplazamiento, campo.ancho, ancho);
+      continue;
+    }
+    char cifras[16];
+    const auto fin = std::to_chars(cifras, cifras + sizeof cifras, numeroDe(campo, registro)).ptr;
+    p = espacios(p, ancho - static_cast<int>(fin - cifras));
+    std::memcpy(p, cifras, static_cast<std::size_t>(fin - cifras));
+    p += fin - cifras;
+  }
+  p = copiar(p, formato == Formato::Json ? "}\n" : formato == Formato::Csv ? "\r\n" : "\n");
+  salida.usado += static_cast<std::size_t>(p - inicio);
 }
 
 void imprimirCabecera(Salida& salida, Formato formato, const Clase& clase) {

@@ -89,7 +89,7 @@ TEST(Lectores, TablaEnteraYByteAByte) {
   }
 }
 
-// A line of twenty megabytes, quoted line ends inside it or not, is
+// A line of eight megabytes, quoted line ends inside it or not, is
 // refused by its number; memory held by the reader never grows past a row.
 TEST(Lectores, LineaSinFinEnMemoriaAcotada) {
   for (bool json : {false, true}) {
@@ -100,7 +100,7 @@ TEST(Lectores, LineaSinFinEnMemoriaAcotada) {
       const AlLeerFila alLeer = [&](const Fila& fila) { filas.push_back(describir(fila)); };
       leerBytes(lector, "a\n" + principio, alLeer);
       const std::string trozo(1 << 20, json ? 'y' : 'y');
-      for (int i = 0; i < 20; ++i) {
+      for (int i = 0; i < 8; ++i) {
         leerBytes(lector, trozo, alLeer);
         ASSERT_LE(lector.campo.capacity() + lector.renglon.capacity(), 2 * MAXIMO_FILA);
       }

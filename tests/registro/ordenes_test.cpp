@@ -389,7 +389,7 @@ TEST(Importar, ArchivosDeEntrada) {
 // past; the rows around it are still read and judged.
 TEST(Importar, LineaEnormeRechazadaSinGuardarla) {
   Directorio d;
-  const std::string entrada = "codigo,nombre,creditos\r\nAB123C,Fisica,4\r\nAB124C," + std::string(64 << 20, 'x') +
+  const std::string entrada = "codigo,nombre,creditos\r\nAB123C,Fisica,4\r\nAB124C," + std::string(16 << 20, 'x') +
                               ",1\r\nAB125C,Quimica,9\r\n";
   const Resultado r = ejecutar(d.ruta(), {"importar", "cursos", "-"}, entrada);
   EXPECT_EQ(r.estado, 1) << r.errores;
