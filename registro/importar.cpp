@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -229,6 +230,21 @@ bool rutasDelRegistro(const Clase& clase, std::string& registro, std::string& te
   return true;
 }
 
+// The scratch name is the deletion's, for every file: a deletion of
+// students may hold it for the moment its rewrite takes, while this import
+// holds another file's lock. Waits for it (never holding it while waiting
+// for a lock, so no two wait on each other) up to a bound.
+bool crearTemporalCompartido(const std::string& temporal, const struct stat& modelo) {
+  constexpr int ESPERA_MAXIMA_MS = 30000, PASO_MS = 20;
+  for (int esperado = 0;; esperado += PASO_MS) {
+    if (crearTemporal(flujoTemporal, temporal.c_str(), &modelo)) return true;
+    if (errno != EBUSY || esperado >= ESPERA_MAXIMA_MS) return false;
+    if (esperado == 0) avisar(temporal + " esta en uso por otra reescritura; esperando...");
+    const timespec paso{0, PASO_MS * 1000000L};
+    nanosleep(&paso, nullptr);
+  }
+}
+
 // With the register locked: stored records and new rows into the scratch
 // file, synced, renamed over the register. Empty when done, else why not;
 // refused rows leave it empty too, with the scratch file dropped.
@@ -238,8 +254,7 @@ std::string reescribir(Importacion& im) {
     return std::string("no se pudo seguir ") + im.clase.archivo + " hasta el archivo del registro";
   struct stat datos;
   if (fstat(flujoRegistro.descriptor, &datos) != 0) return std::strerror(errno);
-  if (!crearTemporal(flujoTemporal, temporal.c_str(), &datos))
-    return "no se pudo crear " + temporal + ": " + std::strerror(errno);
+  if (!crearTemporalCompartido(temporal, datos)) return "no se pudo crear " + temporal + ": " + std::strerror(errno);
   avisarSobrante(flujoRegistro, im.clase);
   rebobinar(flujoRegistro);
   unsigned char guardado[64];

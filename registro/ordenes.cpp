@@ -86,7 +86,7 @@ constexpr Orden ORDENES[] = {
 
 int malUso(const std::string& texto) {
   avisar(texto);
-  std::fputs("Pruebe 'registro --help'.\n", stderr);
+  avisar("pruebe 'registro --help'");
   return FALLO;
 }
 
