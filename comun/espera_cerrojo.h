@@ -12,7 +12,13 @@ inline constexpr int FILA_AVISO_ESPERA = 23;
 inline constexpr const char* AVISO_ESPERA = " Otro terminal esta usando el registro, espere... ";
 
 // Installs the notice as the lock layer's hooks; called once at the start.
+// The notice comes again after a stop in the wait, over the screen drawn
+// again with the program's mode.
 inline void avisarEsperasDeCerrojo() {
-  alEsperarCerrojo([] { mostrarAviso(COLUMNA_AVISO_ESPERA, FILA_AVISO_ESPERA, AVISO_ESPERA); },
+  alEsperarCerrojo(
+      [] {
+        atenderContinuacion();
+        mostrarAviso(COLUMNA_AVISO_ESPERA, FILA_AVISO_ESPERA, AVISO_ESPERA);
+      },
                    [] { quitarAviso(COLUMNA_AVISO_ESPERA, FILA_AVISO_ESPERA); });
 }

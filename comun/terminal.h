@@ -79,6 +79,10 @@ void redibujarPantalla();
 // the screen again. Called before every wait for input and whenever a signal
 // breaks one.
 void atenderPantalla();
+// For a wait that is no wait for input (another terminal's lock): after a
+// continue, sets the terminal's mode again and draws the screen, in the
+// foreground only. Never waits.
+void atenderContinuacion();
 
 // The general format of reals: 6 significant digits, fixed notation when the
 // decimal exponent is -4 to 5, trailing zeros and point dropped.

@@ -65,6 +65,15 @@ void leerTamano() {
 
 using namespace consola;
 
+void atenderContinuacion() {
+  reponerModo();
+  if (!terminal.salidaEsTerminal || !terminal.redibujoPendiente || !enPrimerPlano(STDOUT_FILENO)) return;
+  terminal.redibujoPendiente = 0;
+  terminal.tamanoPorVer = true;  // a window too small is seen to at the next wait for input
+  leerTamano();
+  redibujarPantalla();
+}
+
 void atenderPantalla() {
   reponerModo();
   if (!terminal.salidaEsTerminal || (!terminal.redibujoPendiente && !terminal.tamanoPorVer)) return;

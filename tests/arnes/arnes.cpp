@@ -568,10 +568,12 @@ bool Sesion::esperarEscrituraDetenida(Plazo plazo) {
 
 namespace {
 
-// A system call that sleeps until input or a signal comes, and no longer.
+// A system call that sleeps until input, a signal or a lock comes, and no
+// longer.
 bool esEsperaSinPlazo(const std::vector<unsigned long>& ll) {
   const long numero = static_cast<long>(ll[0]);
   if (numero == SYS_read || numero == SYS_rt_sigsuspend) return true;
+  if (numero == SYS_fcntl) return ll[2] == F_OFD_SETLKW || ll[2] == F_SETLKW;
 #ifdef SYS_pause
   if (numero == SYS_pause) return true;
 #endif

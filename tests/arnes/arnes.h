@@ -166,9 +166,9 @@ class Sesion {
   // The process group that has the terminal now: a job's, or the shell's.
   pid_t grupoEnPrimerPlano() const { return enPrimerPlano(); }
   // True once process `pid` (a job, maybe in the background) is stopped, or
-  // sleeps in a wait that only input or a signal ends (read, poll, select,
-  // sigsuspend and their kin, on any descriptor or none). The screen is fed
-  // all the while.
+  // sleeps in a wait that only input, a signal or a lock ends (read, poll,
+  // select, sigsuspend and their kin, on any descriptor or none; a lock
+  // request that waits). The screen is fed all the while.
   [[nodiscard]] bool esperarQuieto(pid_t pid, Plazo plazo = kPlazo);
 
  private:

@@ -2,9 +2,11 @@
 // terminal: the same screen after Ctrl+L, a resize and a stop, the wait in a
 // window smaller than 80x25, the cursor and the keys typed ahead at every end
 // of the programs, and stored text shown without being acted on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -374,6 +376,56 @@ TEST(Trabajos, ModosYPantallaTrasCadaParadaYVuelta) {
     ASSERT_EQ(alumnos.size(), 3u);
     EXPECT_EQ(alumnos[2], (registros::Campos{"52345678E", "Garcia", "Ana", 20}));
   }
+}
+
+// Ctrl+Z while the program waits for another terminal's lock stops it at
+// once, though the lock is still held elsewhere; after `fg` it waits again
+// with its screen and its mode back, and stores the record once the lock
+// comes.
+TEST(Trabajos, CtrlZEnLaEsperaDeUnCerrojo) {
+  constexpr const char* AVISO_ESPERA = " Otro terminal esta usando el registro, espere... ";
+  arnes::DirectorioTemporal dir;
+  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
+  Sesion s(shellInteractivo(dir));
+  ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+  const termios modosShell = s.modos();
+  const pid_t grupoShell = s.grupoEnPrimerPlano();
+  pantalla::linea(s, RUTA_PREGUNTA1);
+  const pid_t programa = s.grupoEnPrimerPlano();
+  pantalla::linea(s, "1");
+  pantalla::teclas(s, "52345678E");
+  pantalla::linea(s, "Garcia");
+  pantalla::linea(s, "Ana");
+  const int ajeno = open(dir.archivo("ALUMNO.txt").c_str(), O_RDWR | O_CLOEXEC);
+  struct flock cerrojo {};
+  cerrojo.l_type = F_WRLCK;
+  cerrojo.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(ajeno, F_OFD_SETLK, &cerrojo), 0);
+  s.enviar("20\r");
+  ASSERT_TRUE(s.esperarTexto(AVISO_ESPERA, arnes::kPlazo, 23)) << s.volcado();
+  ASSERT_TRUE(s.esperarQuieto(programa)) << s.volcado();
+  const Foto enEspera = foto(s);
+  const termios modosEspera = s.modos();
+
+  s.enviar("\x1a");
+  ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+  EXPECT_EQ(s.grupoEnPrimerPlano(), grupoShell) << "not stopped while the lock is held elsewhere" << s.volcado();
+  EXPECT_EQ(arnes::comoStty(s.modos()), arnes::comoStty(modosShell));
+
+  s.salidaAjena(BASURA);
+  s.enviar("fg\r");
+  ASSERT_TRUE(s.esperarTexto(AVISO_ESPERA, arnes::kPlazo, 23)) << s.volcado();
+  ASSERT_TRUE(s.esperarQuieto(programa)) << s.volcado();
+  EXPECT_EQ(s.grupoEnPrimerPlano(), programa);
+  EXPECT_EQ(diferencias(enEspera, foto(s)), "") << s.volcado();
+  EXPECT_EQ(arnes::comoStty(s.modos()), arnes::comoStty(modosEspera));
+
+  close(ajeno);
+  ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+  pantalla::teclas(s, "N");
+  const auto alumnos = registros::leerCampos(registros::leerArchivoOVacio(dir.archivo("ALUMNO.txt")));
+  ASSERT_EQ(alumnos.size(), 3u);
+  EXPECT_EQ(alumnos[2], (registros::Campos{"52345678E", "Garcia", "Ana", 20}));
 }
 
 // --- The programs' own ends -------------------------------------------------
