@@ -1,11 +1,10 @@
 #include "alcanzable.h"
 
-#include <sys/stat.h>
+#include "directorio.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <stdexcept>
+#include <optional>
 
 namespace arnes {
 namespace {
@@ -14,22 +13,12 @@ namespace fs = std::filesystem;
 
 // One directory of copies for the whole test process, removed at its end.
 struct Copias {
-  std::string directorio;
+  std::optional<DirectorioTemporal> directorio;
   std::map<std::string, std::string> porPrograma;
 
-  ~Copias() {
-    std::error_code ec;
-    if (!directorio.empty()) fs::remove_all(directorio, ec);
-  }
-
   const std::string& directorioComun() {
-    if (directorio.empty()) {
-      char plantilla[] = "/tmp/alcanzable.XXXXXX";
-      if (!mkdtemp(plantilla)) throw std::runtime_error("alcanzable: mkdtemp");
-      directorio = plantilla;
-      chmod(directorio.c_str(), 0755);  // mkdtemp makes it 0700
-    }
-    return directorio;
+    if (!directorio) directorio.emplace(0755);
+    return directorio->ruta();
   }
 };
 

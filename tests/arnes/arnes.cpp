@@ -644,19 +644,4 @@ std::string comoStty(const termios& t) {
   return os.str();
 }
 
-// ===========================================================================
-// Temporary working directory
-// ===========================================================================
-
-DirectorioTemporal::DirectorioTemporal() {
-  char plantilla[] = "/tmp/arnes.XXXXXX";
-  if (!mkdtemp(plantilla)) fallo("mkdtemp");
-  ruta_ = plantilla;
-}
-
-DirectorioTemporal::~DirectorioTemporal() {
-  std::error_code ec;
-  std::filesystem::remove_all(ruta_, ec);
-}
-
 }  // namespace arnes

@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "directorio.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -206,19 +208,5 @@ class Sesion {
 
 // The terminal modes in `stty -g` form, so tests compare them readably.
 std::string comoStty(const termios& t);
-
-// A fresh directory under /tmp, removed with its contents afterwards.
-class DirectorioTemporal {
- public:
-  DirectorioTemporal();
-  ~DirectorioTemporal();
-  DirectorioTemporal(const DirectorioTemporal&) = delete;
-  DirectorioTemporal& operator=(const DirectorioTemporal&) = delete;
-  const std::string& ruta() const { return ruta_; }
-  std::string archivo(std::string_view nombre) const { return ruta_ + "/" + std::string(nombre); }
-
- private:
-  std::string ruta_;
-};
 
 }  // namespace arnes

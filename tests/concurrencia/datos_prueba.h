@@ -1,6 +1,6 @@
-// Records of the three data files built byte by byte at their offsets, for
-// tests that fill a register before the programs run on it, and the screens'
-// texts those tests wait for.
+// Registers for tests that fill one before the programs run on it (the
+// records themselves come from registros_crudos.h), and the screens' texts
+// those tests wait for.
 #pragma once
 
 #include <cstdint>
@@ -12,25 +12,19 @@
 
 namespace datos {
 
-inline constexpr size_t TAM_CURSO = 50;
-inline constexpr size_t TAM_NOTA = 35;
+inline constexpr size_t TAM_CURSO = registros::TAM_CURSO;
+inline constexpr size_t TAM_NOTA = registros::TAM_NOTA;
 
 // A course: code (6 characters, no terminator), name NUL-terminated, credits.
 inline std::string curso(const std::string& codigo, const std::string& nombre, int32_t creditos) {
-  std::string r(TAM_CURSO, '\0');
-  r.replace(0, 6, codigo.substr(0, 6));
-  r.replace(6, nombre.size(), nombre);
-  r.replace(46, 4, registros::enteroLE(creditos));
-  return r;
+  return registros::registro(registros::Curso{codigo, nombre, creditos});
 }
 
 // A grade record: the codes cut to 9 and 6 bytes, then the five grades.
 inline std::string nota(const std::string& alumno, const std::string& curso, const std::vector<int32_t>& notas) {
-  std::string r(TAM_NOTA, '\0');
-  r.replace(0, alumno.size() < 9 ? alumno.size() : 9, alumno.substr(0, 9));
-  r.replace(9, curso.size() < 6 ? curso.size() : 6, curso.substr(0, 6));
-  for (size_t i = 0; i < 5; ++i) r.replace(15 + 4 * i, 4, registros::enteroLE(notas[i]));
-  return r;
+  registros::Nota n{alumno, curso, {}};
+  for (size_t i = 0; i < n.notas.size() && i < notas.size(); ++i) n.notas[i] = notas[i];
+  return registros::registro(n);
 }
 
 // Student i of a large register: code 8 digits and A, surname Garcia.

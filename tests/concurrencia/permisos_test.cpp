@@ -85,9 +85,7 @@ TEST(PermisosEliminacion, ElRegistroNuevoConservaModoGrupoYDueno) {
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
-    DirectorioTemporal dir;
-    const registros::AccesoDevuelto acceso{dir.ruta()};
-    chmod(dir.ruta().c_str(), 0777);
+    const DirectorioTemporal dir(0777);
     const std::string ruta = dir.archivo("ALUMNO.txt");
     registros::escribirArchivo(ruta, registros::registros({ANA, BETO, CIRO}));
     darA(ruta, caso.registro);
@@ -105,9 +103,7 @@ TEST(PermisosEliminacion, ElRegistroNuevoConservaModoGrupoYDueno) {
 TEST(PermisosEliminacion, LaCopiaTieneElModoYElGrupoAntesDeLosRegistros) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files to other users";
   constexpr int ALUMNOS = 60000;
-  DirectorioTemporal dir;
-  const registros::AccesoDevuelto acceso{dir.ruta()};
-  chmod(dir.ruta().c_str(), 0777);
+  const DirectorioTemporal dir(0777);
   const std::string ruta = dir.archivo("ALUMNO.txt");
   const std::string antes = datos::registroGrande(ALUMNOS);
   for (mode_t modo : {mode_t{0600}, mode_t{0640}, mode_t{0660}}) {
@@ -139,9 +135,7 @@ TEST(PermisosEliminacion, UnTemporalDeOtroUsuarioNoSeUsaNiSeBorra) {
   const std::string causa = " ERROR: TEMPORAL.txt es de otro usuario: no se usa ni se borra.";
   for (mode_t directorio : {mode_t{0777}, mode_t{01777}}) {
     SCOPED_TRACE(directorio == 0777 ? "directory 0777" : "sticky directory 1777");
-    DirectorioTemporal dir;
-    const registros::AccesoDevuelto acceso{dir.ruta()};
-    chmod(dir.ruta().c_str(), directorio);
+    const DirectorioTemporal dir(directorio);
     const std::string ruta = dir.archivo("ALUMNO.txt");
     const std::string temporal = dir.archivo("TEMPORAL.txt");
     const std::string antes = registros::registros({ANA, BETO, CIRO});
@@ -179,9 +173,7 @@ TEST(PermisosEliminacion, UnTemporalDeOtroUsuarioNoSeUsaNiSeBorra) {
 // directory would.
 TEST(PermisosEliminacion, UnRegistroTrasUnEnlaceSeReescribeDondeEsta) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files to other users";
-  DirectorioTemporal base;
-  const registros::AccesoDevuelto acceso{base.ruta()};
-  chmod(base.ruta().c_str(), 0755);
+  const DirectorioTemporal base(0755);
   const std::string oficina = base.archivo("oficina");
   const std::string archivo = base.archivo("archivo");
   for (const std::string& d : {oficina, archivo}) {

@@ -1,5 +1,7 @@
 #include "proceso.h"
 
+#include "esperas.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -145,14 +147,7 @@ int Proceso::codigoSalida() const {
 
 void Proceso::senalar(int senal) { kill(pid_, senal); }
 
-char estadoDe(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string linea;
-  if (!std::getline(f, linea)) return 0;
-  const auto cierre = linea.rfind(')');  // the name may hold blanks and parentheses
-  if (cierre == std::string::npos || cierre + 2 >= linea.size()) return 0;
-  return linea[cierre + 2];
-}
+char estadoDe(pid_t pid) { return arnes::estadoDe(pid); }
 
 long llamadaDe(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
@@ -176,12 +171,7 @@ bool esperarEnCerrojo(pid_t pid, Proceso* p, Plazo plazo) {
                });
 }
 
-bool esperarDetenido(pid_t pid, Plazo plazo) {
-  return hasta([pid] { return estadoDe(pid) == 'T'; }, plazo, [] {
-    pollfd nada{-1, 0, 0};
-    poll(&nada, 1, 2);
-  });
-}
+bool esperarDetenido(pid_t pid, Plazo plazo) { return arnes::esperarDetenido(pid, plazo); }
 
 CerrojoPrueba::CerrojoPrueba(const std::string& ruta) {
   fd_ = open(ruta.c_str(), O_RDWR | O_CLOEXEC);

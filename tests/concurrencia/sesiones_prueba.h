@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -16,6 +15,7 @@
 
 #include "arnes.h"
 #include "datos_prueba.h"
+#include "esperas.h"
 #include "pantalla_prueba.h"
 #include "proceso.h"
 #include "registros_prueba.h"
@@ -85,12 +85,14 @@ inline std::unique_ptr<arnes::Sesion> detenidaEnLaReescritura(const arnes::Direc
     preparar();
     const auto nodo = concurrencia::nodoDe(ruta);
     auto s = enLaPregunta(dir, codigo, antesDeExec);
+    // Woken by the directory's changes, not spinning: the first write to the
+    // copy, or the register replaced already.
+    arnes::VigiaDirectorio vigia(dir.ruta());
     s->enviar("S");
-    const auto limite = std::chrono::steady_clock::now() + concurrencia::kPlazo;
-    while (tamanoDe(temporal) <= 0 && concurrencia::nodoDe(ruta) == nodo &&
-           std::chrono::steady_clock::now() < limite) {
-    }
+    const bool cambio = vigia.esperarHasta(
+        [&] { return tamanoDe(temporal) > 0 || concurrencia::nodoDe(ruta) != nodo; }, concurrencia::kPlazo);
     s->senalar(SIGSTOP);
+    if (!cambio) return nullptr;
     if (!concurrencia::esperarDetenido(s->pid())) return nullptr;
     if (tamanoDe(temporal) > 0 && concurrencia::nodoDe(ruta) == nodo) return s;
     s->senalar(SIGCONT);

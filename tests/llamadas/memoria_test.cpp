@@ -11,16 +11,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
-#include "alumno.h"
 #include "arnes.h"
+#include "esperas.h"
 #include "llamadas.h"
+#include "registros_crudos.h"
 
 namespace {
 
@@ -41,34 +41,14 @@ long long estado(pid_t pid, const std::string& campo) {
   return -1;
 }
 
-bool detenido(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string todo((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  const auto cierre = todo.rfind(')');
-  return cierre != std::string::npos && cierre + 2 < todo.size() && todo[cierre + 2] == 'T';
-}
-
-bool esperarDetenido(pid_t pid) {
-  const auto fin = std::chrono::steady_clock::now() + arnes::kPlazo;
-  while (std::chrono::steady_clock::now() < fin) {
-    if (detenido(pid)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
 // Students enough that their nodes need far more than any allocator keeps in
 // reserve.
 std::string registro(int cuantos) {
   std::string bytes;
   for (int i = 0; i < cuantos; ++i) {
-    Alumno a;
-    std::memset(&a, 0, sizeof a);
-    std::snprintf(a.codigo, sizeof a.codigo, "%08dA", i);
-    std::strcpy(a.apellido, "Ruiz");
-    std::strcpy(a.nombre, "Ana");
-    a.edad = 20 + i % 30;
-    bytes.append(reinterpret_cast<const char*>(&a), sizeof a);
+    char codigo[16];
+    std::snprintf(codigo, sizeof codigo, "%08dA", i);
+    bytes += registros::registro(registros::Alumno{codigo, "Ruiz", "Ana", 20 + i % 30});
   }
   return bytes;
 }
@@ -84,7 +64,7 @@ TEST(MemoriaPregunta2, SinMemoriaAlCargarAvisaYTermina) {
        .argumentos = {"-c", std::string("stty -g > modos.antes; exec ") + RUTA_PREGUNTA2},
        .directorio = dir.ruta()},
       "", "ALUMNO.txt", "allocator_may_return_null=1"));
-  ASSERT_TRUE(esperarDetenido(s.pid())) << "pregunta2 never came to open ALUMNO.txt" << s.volcado();
+  ASSERT_TRUE(arnes::esperarDetenido(s.pid(), arnes::kPlazo)) << "pregunta2 never came to open ALUMNO.txt" << s.volcado();
 
   rlimit antes{};
   ASSERT_EQ(prlimit(s.pid(), RLIMIT_DATA, nullptr, &antes), 0) << std::strerror(errno);

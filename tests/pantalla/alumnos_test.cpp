@@ -1,12 +1,9 @@
 // Option 1, student entry: the screens, the records it appends byte by byte,
 // and what the student file keeps when the program ends in any way.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -285,66 +282,6 @@ TEST(IngresoAlumnos, UnKillNoPierdeAlumnosGuardados) {
   const std::string bytes = alumnos(dir);
   EXPECT_EQ(bytes.size(), 118u);
   EXPECT_EQ(registros::leerCampos(bytes), (std::vector<Campos>{ANA, BETO}));
-}
-
-// Two records and ten bytes: the new record goes at 118, not after the bytes.
-TEST(IngresoAlumnos, AgregaTrasUnTrozoFinalSobreLaRejilla) {
-  DirectorioTemporal dir;
-  const std::string dos = registros::registros({ANA, BETO});
-  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), dos + "0123456789");
-  Sesion s(opcionesPregunta1(dir));
-  ASSERT_TRUE(abrirIngreso(s));
-  ASSERT_TRUE(ingresar(s, CIRO));
-  ASSERT_TRUE(terminarVisita(s));
-  const std::string bytes = alumnos(dir);
-  ASSERT_EQ(bytes.size(), 177u);
-  EXPECT_EQ(bytes.substr(0, 118), dos);
-  EXPECT_EQ(bytes.substr(118, 10), std::string("34567890c", 10));
-  EXPECT_EQ(registros::leerCampos(bytes), (std::vector<Campos>{ANA, BETO, CIRO}));
-}
-
-// When the file cannot be opened, written or read through, the user is told
-// on rows 20-21, one key brings the menu back, and the file is as it was.
-TEST(IngresoAlumnos, FallosDelArchivoVuelvenAlMenu) {
-  struct Caso {
-    const char* nombre;
-    std::function<void(const DirectorioTemporal&)> preparar;
-    std::function<void()> antesDeExec;
-    std::vector<std::string> teclas;  // typed before the failure shows
-    std::string aviso;                // on row 20 from column 10
-  };
-  const std::string uno = registros::registro(BETO);
-  const Caso casos[] = {
-      {"directorio de solo lectura",
-       [](const DirectorioTemporal& d) { chmod(d.ruta().c_str(), 0555); }, registros::comoNadie, {},
-       " ERROR: no se puede abrir ni crear el archivo ALUMNO.txt"},
-      {"disco lleno al agregar",
-       [&](const DirectorioTemporal& d) { registros::escribirArchivo(d.archivo("ALUMNO.txt"), uno); },
-       registros::conLimiteArchivo(100), {ANA.codigo, "Ana\r", "Rosa\r", "10\r"}, " ERROR: no se pudo grabar el registro"},
-      {"error de lectura al buscar repetidos",
-       // Reading one's own memory at offset 0 (never mapped) fails with EIO.
-       [](const DirectorioTemporal& d) { symlink("/proc/self/mem", d.archivo("ALUMNO.txt").c_str()); }, {},
-       {ANA.codigo}, " ERROR: no se pudo leer ALUMNO.txt hasta el final."},
-  };
-  for (const auto& caso : casos) {
-    SCOPED_TRACE(caso.nombre);
-    DirectorioTemporal dir;
-    const registros::AccesoDevuelto acceso{dir.ruta()};
-    caso.preparar(dir);
-    const bool enlace = std::filesystem::is_symlink(dir.archivo("ALUMNO.txt"));
-    const auto antes = enlace ? std::nullopt : registros::leerArchivo(dir.archivo("ALUMNO.txt"));
-    Sesion s(opcionesPregunta1(dir, caso.antesDeExec));
-    ASSERT_TRUE(abrirIngreso(s));
-    ASSERT_TRUE(teclearTodo(s, caso.teclas));
-    EXPECT_EQ(s.texto(10, 20, static_cast<int>(caso.aviso.size())), caso.aviso) << s.volcado();
-    EXPECT_FALSE(s.contiene(PREGUNTA));
-    ASSERT_TRUE(teclear(s, "x"));
-    EXPECT_TRUE(s.contiene(MENU, 3)) << s.volcado();
-    if (enlace)
-      EXPECT_EQ(std::filesystem::read_symlink(dir.archivo("ALUMNO.txt")), "/proc/self/mem");
-    else
-      EXPECT_EQ(registros::leerArchivo(dir.archivo("ALUMNO.txt")), antes);
-  }
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // Option 2 of the register: the course screen, the code typed key by key, the
 // duplicate scan, name and credits, and the course file "CURSO.txt" checked
-// byte for byte, with the faults of a file that cannot be read or written.
+// byte for byte (the faults of its file are in fallos_archivo_test.cpp).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -39,9 +38,7 @@ constexpr const char* REPETIDO = " Registro DE CURSO YA EXISTE ...!!!";
 
 // A stored course as another visit would have left it.
 std::string registroCurso(const std::string& codigo, const std::string& nombre, std::int32_t creditos) {
-  std::string nombreCampo = nombre;
-  nombreCampo.resize(40, '\0');
-  return codigo + nombreCampo + enteroLE(creditos);
+  return registros::registro(registros::Curso{codigo, nombre, creditos});
 }
 
 // The meaningful bytes of record `indice`: the 6 code bytes, the name up to
@@ -237,70 +234,6 @@ TEST_F(Cursos, NombreYCreditos) {
     const std::string archivo = leerArchivoOVacio(ruta());
     EXPECT_EQ(archivo.size(), TAMANO);
     comprobarCurso(archivo, 0, "MN456P", c.nombreGuardado, c.creditosGuardados);
-  }
-}
-
-// A file that ends in part of a record: the scan never compares the piece,
-// and the new course is written over it, at the end of the last whole record.
-TEST_F(Cursos, RegistroParcialAlFinal) {
-  const std::string enteros = registroCurso("AB123C", "Fisica", 4) + registroCurso("CD456E", "Quimica", 2);
-  const std::string pedazo = registroCurso("ZZ999Z", "Resto", 1).substr(0, 17);
-  escribirArchivo(ruta(), enteros + pedazo);
-  auto s = abrir();
-  ingresar(*s, "ZZ999Z", "Historia", "5");
-  EXPECT_TRUE(s->contiene(REGISTRADO, 12)) << s->volcado();
-  const std::string archivo = leerArchivoOVacio(ruta());
-  EXPECT_EQ(archivo.size(), 3 * TAMANO);
-  EXPECT_EQ(archivo.substr(0, 2 * TAMANO), enteros);
-  comprobarCurso(archivo, 2, "ZZ999Z", "Historia", 5);
-}
-
-// A write the system refuses part way (file size limit): no partial record is
-// left, the failure is told instead of the confirmation, and after one key the
-// menu is back.
-TEST_F(Cursos, GrabacionFallida) {
-  const std::string guardado = registroCurso("AB123C", "Fisica", 4);
-  escribirArchivo(ruta(), guardado);
-  auto s = abrir(registros::conLimiteArchivo(TAMANO + 20));  // room for 20 bytes of the next record
-  ingresar(*s, "CD456E", "Quimica", "2");
-  EXPECT_FALSE(s->contiene("CURSO REGISTRADO")) << s->volcado();
-  EXPECT_TRUE(s->contiene("no se pudo grabar", 20)) << s->volcado();
-  EXPECT_EQ(leerArchivoOVacio(ruta()), guardado);
-  teclas(*s, "k");
-  EXPECT_TRUE(menuVisible(*s)) << s->volcado();
-  EXPECT_EQ(leerArchivoOVacio(ruta()), guardado);
-}
-
-// A read error part way through the duplicate scan: the code cannot be shown
-// to be new, so the course is not taken; the user is told and goes back to the
-// menu. /proc/self/mem opens as a regular file whose first page cannot be read.
-TEST_F(Cursos, BusquedaInterrumpida) {
-  std::filesystem::create_symlink("/proc/self/mem", ruta());
-  auto s = abrir();
-  teclas(*s, "AB123C");
-  EXPECT_FALSE(s->contiene("Nombre")) << s->volcado();
-  EXPECT_TRUE(s->contiene("no se pudo leer CURSO.txt", 20)) << s->volcado();
-  teclas(*s, "k");
-  EXPECT_TRUE(menuVisible(*s)) << s->volcado();
-}
-
-// A directory the program cannot write, with or without a course file in it:
-// told in Spanish, one key, back to the menu, and no field is asked. Run as
-// nobody, since root ignores the modes.
-TEST_F(Cursos, DirectorioDeSoloLectura) {
-  for (bool conArchivo : {false, true}) {
-    SCOPED_TRACE(conArchivo ? "file present" : "no file");
-    std::filesystem::remove(ruta());
-    const std::string guardado = registroCurso("AB123C", "Fisica", 4);
-    if (conArchivo) escribirArchivo(ruta(), guardado);
-    chmod(dir.ruta().c_str(), 0555);
-    auto s = abrir(registros::comoNadie);
-    EXPECT_TRUE(s->contiene("no se puede abrir ni crear el archivo CURSO.txt", 20)) << s->volcado();
-    EXPECT_FALSE(s->contiene("Codigo")) << s->volcado();
-    teclas(*s, "k");
-    EXPECT_TRUE(menuVisible(*s)) << s->volcado();
-    chmod(dir.ruta().c_str(), 0700);
-    EXPECT_EQ(registros::leerArchivo(ruta()), conArchivo ? std::optional(guardado) : std::nullopt);
   }
 }
 

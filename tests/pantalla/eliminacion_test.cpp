@@ -199,7 +199,7 @@ TEST(EliminarAlumno, FalloAntesDelRenombreNoTocaElRegistro) {
       {"directorio de solo lectura",
        [](const DirectorioTemporal& d) {
          chmod(d.archivo("ALUMNO.txt").c_str(), 0666);
-         chmod(d.ruta().c_str(), 0555);
+         d.cambiarModo(0555);
        },
        registros::comoNadie, " ERROR: no se pudo crear TEMPORAL.txt (permisos o disco lleno).", sinTemporal},
       {"disco lleno al escribir la copia", [](const DirectorioTemporal&) {}, registros::conLimiteArchivo(100),
@@ -234,7 +234,6 @@ TEST(EliminarAlumno, FalloAntesDelRenombreNoTocaElRegistro) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     DirectorioTemporal dir;
-    const registros::AccesoDevuelto acceso{dir.ruta()};
     const std::string antes = registros::registros({ANA, BETO, CIRO}) + "0123456789";
     registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
     caso.preparar(dir);
@@ -287,7 +286,7 @@ TEST(EliminarAlumno, RenombreFallidoDejaLaCopiaEnTemporal) {
   const std::string antes = registros::registros({ANA, BETO, CIRO});
   registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
   chmod(dir.archivo("ALUMNO.txt").c_str(), 0666);
-  chmod(dir.ruta().c_str(), 01777);
+  dir.cambiarModo(01777);
   Sesion s(opcionesPregunta1(dir, registros::comoNadie));
   ASSERT_TRUE(abrirEliminacion(s));
   ASSERT_TRUE(teclear(s, "12345678A\r"));
@@ -334,7 +333,7 @@ TEST(EliminarAlumno, BusquedaImposibleNoBorraNada) {
   };
   const Caso casos[] = {
       {"sin poder abrir ni crear ALUMNO.txt",
-       [](const DirectorioTemporal& d) { chmod(d.ruta().c_str(), 0555); }, registros::comoNadie, "",
+       [](const DirectorioTemporal& d) { d.cambiarModo(0555); }, registros::comoNadie, "",
        " ERROR: no se puede abrir ni crear el archivo ALUMNO.txt", " Revise permisos del archivo y del directorio."},
       {"error de lectura al buscar",
        // Reading one's own memory at offset 0 (never mapped) fails with EIO.
@@ -345,7 +344,6 @@ TEST(EliminarAlumno, BusquedaImposibleNoBorraNada) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     DirectorioTemporal dir;
-    const registros::AccesoDevuelto acceso{dir.ruta()};
     caso.preparar(dir);
     Sesion s(opcionesPregunta1(dir, caso.antesDeExec));
     ASSERT_TRUE(abrirEliminacion(s));

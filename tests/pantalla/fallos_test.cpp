@@ -25,8 +25,10 @@
 #include <vector>
 
 #include "arnes.h"
+#include "esperas.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
+#include "tipos_registro.h"
 #include "verificar_archivos.h"
 
 namespace {
@@ -37,113 +39,17 @@ using arnes::Sesion;
 using pantalla::MENU;
 using pantalla::teclear;
 using pantalla::teclearTodo;
-using registros::enteroLE;
+using tipos::ALUMNO;
+using tipos::camposDe;
+using tipos::codigoAlumno;
+using tipos::codigoCurso;
+using tipos::CURSO;
+using tipos::NO_GRABADO;
+using tipos::NOTA;
+using tipos::Tipo;
 
-constexpr const char* NO_GRABADO = " ERROR: no se pudo grabar el registro";
 constexpr const char* ELIMINADO = " Registro eliminado....!!! ";
 constexpr const char* NO_ELIMINADO = " El alumno NO fue eliminado: ALUMNO.txt no cambio.";
-
-// A text field as a reader takes it: up to its NUL or its width.
-std::string campo(const std::string& r, std::size_t desde, std::size_t ancho) {
-  const std::string t = r.substr(desde, ancho);
-  return t.substr(0, t.find('\0'));
-}
-
-// ===========================================================================
-// The three appended record kinds, each with how to type record i on its
-// screen and how to read a stored record back as its meaningful fields
-// (bytes after a text field's NUL carry no meaning and may be anything).
-// ===========================================================================
-
-struct Tipo {
-  const char* nombre;
-  const char* archivo;
-  std::size_t tamano;
-  std::string opcion;                                        // menu line that opens its screen
-  std::function<std::string(int)> bytes;                     // record i as another run stored it
-  std::function<std::vector<std::string>(int)> teclas;       // record i typed on its screen
-  std::function<bool(const Sesion&)> confirmado;             // the screen reports it stored
-  std::vector<std::string> otro;                             // from that report to the next record's screen
-  std::function<std::string(const std::string&)> campos;     // a stored record's meaning
-};
-
-std::string codigoAlumno(int i) {
-  char c[16];
-  std::snprintf(c, sizeof c, "%08dA", 10000000 + i);
-  return c;
-}
-
-std::string codigoCurso(int i) {
-  char c[8];
-  std::snprintf(c, sizeof c, "AB%03dC", i % 1000);
-  return c;
-}
-
-const Tipo ALUMNO{
-    "student", "ALUMNO.txt", verificar::TAM_ALUMNO, "1\r",
-    [](int i) {
-      std::string r(verificar::TAM_ALUMNO, '\0');
-      r.replace(0, 9, codigoAlumno(i));
-      r.replace(15, 4, "Ruiz");
-      r.replace(35, 3, "Ana");
-      r.replace(55, 4, enteroLE(i % 61));
-      return r;
-    },
-    [](int i) { return std::vector<std::string>{codigoAlumno(i), "Ruiz\r", "Ana\r", std::to_string(i % 61) + "\r"}; },
-    [](const Sesion& s) { return s.contiene("Desea ingresar datos de otro alumno", 8); },
-    {"S"},
-    [](const std::string& r) {
-      return campo(r, 0, 15) + "|" + campo(r, 15, 20) + "|" + campo(r, 35, 20) + "|" +
-             std::to_string(verificar::entero(r, 55));
-    },
-};
-
-const Tipo CURSO{
-    "course", "CURSO.txt", verificar::TAM_CURSO, "2\r",
-    [](int i) {
-      std::string r(verificar::TAM_CURSO, '\0');
-      r.replace(0, 6, codigoCurso(i));
-      r.replace(6, 7, "Calculo");
-      r.replace(46, 4, enteroLE(1 + i % 5));
-      return r;
-    },
-    [](int i) { return std::vector<std::string>{codigoCurso(i), "Calculo\r", std::to_string(1 + i % 5) + "\r"}; },
-    [](const Sesion& s) { return s.contiene(" CURSO REGISTRADO... !!! ", 12); },
-    {"k", "S"},
-    [](const std::string& r) { return r.substr(0, 6) + "|" + campo(r, 6, 40) + "|" + std::to_string(verificar::entero(r, 46)); },
-};
-
-const Tipo NOTA{
-    "grade", "NOTAALUMNO.txt", verificar::TAM_NOTA, "3\r",
-    [](int i) {
-      std::string r(verificar::TAM_NOTA, '\0');
-      r.replace(0, 9, codigoAlumno(i));
-      r.replace(9, 6, codigoCurso(i));
-      for (int g = 0; g < 5; ++g) r.replace(15 + 4 * g, 4, enteroLE((i + g) % 21));
-      return r;
-    },
-    [](int i) {
-      std::vector<std::string> t{codigoAlumno(i) + "\r", codigoCurso(i) + "\r"};
-      for (int g = 0; g < 5; ++g) t.push_back(std::to_string((i + g) % 21) + "\r");
-      return t;
-    },
-    // Nothing is shown after a stored grade record: only a failure is told.
-    [](const Sesion& s) { return s.contiene(" Examen final   : ", 15) && !s.contiene(NO_GRABADO, 20); },
-    {"k", "S"},
-    [](const std::string& r) {
-      std::string t = campo(r, 0, 9) + "|" + campo(r, 9, 6);
-      for (int g = 0; g < 5; ++g) t += "|" + std::to_string(verificar::entero(r, 15 + 4 * g));
-      return t;
-    },
-};
-
-// The meaning of every whole record of a file.
-std::vector<std::string> camposDe(const Tipo& tipo, const std::string& bytes) {
-  std::vector<std::string> lista;
-  for (std::size_t r = 0; r + tipo.tamano <= bytes.size(); r += tipo.tamano)
-    lista.push_back(tipo.campos(bytes.substr(r, tipo.tamano)));
-  return lista;
-}
 
 // ===========================================================================
 // File-size limit at each append
@@ -216,7 +122,7 @@ TEST(FallosLimiteArchivo, AgregarNotas) { barrerLimites(NOTA); }
 std::string sinCodigo(const std::string& registro, const std::string& codigo) {
   std::string quedan;
   for (std::size_t r = 0; r + verificar::TAM_ALUMNO <= registro.size(); r += verificar::TAM_ALUMNO)
-    if (campo(registro, r, 15) != codigo) quedan += registro.substr(r, verificar::TAM_ALUMNO);
+    if (registros::textoCampo(registro, r, 15) != codigo) quedan += registro.substr(r, verificar::TAM_ALUMNO);
   return quedan;
 }
 
@@ -324,28 +230,28 @@ TEST(FallosKill, BorradoDeUnRegistroGrande) {
     auto sesion = hastaLaPregunta();
     const ino_t nodoViejo = estado(ruta).second;
     std::string donde;
+    // The copy's sizes are looked at as the directory reports its writes.
+    std::optional<arnes::VigiaDirectorio> vigia;
+    if (porTamano) vigia.emplace(dir.ruta());
     sesion->enviar("S");
     if (porTamano) {
       // A third of these wait for the whole copy, then a moment more: the
       // sync and the rename come within that.
       const bool entera = azar() % 3 == 0;
       const long long meta = entera ? static_cast<long long>(despues.size()) : azar() % (despues.size() + 1);
-      const auto limite = std::chrono::steady_clock::now() + arnes::kPlazo;
-      for (;;) {
-        const long long tamano = estado(temporal).first;
-        if (estado(ruta).second != nodoViejo) {
-          donde = "after the rename";
-          break;
-        }
-        if (tamano >= meta) {
-          if (entera) std::this_thread::sleep_for(std::chrono::microseconds(azar() % static_cast<std::uint32_t>(microsegundos + 1)));
-          donde = tamano < static_cast<long long>(despues.size()) ? "during the copy" : "with the copy whole";
-          break;
-        }
-        if (std::chrono::steady_clock::now() > limite) {
-          donde = "never reached";
-          break;
-        }
+      long long tamano = -1;
+      const bool llegado = vigia->esperarHasta(
+          [&] {
+            tamano = estado(temporal).first;
+            if (estado(ruta).second != nodoViejo) donde = "after the rename";
+            return !donde.empty() || tamano >= meta;
+          },
+          arnes::kPlazo);
+      if (!llegado) {
+        donde = "never reached";
+      } else if (donde.empty()) {
+        if (entera) std::this_thread::sleep_for(std::chrono::microseconds(azar() % static_cast<std::uint32_t>(microsegundos + 1)));
+        donde = tamano < static_cast<long long>(despues.size()) ? "during the copy" : "with the copy whole";
       }
     } else {
       std::this_thread::sleep_for(std::chrono::microseconds(azar() % static_cast<std::uint32_t>(2 * microsegundos + 1)));
@@ -403,12 +309,11 @@ TEST(FallosSoloLectura, CadaOpcion) {
     for (const auto& o : opciones) {
       SCOPED_TRACE(std::string(p.nombre) + ", option " + o.linea.substr(0, 1));
       DirectorioTemporal dir;
-      const registros::AccesoDevuelto acceso{dir.ruta()};
       for (const Tipo* tipo : {&ALUMNO, &CURSO, &NOTA}) {
         registros::escribirArchivo(dir.archivo(tipo->archivo), tipo->bytes(0) + tipo->bytes(1));
         chmod(dir.archivo(tipo->archivo).c_str(), p.archivos);
       }
-      chmod(dir.ruta().c_str(), p.directorio);
+      dir.cambiarModo(p.directorio);
       const auto antes = foto(dir.ruta());
       Sesion s({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta(), .antesDeExec = registros::comoNadie});
       ASSERT_TRUE(s.esperarInactivo()) << s.volcado();

@@ -1,8 +1,7 @@
 // Option 3 of the register: the grade screen, the two codes taken as typed
 // lines, the five grades, and the grade file "NOTAALUMNO.txt" checked byte for
-// byte, with the faults of a file that cannot be written.
+// byte (the faults of its file are in fallos_archivo_test.cpp).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
@@ -40,12 +39,7 @@ using Notas5 = std::array<std::int32_t, 5>;
 
 // A stored record as another visit would have left it.
 std::string registroNota(const std::string& alumno, const std::string& curso, const Notas5& notas) {
-  std::string bytes = alumno;
-  bytes.resize(9, '\0');
-  bytes += curso;
-  bytes.resize(15, '\0');
-  for (auto n : notas) bytes += enteroLE(n);
-  return bytes;
+  return registros::registro(registros::Nota{alumno, curso, notas});
 }
 
 // A code field of `ancho` bytes holds the text, then a NUL unless the text
@@ -220,53 +214,6 @@ TEST_F(Notas, FinPorErroresAMitadDeRegistro) {
   ASSERT_TRUE(s->esperarFin()) << s->volcado();
   EXPECT_EQ(s->codigoSalida(), 0);
   EXPECT_EQ(leerArchivoOVacio(ruta()), registroNota("12345678A", "AB123C", {1, 2, 3, 4, 5}));
-}
-
-// A file that ends in part of a record: the new record is written over the
-// piece, at the end of the last whole record.
-TEST_F(Notas, RegistroParcialAlFinal) {
-  const std::string entero = registroNota("11111111A", "AA111A", {1, 1, 1, 1, 1});
-  escribirArchivo(ruta(), entero + registroNota("22222222B", "BB222B", {2, 2, 2, 2, 2}).substr(0, 10));
-  auto s = abrir();
-  ingresar(*s, "33333333C", "CC333C", {3, 4, 5, 6, 7});
-  const std::string archivo = leerArchivoOVacio(ruta());
-  EXPECT_EQ(archivo.size(), 2 * TAMANO);
-  EXPECT_EQ(archivo.substr(0, TAMANO), entero);
-  comprobarNota(archivo, 1, "33333333C", "CC333C", {3, 4, 5, 6, 7});
-}
-
-// A write the system refuses part way (file size limit): no partial record is
-// left, the failure is told on the screen, and after one key the menu is back.
-TEST_F(Notas, GrabacionFallida) {
-  const std::string guardado = registroNota("11111111A", "AA111A", {1, 1, 1, 1, 1});
-  escribirArchivo(ruta(), guardado);
-  auto s = abrir(registros::conLimiteArchivo(TAMANO + 20));  // room for 20 bytes of the next record
-  ingresar(*s, "22222222B", "BB222B", {2, 2, 2, 2, 2});
-  EXPECT_TRUE(s->contiene("no se pudo grabar", 20)) << s->volcado();
-  EXPECT_EQ(leerArchivoOVacio(ruta()), guardado);
-  teclas(*s, "k");
-  EXPECT_TRUE(menuVisible(*s)) << s->volcado();
-  EXPECT_EQ(leerArchivoOVacio(ruta()), guardado);
-}
-
-// A directory the program cannot write, with or without a grade file in it:
-// told in Spanish, one key, back to the menu, and no code or grade is asked
-// that could not be stored. Run as nobody, since root ignores the modes.
-TEST_F(Notas, DirectorioDeSoloLectura) {
-  for (bool conArchivo : {false, true}) {
-    SCOPED_TRACE(conArchivo ? "file present" : "no file");
-    std::filesystem::remove(ruta());
-    const std::string guardado = registroNota("11111111A", "AA111A", {1, 1, 1, 1, 1});
-    if (conArchivo) escribirArchivo(ruta(), guardado);
-    chmod(dir.ruta().c_str(), 0555);
-    auto s = abrir(registros::comoNadie);
-    EXPECT_TRUE(s->contiene("no se puede abrir ni crear el archivo NOTAALUMNO.txt", 20)) << s->volcado();
-    EXPECT_FALSE(s->contiene("Codigo")) << s->volcado();
-    teclas(*s, "k");
-    EXPECT_TRUE(menuVisible(*s)) << s->volcado();
-    chmod(dir.ruta().c_str(), 0700);
-    EXPECT_EQ(registros::leerArchivo(ruta()), conArchivo ? std::optional(guardado) : std::nullopt);
-  }
 }
 
 }  // namespace

@@ -62,12 +62,10 @@ inline testing::AssertionResult abrirOpcion(arnes::Sesion& s, std::string_view o
 
 // A test with a fresh directory of its own, for one option of pregunta1's
 // menu and the file that option keeps there.
-class OpcionConArchivo : public testing::Test {
+class OpcionConArchivo : public arnes::EnDirectorio {
  protected:
   OpcionConArchivo(std::string opcion, std::string archivo)
       : opcion_(std::move(opcion)), archivo_(std::move(archivo)) {}
-
-  arnes::DirectorioTemporal dir;
 
   std::string ruta() const { return dir.archivo(archivo_); }
 

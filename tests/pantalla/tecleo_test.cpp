@@ -3,7 +3,6 @@
 // waits. Each case checks the screen and the bytes stored together: the
 // screen must show exactly what the file gets.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "arnes.h"
+#include "esperas.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
 
@@ -115,19 +115,6 @@ INSTANTIATE_TEST_SUITE_P(Casos, TecleoAlumno, testing::ValuesIn(CASOS_ALUMNO),
 
 // --- Keys typed while the program is busy ---------------------------------
 
-// The program's state letter in /proc (R running, S sleeping, T stopped...).
-char estado(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string todo((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  const auto fin = todo.rfind(')');
-  return fin == std::string::npos || fin + 2 >= todo.size() ? '?' : todo[fin + 2];
-}
-
-void detener(Sesion& s) {
-  s.senalar(SIGSTOP);
-  while (estado(s.pid()) != 'T') sched_yield();
-}
-
 // Keys typed while the program scans a large register for a duplicate code:
 // the program is stopped in the middle of the scan (between reads, where
 // signals are on and nothing is echoed), the rest of the student is typed,
@@ -148,7 +135,8 @@ TEST(TecleoAdelantado, DuranteElBarridoDeUnRegistroGrande) {
   // Stop it once it has left the key read: its modes then are those between reads.
   int vueltas = 0;
   for (;; ++vueltas) {
-    detener(s);
+    s.senalar(SIGSTOP);
+    ASSERT_TRUE(arnes::esperarDetenido(s.pid(), arnes::kPlazo)) << "the program never stopped\n" << s.volcado();
     if (s.modos().c_lflag & ISIG) break;
     ASSERT_LT(vueltas, 100000) << "the program never left the key read for the scan\n" << s.volcado();
     s.senalar(SIGCONT);

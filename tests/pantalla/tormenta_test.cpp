@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "arnes.h"
+#include "registros_crudos.h"
 #include "verificar_archivos.h"
 
 namespace {
@@ -306,29 +307,14 @@ class TormentaRegistro : public Tormenta {
     escribir("NOTAALUMNO.txt", notas);
   }
 
-  std::string alumno(int i) {
-    std::string r(verificar::TAM_ALUMNO, '\0');
-    r.replace(0, 9, codigoNuevo());
-    r.replace(15, 4, "Ruiz");
-    r.replace(35, 3, "Ana");
-    r[55] = static_cast<char>(i * 5);
-    return r;
-  }
+  std::string alumno(int i) { return registros::registro(registros::Alumno{codigoNuevo(), "Ruiz", "Ana", i * 5}); }
 
   std::string curso(int i) {
-    std::string r(verificar::TAM_CURSO, '\0');
-    r.replace(0, 6, "AB10" + std::to_string(i) + "C");
-    r.replace(6, 7, "Calculo");
-    r[46] = static_cast<char>(1 + i);
-    return r;
+    return registros::registro(registros::Curso{"AB10" + std::to_string(i) + "C", "Calculo", 1 + i});
   }
 
   std::string nota(int i) {
-    std::string r(verificar::TAM_NOTA, '\0');
-    r.replace(0, 9, "12345678A");
-    r.replace(9, 6, "AB100C");
-    for (int g = 0; g < 5; ++g) r[15 + 4 * g] = static_cast<char>(i + g);
-    return r;
+    return registros::registro(registros::Nota{"12345678A", "AB100C", {i, i + 1, i + 2, i + 3, i + 4}});
   }
 
   void escribir(const char* nombre, const std::string& bytes) {
@@ -380,12 +366,8 @@ class TormentaInforme : public Tormenta {
 
   void preparar() override {
     for (int i = 0; i < 30; ++i) {
-      std::string r(verificar::TAM_ALUMNO, '\0');
-      r.replace(0, 9, digitos(8) + letras(1));
-      r.replace(15, 5, "Perez");
-      r.replace(35, 4, "Luis");
-      r[55] = static_cast<char>(hasta(61));
-      original_ += r;
+      const std::string codigo = digitos(8) + letras(1);
+      original_ += registros::registro(registros::Alumno{codigo, "Perez", "Luis", hasta(61)});
     }
     std::ofstream(dir_.archivo("ALUMNO.txt"), std::ios::binary) << original_;
   }

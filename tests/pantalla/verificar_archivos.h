@@ -15,11 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "registros_crudos.h"
+
 namespace verificar {
 
-inline constexpr std::size_t TAM_ALUMNO = 59;
-inline constexpr std::size_t TAM_CURSO = 50;
-inline constexpr std::size_t TAM_NOTA = 35;
+inline constexpr std::size_t TAM_ALUMNO = registros::TAM_ALUMNO;
+inline constexpr std::size_t TAM_CURSO = registros::TAM_CURSO;
+inline constexpr std::size_t TAM_NOTA = registros::TAM_NOTA;
 
 inline constexpr const char* ARCHIVOS_ALUMNOS[] = {"ALUMNO.txt", "TEMPORAL.txt"};
 inline constexpr const char* ARCHIVO_CURSOS = "CURSO.txt";
@@ -40,11 +42,7 @@ inline std::optional<std::string> leer(const std::string& ruta) {
   return bytes;
 }
 
-inline std::int32_t entero(std::string_view r, std::size_t desde) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i) v |= std::uint32_t{static_cast<unsigned char>(r[desde + i])} << (8 * i);
-  return static_cast<std::int32_t>(v);
-}
+inline std::int32_t entero(std::string_view r, std::size_t desde) { return registros::enteroEn(r, desde); }
 
 // Faults of one record are gathered as text, so a failure shows them all.
 class Informe {
