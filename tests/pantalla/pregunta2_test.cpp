@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "alcanzable.h"
-#include "alumno.h"
 #include "arnes.h"
 #include "registros_prueba.h"
 
@@ -25,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using arnes::Posicion;
+using registros::Alumno;
 using registros::escribirArchivo;
 using registros::leerArchivoOVacio;
 
@@ -35,13 +35,7 @@ constexpr std::string_view TECLAS = "abcd";  // one per screen, so each echo is 
 // --- Student files ---------------------------------------------------------
 
 Alumno registro(const char* codigo, const char* apellido, const char* nombre, int32_t edad) {
-  Alumno a;
-  std::memset(&a, 0, sizeof a);
-  std::strncpy(a.codigo, codigo, sizeof a.codigo - 1);
-  std::strncpy(a.apellido, apellido, sizeof a.apellido - 1);
-  std::strncpy(a.nombre, nombre, sizeof a.nombre - 1);
-  a.edad = edad;
-  return a;
+  return {codigo, apellido, nombre, edad};
 }
 
 // Students 0, 1, 2... in file order, each with a code, surname and name of
@@ -57,12 +51,7 @@ std::vector<Alumno> conEdades(const std::vector<int32_t>& edades) {
   return alumnos;
 }
 
-std::string bytesDe(const std::vector<Alumno>& alumnos) {
-  std::string bytes;
-  bytes.reserve(alumnos.size() * sizeof(Alumno));
-  for (const Alumno& a : alumnos) bytes.append(reinterpret_cast<const char*>(&a), sizeof a);
-  return bytes;
-}
+std::string bytesDe(const std::vector<Alumno>& alumnos) { return registros::registros(alumnos); }
 
 // --- Screens ---------------------------------------------------------------
 
@@ -235,11 +224,8 @@ TEST(Pregunta2, InformesSobreArchivosDeAlumnos) {
 // the width, never with bytes of the next field.
 TEST(Pregunta2, CamposSinNuloSeMuestranCortados) {
   arnes::DirectorioTemporal dir;
-  Alumno lleno;
-  std::memset(lleno.codigo, 'C', sizeof lleno.codigo);
-  std::memset(lleno.apellido, 'A', sizeof lleno.apellido);
-  std::memset(lleno.nombre, 'N', sizeof lleno.nombre);
-  lleno.edad = 30;
+  const Alumno lleno{std::string(registros::ANCHO_CODIGO, 'C'), std::string(registros::ANCHO_APELLIDO, 'A'),
+                     std::string(registros::ANCHO_NOMBRE, 'N'), 30};
   escribirArchivo(dir.archivo("ALUMNO.txt"), bytesDe({lleno}));
 
   const std::string codigo(14, 'C'), apellido(19, 'A'), nombre(19, 'N');
@@ -253,12 +239,16 @@ TEST(Pregunta2, CamposSinNuloSeMuestranCortados) {
 // the first record, so the highest age is found at the very end of the list.
 TEST(Pregunta2, UnMillonDeAlumnos) {
   arnes::DirectorioTemporal dir;
-  std::vector<Alumno> alumnos(1000000, registro("12345678Z", "Mora", "Ivan", 10));
-  alumnos[0] = registro("00000001A", "Vega", "Olga", 50);
-  escribirArchivo(dir.archivo("ALUMNO.txt"), bytesDe(alumnos));
+  const Alumno olga = registro("00000001A", "Vega", "Olga", 50);
+  const std::string otro = registros::registro(registro("12345678Z", "Mora", "Ivan", 10));
+  std::string bytes = registros::registro(olga);
+  bytes.reserve(1000000 * registros::TAM_ALUMNO);
+  for (int i = 1; i < 1000000; ++i) bytes += otro;
+  escribirArchivo(dir.archivo("ALUMNO.txt"), bytes);
 
-  // (50 + 999999 * 10) / 1e6 = 10.00004, shown to six digits.
-  comprobarInforme(correrPregunta2(dir.ruta()), alumnos, {"1e+06", {}, {0}, "50", "10"});
+  // (50 + 999999 * 10) / 1e6 = 10.00004, shown to six digits. Only Olga,
+  // the first student, shows in a row.
+  comprobarInforme(correrPregunta2(dir.ruta()), {olga}, {"1e+06", {}, {0}, "50", "10"});
 }
 
 // --- No student file -------------------------------------------------------
@@ -351,7 +341,7 @@ TEST(Pregunta2, LeeLosAlumnosQueIngresaPregunta1) {
     ASSERT_TRUE(s.esperarFin()) << s.volcado();
     ASSERT_EQ(s.codigoSalida(), 0);
   }
-  ASSERT_EQ(leerArchivoOVacio(dir.archivo("ALUMNO.txt")).size(), 2 * sizeof(Alumno));
+  ASSERT_EQ(leerArchivoOVacio(dir.archivo("ALUMNO.txt")).size(), 2 * registros::TAM_ALUMNO);
 
   comprobarInforme(correrPregunta2(dir.ruta()), alumnos, {"2", {0}, {1}, "45", "36"});
 }
