@@ -417,6 +417,27 @@ TEST(Importar, ModoYEnlaceDelRegistro) {
   EXPECT_FALSE(d.existe("real/TEMPORAL.txt"));
 }
 
+// Started with its standard error closed, an import must not take it for
+// the register and write its messages into it (here,
+// the notice of the trailing piece it leaves out, said while the register
+// is open).
+TEST(Importar, ConErroresCerradosNoEscribeEnElRegistro) {
+  Directorio d;
+  d.escribir("ALUMNO.txt", ANA + "pieza");
+  d.escribir("nuevos.csv", CAB_ALUMNOS + "87654321b,Gomez,Luis,0\r\n");
+  const pid_t hijo = fork();
+  if (hijo == 0) {
+    if (chdir(d.ruta().c_str()) != 0) _exit(127);
+    close(2);
+    execl(RUTA_REGISTRO, RUTA_REGISTRO, "importar", "alumnos", "nuevos.csv", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int estado = 0;
+  ASSERT_EQ(waitpid(hijo, &estado, 0), hijo);
+  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
+  EXPECT_EQ(d.leer("ALUMNO.txt"), ANA + LUIS);
+}
+
 /*** verificar ***/
 
 struct CasoVerificar {
