@@ -196,7 +196,7 @@ TABLA
 
 # ---------------------------------------------------------------- the programs
 # A small register of three students: aged 25, 41 and 19, in this order.
-registro() {  # código, apellido, nombre, edad (0..127)
+alumno_crudo() {  # código, apellido, nombre, edad (0..127)
   local campo ancho
   for campo in "$1:15" "$2:20" "$3:20"; do
     ancho="${campo##*:}"; campo="${campo%:*}"
@@ -208,9 +208,9 @@ registro() {  # código, apellido, nombre, edad (0..127)
 datos="$trabajo/datos"
 mkdir "$datos"
 {
-  registro 12345678A Garcia Ana 25
-  registro 87654321b Lopez Luis 41
-  registro 11112222C Ruiz Eva 19
+  alumno_crudo 12345678A Garcia Ana 25
+  alumno_crudo 87654321b Lopez Luis 41
+  alumno_crudo 11112222C Ruiz Eva 19
 } >"$datos/ALUMNO.txt"
 cp "$datos/ALUMNO.txt" "$trabajo/ALUMNO.antes"
 
