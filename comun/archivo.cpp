@@ -17,6 +17,7 @@ namespace {
 void reiniciar(Flujo& flujo, int descriptor) {
     flujo.descriptor = descriptor;
     flujo.sinSincronizar = false;
+    flujo.cerrojoProbado = false;
     flujo.error = 0;
     flujo.inicio = 0;
     flujo.fin = 0;
@@ -64,21 +65,29 @@ bool sincronizarAgregados(Flujo& flujo) {
     return fdatasync(flujo.descriptor) == 0;
 }
 
+// A new file may be shared with the owner's group, as far as the umask
+// lets it, and is never readable by others: anyone who can read a file can
+// also hold a read lock on it and so block every change.
+constexpr mode_t MODO_NUEVO = 0660;
+
 // Opens without blocking (a FIFO under the name would otherwise stall the
-// open) and keeps the descriptor only for a regular file. With `crear`
-// (and O_CREAT in `modo`), a file that did not exist is created and its
-// directory entry synced, so that a record reported stored in it is not lost
-// with the name.
+// open, and a terminal must not become the program's own) and keeps the
+// descriptor only for a regular file; another user's link is not followed
+// (abrirSinEnlaceAjeno). With `crear` (and O_CREAT in `modo`), a file that
+// did not exist is created and its directory entry synced, so that a record
+// reported stored in it is not lost with the name.
 int abrirUnaVez(const char* nombre, int modo, bool unSoloEnlace, bool crear) {
-    const int banderas = modo | O_CLOEXEC | O_NONBLOCK;
-    int descriptor = open(nombre, banderas & ~O_CREAT);
+    const int banderas = modo | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int descriptor = abrirSinEnlaceAjeno(nombre, banderas & ~O_CREAT);
     bool creado = false;
     if (descriptor < 0 && errno == ENOENT && crear && (modo & O_CREAT)) {
-        descriptor = open(nombre, banderas | O_EXCL, 0644);
+        descriptor = abrirSinEnlaceAjeno(nombre, banderas | O_EXCL, MODO_NUEVO);
         // EEXIST: made by another just now, or a link to a file yet to be.
-        if (descriptor < 0 && errno == EEXIST) descriptor = open(nombre, banderas, 0644);
+        if (descriptor < 0 && errno == EEXIST) descriptor = abrirSinEnlaceAjeno(nombre, banderas, MODO_NUEVO);
         creado = descriptor >= 0;
     }
+    // A FIFO that no one reads, or a device that is not there.
+    if (descriptor < 0 && errno == ENXIO) errno = EINVAL;
     if (descriptor < 0) return -1;
     struct stat datos;
     int error = 0;
@@ -88,9 +97,8 @@ int abrirUnaVez(const char* nombre, int modo, bool unSoloEnlace, bool crear) {
     else {
         int estado = fcntl(descriptor, F_GETFL);
         if (estado < 0 || fcntl(descriptor, F_SETFL, estado & ~O_NONBLOCK) != 0) error = errno;
-        // Best effort: a directory this user may not open for reading
-        // cannot be synced, and the file is there all the same.
-        else if (creado) sincronizarDirectorioDe(nombre);
+        // Best effort: the file is there all the same.
+        else if (creado) sincronizarDirectorioDe(nombre, descriptor);
     }
     if (error == 0) return descriptor;
     close(descriptor);
@@ -160,12 +168,27 @@ void leerDesde(Flujo& flujo, int64_t desde) {
     flujo.desplazamiento = desde;
 }
 
+// Once per open, with the lock just taken: another open of the file must be
+// refused it. A file system that grants it (a FUSE mount whose locks exclude
+// nothing) would let two programs change the file at once, so the lock is
+// given back and the change refused (ENOLCK).
+bool cerrojoRespetado(Flujo& flujo) {
+    if (flujo.cerrojoProbado) return true;
+    if (!cerrojoExcluye(flujo.descriptor, flujo.nombre.c_str())) {
+        desbloquearArchivo(flujo.descriptor);
+        errno = ENOLCK;
+        return false;
+    }
+    flujo.cerrojoProbado = true;
+    return true;
+}
+
 // Locks the file and, while its name now refers to another file, opens the
 // name again and locks that one.
 bool bloquearAlVigente(Flujo& flujo, bool& reabierto) {
     for (;;) {
         if (!bloquearArchivo(flujo.descriptor)) return false;
-        if (nombraAlArchivo(flujo.nombre.c_str(), flujo.descriptor)) return true;
+        if (nombraAlArchivo(flujo.nombre.c_str(), flujo.descriptor)) return cerrojoRespetado(flujo);
         desbloquearArchivo(flujo.descriptor);
         const std::string nombre = flujo.nombre;
         if (!abrirConModo(flujo, nombre, flujo.modo)) return false;

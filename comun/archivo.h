@@ -25,6 +25,7 @@ inline constexpr size_t TAMANO_BUFER_FLUJO = 256 * 1024;
 struct Flujo {
     int descriptor = -1;
     bool sinSincronizar = false; // records appended and not yet synced to disk
+    bool cerrojoProbado = false; // its lock was seen to keep another open out
     int modo = 0;                // open flags, for opening the name again
     std::string nombre;          // the name it was opened by
     int error = 0;               // errno of the first failed read since the open
@@ -35,12 +36,18 @@ struct Flujo {
     unsigned char datos[TAMANO_BUFER_FLUJO];
 };
 
+// Every open below takes only a regular file: anything else under the name
+// gives errno EISDIR (a directory) or EINVAL (a FIFO, a device, a loop of
+// links), and a FIFO never blocks the open. A symbolic link is followed only
+// when it is this user's, root's or the directory owner's; another user's
+// gives ELOOP (abrirSinEnlaceAjeno, sistema.h).
+
 // Opens an existing regular file for reading; never creates it.
 bool abrirLectura(Flujo& flujo, const char* nombre);
 
-// Opens a regular file for reading and appending, creating it empty (0644)
-// when missing; a file it creates has its directory entry synced at once.
-// Reading starts at the first record.
+// Opens a regular file for reading and appending, creating it empty (0660
+// less the umask: never readable by others) when missing; a file it creates
+// has its directory entry synced at once. Reading starts at the first record.
 bool abrirLecturaAgregado(Flujo& flujo, const char* nombre);
 
 // Opens an existing regular file for reading and writing; never creates it.
@@ -91,14 +98,18 @@ enum class Agregado {
 // written after the last whole record, a trailing partial record cut off
 // first. The record is synced as fijarSincronia says: before the lock is
 // released, or at the close. On failure the file is cut back to its length
-// before the write.
+// before the write. The first lock of an open is checked as bloquearVigente
+// says (ENOLCK: nothing written).
 Agregado agregarSinRepetir(Flujo& flujo, const void* registro, size_t tamano, ConCodigo conCodigo = nullptr,
                            const char* codigo = nullptr);
 
 // Takes the write lock of the stream's file, opening its name again (and
 // locking that) while the name refers to another file than the one open.
 // False (errno set, ENOENT when the name is gone) when no file could be
-// locked; the stream is then closed if it was reopened.
+// locked; the stream is then closed if it was reopened. The first lock taken
+// on an open is checked once to keep another open of the file out: on a file
+// system whose locks exclude nothing it is given back and the result is
+// false with errno ENOLCK, so the file is not changed.
 bool bloquearVigente(Flujo& flujo);
 
 // Releases the lock taken by bloquearVigente.

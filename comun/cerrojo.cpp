@@ -236,3 +236,30 @@ bool nombraAlArchivo(const char* nombre, int descriptor) {
     if (stat(nombre, &nombrado) != 0) return false;
     return abierto.st_dev == nombrado.st_dev && abierto.st_ino == nombrado.st_ino;
 }
+
+bool cerrojoExcluye(int descriptor, const char* nombre) {
+    // Closing another descriptor of the file would drop a classic lock.
+    if (sinLocksDeDescripcion) return true;
+    const int error = errno;
+    const int otro = open(nombre, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (otro < 0) {
+        errno = error;
+        return true;
+    }
+    bool excluye = true;
+    struct stat abierto, reabierto;
+    if (fstat(descriptor, &abierto) == 0 && fstat(otro, &reabierto) == 0 && abierto.st_dev == reabierto.st_dev &&
+        abierto.st_ino == reabierto.st_ino) {
+        struct flock cerrojo {};
+        cerrojo.l_type = F_RDLCK;
+        cerrojo.l_whence = SEEK_SET;
+        if (fcntl(otro, F_OFD_SETLK, &cerrojo) == 0) {
+            excluye = false;
+            cerrojo.l_type = F_UNLCK;
+            fcntl(otro, F_OFD_SETLK, &cerrojo);
+        }
+    }
+    close(otro);
+    errno = error;
+    return excluye;
+}

@@ -48,3 +48,11 @@ void desbloquearArchivo(int descriptor);
 // file has not been removed. After a rename over the name (the rewrite of a
 // deletion) the lock just taken guards a file nobody else will use again.
 bool nombraAlArchivo(const char* nombre, int descriptor);
+
+// Whether the lock held on `descriptor` keeps out another open of the same
+// file (`nombre`, opened anew for reading, asked for a read lock without
+// waiting). False only when that other open is granted it: the file system
+// does not honour locks. True when it cannot be told: the name no longer
+// reaches the file, the user may not read it, or the kernel has only the
+// classic locks, which never conflict within one process.
+bool cerrojoExcluye(int descriptor, const char* nombre);

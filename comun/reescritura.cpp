@@ -2,10 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "cerrojo.h"
 #include "sistema.h"
@@ -73,49 +77,135 @@ bool quitarSobrante(const char* nombre) {
     return error == 0;
 }
 
-// The owner and group of `modelo` where the system allows (the group alone
-// for a member of it), then its permission bits.
-bool copiarDuenoYPermisos(int descriptor, const struct stat& modelo) {
-    if (fchown(descriptor, modelo.st_uid, modelo.st_gid) != 0 &&
-        fchown(descriptor, static_cast<uid_t>(-1), modelo.st_gid) != 0) {
-        // Neither: the file keeps this user's own group.
+constexpr const char* ACL_DE_ACCESO = "system.posix_acl_access";
+
+// The value of the extended attribute `nombre` of `descriptor`; false (errno
+// set, ENODATA when it has none) when it cannot be read.
+bool leerAtributo(int descriptor, const char* nombre, std::vector<char>& valor) {
+    for (;;) {
+        const ssize_t largo = fgetxattr(descriptor, nombre, nullptr, 0);
+        if (largo < 0) return false;
+        valor.resize(static_cast<size_t>(largo));
+        const ssize_t leido = fgetxattr(descriptor, nombre, valor.data(), valor.size());
+        if (leido >= 0) {
+            valor.resize(static_cast<size_t>(leido));
+            return true;
+        }
+        if (errno != ERANGE) return false;  // ERANGE: it grew meanwhile
     }
-    return fchmod(descriptor, modelo.st_mode & 07777) == 0;
 }
 
-// Renames `temporal` over `destino` in one step and syncs the directory.
-// True once the rename is made, even if the directory could not be synced.
-bool reemplazarArchivo(const char* temporal, const char* destino) {
-    if (rename(temporal, destino) != 0) return false;
-    // Made: a directory that cannot be synced does not undo it.
-    sincronizarDirectorio(directorioDe(destino));
+// The access ACL of `modelo` on `descriptor`, or none when `modelo` has
+// none (a default ACL of the directory may have given the new file one).
+bool copiarAcl(int modelo, int descriptor) {
+    std::vector<char> acl;
+    if (leerAtributo(modelo, ACL_DE_ACCESO, acl))
+        return fsetxattr(descriptor, ACL_DE_ACCESO, acl.data(), acl.size(), 0) == 0;
+    if (errno == ENOTSUP) return true;  // a file system without ACLs
+    if (errno != ENODATA) return false;
+    return fremovexattr(descriptor, ACL_DE_ACCESO) == 0 || errno == ENODATA || errno == ENOTSUP;
+}
+
+// Every user.* attribute of `modelo`, by name and value.
+bool copiarAtributosDeUsuario(int modelo, int descriptor) {
+    std::vector<char> nombres;
+    for (;;) {
+        const ssize_t largo = flistxattr(modelo, nullptr, 0);
+        if (largo < 0) return errno == ENOTSUP;
+        nombres.resize(static_cast<size_t>(largo));
+        const ssize_t leido = flistxattr(modelo, nombres.data(), nombres.size());
+        if (leido >= 0) {
+            nombres.resize(static_cast<size_t>(leido));
+            break;
+        }
+        if (errno != ERANGE) return false;
+    }
+    std::vector<char> valor;
+    for (size_t i = 0; i < nombres.size(); i += std::strlen(&nombres[i]) + 1) {
+        const char* nombre = &nombres[i];
+        if (std::strncmp(nombre, "user.", 5) != 0) continue;
+        if (!leerAtributo(modelo, nombre, valor)) {
+            if (errno == ENODATA) continue;  // removed meanwhile
+            return false;
+        }
+        if (fsetxattr(descriptor, nombre, valor.data(), valor.size(), 0) != 0) return false;
+    }
     return true;
+}
+
+// What `modelo` is besides its records: its owner and group where the
+// system allows (the group alone for a member of it), its access ACL, its
+// permission bits and its user attributes. A register's ACL and attributes
+// are the office's decisions on who may read it: a copy that dropped them
+// would be a looser file, so a failure to copy them fails the rewrite.
+bool copiarDuenoYPermisos(int descriptor, int modelo) {
+    struct stat datos;
+    if (fstat(modelo, &datos) != 0) return false;
+    if (fchown(descriptor, datos.st_uid, datos.st_gid) != 0 &&
+        fchown(descriptor, static_cast<uid_t>(-1), datos.st_gid) != 0) {
+        // Neither: the file keeps this user's own group.
+    }
+    // The ACL first: the mode's group bits then set its mask, as they stand in the model.
+    return copiarAcl(modelo, descriptor) && fchmod(descriptor, datos.st_mode & 07777) == 0 &&
+           copiarAtributosDeUsuario(modelo, descriptor);
+}
+
+// Renames `temporal` over `destino` in one step and syncs the directory (or
+// its file system, through `abierto`, the scratch file's descriptor). True
+// once the rename is made, even if that sync failed.
+bool reemplazarArchivo(const char* temporal, const char* destino, int abierto) {
+    if (rename(temporal, destino) != 0) return false;
+    // Made: a failed sync does not undo it.
+    sincronizarDirectorio(directorioDe(destino), abierto);
+    return true;
+}
+
+// Whether a name that quitarSobrante refused stays taken for good by someone
+// else's doing: a link, something not plain, a file with other names, of
+// another user or held by another.
+bool nombreAjeno(int error) {
+    return error == ELOOP || error == EISDIR || error == EINVAL || error == EMLINK || error == EPERM ||
+           error == EBUSY || error == EEXIST;
+}
+
+// A scratch file of its own beside `nombre`: "<nombre>.XXXXXX", made
+// exclusively under a name nobody could have chosen beforehand.
+int crearPropio(const char* nombre, std::string& propio) {
+    std::vector<char> plantilla(nombre, nombre + std::strlen(nombre));
+    const char sufijo[] = ".XXXXXX";
+    plantilla.insert(plantilla.end(), sufijo, sufijo + sizeof sufijo);  // with its NUL
+    const int descriptor = mkstemp(plantilla.data());
+    if (descriptor < 0) return -1;
+    fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+    propio = plantilla.data();
+    return descriptor;
 }
 
 }  // namespace
 
-bool crearTemporal(Temporal& temporal, const char* nombre, const struct stat* modelo) {
+bool crearTemporal(Temporal& temporal, const char* nombre, int modelo) {
     cerrar(temporal);
     ignorarLimiteDeTamano();
-    if (!quitarSobrante(nombre)) return false;
+    std::string creado = nombre;
     // Exclusive: a file that someone put under the name since is never used.
-    int descriptor = open(nombre, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
-        if (errno == EEXIST) errno = EBUSY;
-        return false;
-    }
+    int descriptor = -1;
+    if (quitarSobrante(nombre)) descriptor = open(nombre, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A name that another user (or a killed rewrite of another) has taken
+    // must not block every deletion: one of its own instead.
+    if (descriptor < 0 && nombreAjeno(errno)) descriptor = crearPropio(nombre, creado);
+    if (descriptor < 0) return false;
     int error = 0;
     if (!intentarBloquear(descriptor, true)) error = errno;
-    else if (modelo && !copiarDuenoYPermisos(descriptor, *modelo)) error = errno;
+    else if (modelo >= 0 && !copiarDuenoYPermisos(descriptor, modelo)) error = errno;
     if (error != 0) {
         desbloquearArchivo(descriptor);
-        unlink(nombre);  // made just now by this open, exclusively
+        unlink(creado.c_str());  // made just now by this open, exclusively
         close(descriptor);
         errno = error;
         return false;
     }
     reiniciar(temporal, descriptor);
-    temporal.nombre = nombre;
+    temporal.nombre = creado;
     return true;
 }
 
@@ -167,7 +257,7 @@ bool ponerEnLugarDe(const Temporal& temporal, const char* destino) {
         errno = ESTALE;
         return false;
     }
-    return reemplazarArchivo(temporal.nombre.c_str(), destino);
+    return reemplazarArchivo(temporal.nombre.c_str(), destino, temporal.descriptor);
 }
 
 bool cerrar(Temporal& temporal) {

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <string>
 
-struct stat;
-
 // Large enough that a million records cost a few hundred writes.
 inline constexpr size_t TAMANO_BUFER_TEMPORAL = 256 * 1024;
 
@@ -26,13 +24,16 @@ struct Temporal {
 // Creates the scratch file anew and exclusively (mode 0600, never through a
 // link), so that no other rewrite can be writing it. A leftover under the
 // name (a rewrite cut short) is removed first only when it is a regular file
-// of this user with no other link and no rewrite holds it; otherwise false,
-// with errno ELOOP (a symbolic link), EISDIR or EINVAL (not a regular file),
-// EMLINK (other links), EPERM (another user's) or EBUSY (in use). When
-// `modelo` is given, the new file takes its owner and group where the system
-// allows and its permission bits before anything is written. The scratch
-// file stays locked until it is closed.
-bool crearTemporal(Temporal& temporal, const char* nombre, const struct stat* modelo = nullptr);
+// of this user with no other link and no rewrite holds it. When the name is
+// taken by anything else (a link, something not plain, a file with other
+// names, another user's or one in use), the scratch file gets a name of its
+// own beside it, "<nombre>.XXXXXX", in temporal.nombre: nobody blocks a
+// rewrite by planting a file. When `modelo` (an open descriptor) is given,
+// the new file takes its owner and group where the system allows, its
+// access ACL, its permission bits and its user.* attributes, before anything
+// is written; false if the ACL or an attribute could not be copied. The
+// scratch file stays locked until it is closed.
+bool crearTemporal(Temporal& temporal, const char* nombre, int modelo = -1);
 
 // Adds one record through the buffer. False once any write has failed.
 bool escribirRegistro(Temporal& temporal, const void* registro, size_t tamano);
@@ -47,7 +48,8 @@ void descartarTemporal(Temporal& temporal);
 
 // Renames the open scratch file over `destino` in one step, after checking
 // that its name still refers to it (errno ESTALE otherwise: nothing renamed),
-// and syncs the directory of `destino`. True once the rename is made, even if
+// and syncs the directory of `destino` (its file system where the directory
+// cannot be opened). True once the rename is made, even if
 // the directory could not be synced; false when it failed (`destino`
 // untouched, the records still in the scratch file).
 bool ponerEnLugarDe(const Temporal& temporal, const char* destino);

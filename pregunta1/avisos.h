@@ -11,3 +11,7 @@ inline void avisarFallo(const char* causa, const char* consecuencia) {
   irA(10, 21);
   escribir(consecuencia);
 }
+
+// A file system whose locks exclude nothing (the storage tells it by ENOLCK):
+// two terminals could change one file at once, so nothing is changed.
+inline constexpr const char* SIN_CERROJOS = " ERROR: el sistema de archivos no respeta los cerrojos.";

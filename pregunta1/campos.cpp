@@ -1,6 +1,7 @@
 #include "campos.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -73,15 +74,28 @@ Agregado guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano,
   const Agregado agregado = agregarSinRepetir(flujo, registro, tamano, conCodigo, codigo);
   if (agregado != Agregado::Fallo) return agregado;
   // The lock is already released: nobody waits on this key.
-  avisarFallo(" ERROR: no se pudo grabar el registro (disco lleno o sin permiso).",
+  avisarFallo(errno == ENOLCK ? SIN_CERROJOS : " ERROR: no se pudo grabar el registro (disco lleno o sin permiso).",
               " El registro NO fue guardado. Presione una tecla para volver al menu...");
   leerTeclaEco();
   return agregado;
 }
 
 void avisarSinArchivo(const char* nombre) {
+  const int error = errno;
   char causa[80];
-  std::snprintf(causa, sizeof causa, " ERROR: no se puede abrir ni crear el archivo %s", nombre);
-  avisarFallo(causa, " Revise permisos del archivo y del directorio. Presione una tecla...");
+  const char* consecuencia = " Revise permisos del archivo y del directorio. Presione una tecla...";
+  switch (error) {
+    case ELOOP:
+      std::snprintf(causa, sizeof causa, " ERROR: %s es un enlace de otro usuario: no se sigue.", nombre);
+      consecuencia = " No se cambio ningun archivo. Presione una tecla...";
+      break;
+    case EISDIR:
+    case EINVAL:
+      std::snprintf(causa, sizeof causa, " ERROR: %s no es un archivo comun.", nombre);
+      consecuencia = " No se cambio ningun archivo. Presione una tecla...";
+      break;
+    default: std::snprintf(causa, sizeof causa, " ERROR: no se puede abrir ni crear el archivo %s", nombre);
+  }
+  avisarFallo(causa, consecuencia);
   leerTeclaEco();
 }

@@ -36,5 +36,6 @@ char preguntarSiNo(int columna, int fila, const char* pregunta);
 Agregado guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano, ConCodigo conCodigo = nullptr,
                          const char* codigo = nullptr);
 
-// Tells that a record file can be neither opened nor created, waits for a key.
+// Tells, by errno, why a record file could be neither opened nor created (a
+// link of another user, not a plain file, or anything else), waits for a key.
 void avisarSinArchivo(const char* nombre);

@@ -8,10 +8,16 @@
 // rewrite's first read to the rename, so no student stored meanwhile by
 // another terminal is left behind in the old file, and no two rewrites run
 // at once. When "ALUMNO.txt" is a symbolic link, the file it points to is
-// rewritten, with its scratch file beside it, and the link stays.
+// rewritten, with its scratch file beside it, and the link stays. When the
+// scratch name is taken by something the deletion may not reuse (another
+// user's file, a link), the scratch file gets a name of its own beside it.
+// A register with other hard links is not rewritten: the other names would
+// keep the old file.
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -70,18 +76,19 @@ bool sinArchivo() {
   return false;
 }
 
-// A name taken by a link, by something that is not a plain file, by another
-// user's file or by another rewrite is neither used nor removed.
-const char* causaTemporal(int error) {
-  switch (error) {
-    case ELOOP:
-    case EISDIR:
-    case EINVAL:
-    case EMLINK: return " ERROR: TEMPORAL.txt es un enlace o un archivo especial: no se usa.";
-    case EPERM: return " ERROR: TEMPORAL.txt es de otro usuario: no se usa ni se borra.";
-    case EBUSY: return " ERROR: otra eliminacion esta usando TEMPORAL.txt: intente luego.";
-    default: return " ERROR: no se pudo crear TEMPORAL.txt (permisos o disco lleno).";
-  }
+// The scratch file's name without its directory, for the messages.
+std::string nombreDeCopia() {
+  const size_t barra = copia.nombre.find_last_of('/');
+  return barra == std::string::npos ? copia.nombre : copia.nombre.substr(barra + 1);
+}
+
+// Messages that name the scratch file, built for the one this rewrite made.
+char textoCausa[80], textoConsecuencia[80];
+
+// The longer name of a scratch file of its own fits the row only in a
+// shorter text.
+const char* largoDeRenglon(const std::string& nombre, const char* texto, const char* corto) {
+  return nombre.size() <= std::strlen(ARCHIVO_TEMPORAL) ? texto : corto;
 }
 
 // The file that holds the register, behind a symbolic link if the name is
@@ -110,8 +117,14 @@ const char* copiarSinCodigo() {
     if (!alumnoConCodigo(&alumno, codigoBorrar))
       escrito = escribirRegistro(copia, &alumno, sizeof alumno);
   if (escrito && huboError(flujoAlumnos)) return NO_LEIDO;
-  if (!escrito || !sincronizarTemporal(copia))
-    return " ERROR: no se pudo escribir TEMPORAL.txt (disco lleno o sin permiso).";
+  if (!escrito || !sincronizarTemporal(copia)) {
+    const std::string nombre = nombreDeCopia();
+    std::snprintf(textoCausa, sizeof textoCausa,
+                  largoDeRenglon(nombre, " ERROR: no se pudo escribir %s (disco lleno o sin permiso).",
+                                 " ERROR: no se pudo escribir %s (disco lleno)."),
+                  nombre.c_str());
+    return textoCausa;
+  }
   return nullptr;
 }
 
@@ -123,7 +136,9 @@ Fallo reescribir() {
     return {" ERROR: no se pudo seguir ALUMNO.txt hasta el archivo del registro."};
   struct stat datos;
   if (fstat(flujoAlumnos.descriptor, &datos) != 0) return {NO_LEIDO};
-  if (!crearTemporal(copia, temporal.c_str(), &datos)) return {causaTemporal(errno)};
+  if (datos.st_nlink > 1) return {" ERROR: ALUMNO.txt tiene otros enlaces duros: no se reescribe."};
+  if (!crearTemporal(copia, temporal.c_str(), flujoAlumnos.descriptor))
+    return {" ERROR: no se pudo crear TEMPORAL.txt (permisos o disco lleno)."};
   if (const char* causa = copiarSinCodigo()) {
     descartarTemporal(copia);
     return {causa};
@@ -132,9 +147,20 @@ Fallo reescribir() {
   const int error = errno;
   cerrar(copia);
   if (renombrado) return {};
-  if (error == ESTALE) return {" ERROR: TEMPORAL.txt fue cambiado por otro durante la copia."};
-  return {" ERROR: no se pudo dar a TEMPORAL.txt el nombre ALUMNO.txt.",
-          " El alumno NO fue eliminado; la copia sin el queda en TEMPORAL.txt."};
+  const std::string nombre = nombreDeCopia();
+  if (error == ESTALE) {
+    std::snprintf(textoCausa, sizeof textoCausa, " ERROR: %s fue cambiado por otro durante la copia.",
+                  nombre.c_str());
+    return {textoCausa};
+  }
+  std::snprintf(textoCausa, sizeof textoCausa, " ERROR: no se pudo dar a %s el nombre ALUMNO.txt.",
+                nombre.c_str());
+  // The longer name of a scratch file of its own fits the row only without "sin el".
+  std::snprintf(textoConsecuencia, sizeof textoConsecuencia,
+                largoDeRenglon(nombre, " El alumno NO fue eliminado; la copia sin el queda en %s.",
+                               " El alumno NO fue eliminado; la copia queda en %s."),
+                nombre.c_str());
+  return {textoCausa, textoConsecuencia};
 }
 
 // Rewrites the student file without every record whose code is codigoBorrar,
@@ -150,7 +176,8 @@ bool depurarArchivo() {
     const int error = errno;
     cerrar(flujoAlumnos, false);
     if (error == ENOENT) return sinArchivo();  // removed while this terminal waited
-    return noEliminado(" ERROR: no se pudo bloquear ALUMNO.txt para reescribirlo.");
+    return noEliminado(error == ENOLCK ? SIN_CERROJOS
+                                       : " ERROR: no se pudo bloquear ALUMNO.txt para reescribirlo.");
   }
   const Fallo fallo = reescribir();
   desbloquear(flujoAlumnos);

@@ -230,21 +230,6 @@ bool rutasDelRegistro(const Clase& clase, std::string& registro, std::string& te
   return true;
 }
 
-// The scratch name is the deletion's, for every file: a deletion of
-// students may hold it for the moment its rewrite takes, while this import
-// holds another file's lock. Waits for it (never holding it while waiting
-// for a lock, so no two wait on each other) up to a bound.
-bool crearTemporalCompartido(const std::string& temporal, const struct stat& modelo) {
-  constexpr int ESPERA_MAXIMA_MS = 30000, PASO_MS = 20;
-  for (int esperado = 0;; esperado += PASO_MS) {
-    if (crearTemporal(flujoTemporal, temporal.c_str(), &modelo)) return true;
-    if (errno != EBUSY || esperado >= ESPERA_MAXIMA_MS) return false;
-    if (esperado == 0) avisar(temporal + " esta en uso por otra reescritura; esperando...");
-    const timespec paso{0, PASO_MS * 1000000L};
-    nanosleep(&paso, nullptr);
-  }
-}
-
 // With the register locked: stored records and new rows into the scratch
 // file, synced, renamed over the register. Empty when done, else why not;
 // refused rows leave it empty too, with the scratch file dropped.
@@ -252,9 +237,11 @@ std::string reescribir(Importacion& im) {
   std::string registro, temporal;
   if (!rutasDelRegistro(im.clase, registro, temporal) || !nombraAlArchivo(registro.c_str(), flujoRegistro.descriptor))
     return std::string("no se pudo seguir ") + im.clase.archivo + " hasta el archivo del registro";
-  struct stat datos;
-  if (fstat(flujoRegistro.descriptor, &datos) != 0) return std::strerror(errno);
-  if (!crearTemporalCompartido(temporal, datos)) return "no se pudo crear " + temporal + ": " + std::strerror(errno);
+  // The scratch file takes the register's owner, mode, ACL and attributes.
+  // When a deletion holds the scratch name (it is the same for every file)
+  // or anything else has taken it, the scratch file gets a name of its own.
+  if (!crearTemporal(flujoTemporal, temporal.c_str(), flujoRegistro.descriptor))
+    return "no se pudo crear " + temporal + ": " + std::strerror(errno);
   avisarSobrante(flujoRegistro, im.clase);
   rebobinar(flujoRegistro);
   unsigned char guardado[64];
@@ -268,16 +255,17 @@ std::string reescribir(Importacion& im) {
   for (std::size_t i = 0; escrito && motivo.empty() && im.rechazos.empty() && i < im.nuevos.size(); i += im.clase.tamano)
     escrito = escribirRegistro(flujoTemporal, im.nuevos.data() + i, im.clase.tamano);
   if (motivo.empty() && (!escrito || !sincronizarTemporal(flujoTemporal)))
-    motivo = "no se pudo escribir " + temporal + ": " + std::strerror(errno);
+    motivo = "no se pudo escribir " + flujoTemporal.nombre + ": " + std::strerror(errno);
   if (!motivo.empty() || !im.rechazos.empty()) {
     descartarTemporal(flujoTemporal);
     return motivo;
   }
   const bool renombrado = ponerEnLugarDe(flujoTemporal, registro.c_str());
   const int error = errno;
+  const std::string copia = flujoTemporal.nombre;  // TEMPORAL.txt, or a name of its own when that one is taken
   if (!renombrado) descartarTemporal(flujoTemporal);
   cerrar(flujoTemporal);
-  if (!renombrado) return "no se pudo poner " + temporal + " en lugar de " + registro + ": " + std::strerror(error);
+  if (!renombrado) return "no se pudo poner " + copia + " en lugar de " + registro + ": " + std::strerror(error);
   return {};
 }
 

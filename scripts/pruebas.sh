@@ -12,6 +12,8 @@ paquetes=(cmake g++ make pkg-config libgtest-dev libvterm-dev)
 # The fuzz targets: clang with its sanitizer runtimes, and llvm for the
 # symbolizer, so that a crash comes with a readable stack.
 paquetes+=(clang libclang-rt-14-dev llvm)
+# setfacl, for the test of a deletion that keeps the register's ACL.
+paquetes+=(acl)
 # Building and checking the Debian package and its manual pages.
 paquetes+=(dpkg-dev file groff-base mandoc)
 faltan=()

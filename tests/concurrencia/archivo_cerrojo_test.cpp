@@ -215,22 +215,24 @@ TEST_F(ArchivoCerrojo, UnaEsperaSeCuentaAntesYDespues) {
 }
 
 // Which leftovers under the scratch name are cleared for a new scratch file,
-// and that the new one has the model's mode before anything is written.
+// that a name taken by anything else gives the scratch file a name of its
+// own beside it (the leftover untouched), and that the new one has the
+// model's mode before anything is written.
 TEST_F(ArchivoCerrojo, UnTemporalSobranteSeQuitaSoloSiEsPropioYLibre) {
   struct Caso {
     const char* nombre;
     std::function<int()> preparar;  // returns a descriptor to keep open, or -1
-    int error;                      // 0: created
+    bool nombrePropio;              // the name is left to what was there
     bool necesitaRoot;
   };
   const Caso casos[] = {
-      {"none", [] { return -1; }, 0, false},
+      {"none", [] { return -1; }, false, false},
       {"this user's, left by a rewrite cut short",
        [] {
          registros::escribirArchivo(TEMPORAL, "resto");
          return -1;
        },
-       0, false},
+       false, false},
       {"this user's, held by a rewrite in course",
        [] {
          registros::escribirArchivo(TEMPORAL, "en curso");
@@ -241,48 +243,53 @@ TEST_F(ArchivoCerrojo, UnTemporalSobranteSeQuitaSoloSiEsPropioYLibre) {
          fcntl(fd, F_OFD_SETLK, &c);
          return fd;
        },
-       EBUSY, false},
+       true, false},
       {"another user's",
        [] {
          registros::escribirArchivo(TEMPORAL, "ajeno");
          [[maybe_unused]] const int dado = chown(TEMPORAL, 4242, 4242);
          return -1;
        },
-       EPERM, true},
+       true, true},
       {"a symbolic link",
        [] {
          [[maybe_unused]] const int hecho = symlink(ARCHIVO, TEMPORAL);
          return -1;
        },
-       ELOOP, false},
+       true, false},
   };
   registros::escribirArchivo(ARCHIVO, registro('a'));
   chmod(ARCHIVO, 0640);
-  struct stat modelo;
-  ASSERT_EQ(stat(ARCHIVO, &modelo), 0);
+  const int modelo = open(ARCHIVO, O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(modelo, 0);
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     if (caso.necesitaRoot && geteuid() != 0) continue;
     std::error_code ec;
     fs::remove(TEMPORAL, ec);
     const int abierto = caso.preparar();
-    errno = 0;
-    const bool creado = crearTemporal(temporal, TEMPORAL, &modelo);
-    EXPECT_EQ(creado, caso.error == 0);
-    if (caso.error == 0) {
-      struct stat datos;
-      ASSERT_EQ(stat(TEMPORAL, &datos), 0);
-      EXPECT_EQ(datos.st_mode & 07777, 0640u);
-      EXPECT_EQ(datos.st_size, 0);
-      EXPECT_FALSE(concurrencia::libre(TEMPORAL)) << "locked while it is written";
-      descartarTemporal(temporal);
-      EXPECT_FALSE(registros::existe(TEMPORAL));
+    struct stat antes {};
+    const bool habia = lstat(TEMPORAL, &antes) == 0;
+    ASSERT_TRUE(crearTemporal(temporal, TEMPORAL, modelo)) << strerror(errno);
+    const std::string nombre = temporal.nombre;
+    if (caso.nombrePropio) {
+      EXPECT_EQ(nombre.rfind(std::string(TEMPORAL) + ".", 0), 0u) << nombre;
+      struct stat despues {};
+      ASSERT_EQ(lstat(TEMPORAL, &despues), 0) << "left where it was";
+      EXPECT_TRUE(habia && despues.st_ino == antes.st_ino && despues.st_size == antes.st_size);
     } else {
-      EXPECT_EQ(errno, caso.error);
-      EXPECT_TRUE(registros::existe(TEMPORAL)) << "left where it was";
+      EXPECT_EQ(nombre, TEMPORAL);
     }
+    struct stat datos;
+    ASSERT_EQ(stat(nombre.c_str(), &datos), 0);
+    EXPECT_EQ(datos.st_mode & 07777, 0640u);
+    EXPECT_EQ(datos.st_size, 0);
+    EXPECT_FALSE(concurrencia::libre(nombre)) << "locked while it is written";
+    descartarTemporal(temporal);
+    EXPECT_FALSE(registros::existe(nombre));
     if (abierto >= 0) close(abierto);
   }
+  close(modelo);
 }
 
 }  // namespace

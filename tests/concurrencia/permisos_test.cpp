@@ -1,8 +1,8 @@
 // The deletion's rewrite among several users of one register: the new
 // register keeps the old one's mode, group and (where the system allows)
 // owner, its scratch file has them before it holds any record, a scratch
-// name taken by another user is never used, and a register kept behind a
-// symbolic link is rewritten where it lives. The programs run as
+// name taken by another user is never used nor blocks the deletion, and a
+// register kept behind a symbolic link is rewritten where it lives. The programs run as
 // unprivileged users; the tests need root to give files away.
 #include <fcntl.h>
 #include <grp.h>
@@ -125,45 +125,85 @@ TEST(PermisosEliminacion, LaCopiaTieneElModoYElGrupoAntesDeLosRegistros) {
   }
 }
 
-// A "TEMPORAL.txt" that another user made, and holds open, in a directory
-// everybody may write to, sticky or not: the deletion says so and changes
-// nothing. The file is not removed, not emptied, never put in the
-// register's place, and what its owner writes through the open descriptor
-// later never reaches the register.
-TEST(PermisosEliminacion, UnTemporalDeOtroUsuarioNoSeUsaNiSeBorra) {
+// A "TEMPORAL.txt" that another user planted in a directory everybody may
+// write to, sticky or not (a file held open, a link to a file of the user's
+// or to nothing, a directory), or left by that user's killed deletion: the
+// deletion is made all the same, through a scratch file of its own beside
+// the register. What was planted is not removed, not emptied, not followed
+// and never put in the register's place; what its owner writes through the
+// open descriptor later never reaches the register; no scratch file is left.
+TEST(PermisosEliminacion, UnTemporalPlantadoNoBloqueaLaEliminacion) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files to other users";
-  const std::string causa = " ERROR: TEMPORAL.txt es de otro usuario: no se usa ni se borra.";
+  struct Plantado {
+    const char* caso;
+    std::function<void(const std::string& temporal, const std::string& victima)> plantar;
+  };
+  const Plantado plantados[] = {
+      {"a file held open",
+       [](const std::string& t, const std::string&) {
+         registros::escribirArchivo(t, "del otro");
+         darA(t, {OTRO, OTRO, 0666});
+       }},
+      {"left by a killed deletion",
+       [](const std::string& t, const std::string&) {
+         registros::escribirArchivo(t, registros::registro(ANA));
+         darA(t, {OTRO, OTRO, 0600});
+       }},
+      {"a link to the user's file",
+       [](const std::string& t, const std::string& v) {
+         ASSERT_EQ(symlink(v.c_str(), t.c_str()), 0);
+         ASSERT_EQ(lchown(t.c_str(), OTRO, OTRO), 0);
+       }},
+      {"a link to nothing", [](const std::string& t, const std::string& v) {
+         ASSERT_EQ(symlink((v + ".nuevo").c_str(), t.c_str()), 0);
+         ASSERT_EQ(lchown(t.c_str(), OTRO, OTRO), 0);
+       }},
+      {"a directory", [](const std::string& t, const std::string&) {
+         ASSERT_TRUE(fs::create_directory(t));
+         ASSERT_EQ(chown(t.c_str(), OTRO, OTRO), 0);
+       }},
+  };
   for (mode_t directorio : {mode_t{0777}, mode_t{01777}}) {
-    SCOPED_TRACE(directorio == 0777 ? "directory 0777" : "sticky directory 1777");
-    const DirectorioTemporal dir(directorio);
-    const std::string ruta = dir.archivo("ALUMNO.txt");
-    const std::string temporal = dir.archivo("TEMPORAL.txt");
-    const std::string antes = registros::registros({ANA, BETO, CIRO});
-    registros::escribirArchivo(ruta, antes);
-    darA(ruta, {NADIE, GRUPO_NADIE, 0644});
-    const std::string plantado = "del otro";
-    registros::escribirArchivo(temporal, plantado);
-    darA(temporal, {OTRO, OTRO, 0666});
-    const int abierto = open(temporal.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(abierto, 0);
-    const auto nodoRegistro = concurrencia::nodoDe(ruta);
-    const auto nodoPlantado = concurrencia::nodoDe(temporal);
+    for (const Plantado& p : plantados) {
+      SCOPED_TRACE(std::string(directorio == 0777 ? "directory 0777, " : "sticky directory 1777, ") + p.caso);
+      const DirectorioTemporal base(0755);
+      const std::string compartido = base.archivo("compartido");
+      ASSERT_TRUE(fs::create_directory(compartido));
+      chmod(compartido.c_str(), directorio);
+      const std::string victima = base.archivo("victima");
+      registros::escribirArchivo(victima, "no me toques");
+      darA(victima, {NADIE, GRUPO_NADIE, 0644});
+      const std::string ruta = compartido + "/ALUMNO.txt";
+      const std::string temporal = compartido + "/TEMPORAL.txt";
+      registros::escribirArchivo(ruta, registros::registros({ANA, BETO, CIRO}));
+      darA(ruta, {NADIE, GRUPO_NADIE, 0644});
+      p.plantar(temporal, victima);
+      struct stat antes {};
+      ASSERT_EQ(lstat(temporal.c_str(), &antes), 0);
+      const int abierto = open(temporal.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
 
-    auto s = sesiones::enLaPregunta(dir, BETO.codigo, registros::comoNadie);
-    ASSERT_TRUE(pantalla::teclear(*s, "S"));
-    EXPECT_EQ(s->texto(10, 20, static_cast<int>(causa.size())), causa) << s->volcado();
-    EXPECT_TRUE(s->contiene(datos::NO_ELIMINADO, 21)) << s->volcado();
-    ASSERT_TRUE(pantalla::teclearTodo(*s, {"1", "2"}));
-    EXPECT_FALSE(s->contiene(datos::ELIMINADO)) << s->volcado();
-    EXPECT_TRUE(pantalla::menuVisible(*s)) << s->volcado();
+      arnes::Sesion s({.programa = RUTA_PREGUNTA1, .directorio = compartido, .antesDeExec = registros::comoNadie});
+      ASSERT_TRUE(pantalla::abrirOpcion(s, "5"));
+      ASSERT_TRUE(pantalla::teclearTodo(s, {BETO.codigo + "\r", "S"}));
+      EXPECT_TRUE(sesiones::terminarEliminacion(s));
 
-    const std::string tarde = registros::registro(CIRO);
-    ASSERT_EQ(pwrite(abierto, tarde.data(), tarde.size(), 0), static_cast<ssize_t>(tarde.size()));
-    close(abierto);
-    EXPECT_EQ(registros::leerArchivoOVacio(ruta), antes);
-    EXPECT_EQ(concurrencia::nodoDe(ruta), nodoRegistro);
-    EXPECT_EQ(concurrencia::nodoDe(temporal), nodoPlantado);
-    EXPECT_EQ(estadoDe(temporal), (Estado{OTRO, OTRO, 0666}));
+      if (abierto >= 0) {
+        const std::string tarde = registros::registro(BETO);
+        ASSERT_EQ(pwrite(abierto, tarde.data(), tarde.size(), 0), static_cast<ssize_t>(tarde.size()));
+        close(abierto);
+      }
+      EXPECT_EQ(registros::leerCampos(registros::leerArchivoOVacio(ruta)), registros::leerCampos(registros::registros({ANA, CIRO})));
+      EXPECT_EQ(estadoDe(ruta), (Estado{NADIE, GRUPO_NADIE, 0644}));
+      struct stat despues {};
+      ASSERT_EQ(lstat(temporal.c_str(), &despues), 0) << "the planted name is left";
+      EXPECT_EQ(despues.st_ino, antes.st_ino);
+      EXPECT_EQ(despues.st_uid, OTRO);
+      EXPECT_EQ(registros::leerArchivoOVacio(victima), "no me toques");
+      EXPECT_FALSE(registros::existe(victima + ".nuevo"));
+      int nombres = 0;
+      for ([[maybe_unused]] const auto& e : fs::directory_iterator(compartido)) ++nombres;
+      EXPECT_EQ(nombres, 2) << "ALUMNO.txt and the planted name, no scratch file left";
+    }
   }
 }
 

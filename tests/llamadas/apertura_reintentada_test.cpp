@@ -97,7 +97,8 @@ TEST(AperturaReintentada, Pregunta1AgregaTrasLoGuardadoSinCrear) {
       EXPECT_TRUE(registros::leerArchivo(dir.archivo("ALUMNO.txt")) == antes + registros::registro(NUEVO))
           << "the new student after the two stored, in the one register";
       const auto abiertas = aperturas(log);
-      EXPECT_EQ(abiertas.size(), static_cast<size_t>(c.veces) + (reemplazado ? 2 : 1));
+      // One more: at the append's lock, another open of the file checks that it is refused the lock.
+      EXPECT_EQ(abiertas.size(), static_cast<size_t>(c.veces) + (reemplazado ? 2 : 1) + 1);
       for (const auto& l : abiertas) EXPECT_NE(l["creado"], "1") << l.linea;
     }
   }

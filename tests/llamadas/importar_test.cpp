@@ -161,7 +161,7 @@ class Corte {
       if (l["creado"] == "1") enlazar(base(l["ruta"]), ino);
     } else if ((l.nombre == "write" || l.nombre == "pwrite") && l["tipo"] == "reg" && l.bien()) {
       escritos_[ino] += std::stoll(l["r"]);
-      if (ino == enlaces_[nombre_] && !bloqueados_.count(ino)) falta("the register written with no lock on it", l);
+      if (ino == enlaces_[nombre_] && !bloqueado(ino)) falta("the register written with no lock on it", l);
     } else if ((l.nombre == "write" || l.nombre == "pwrite") && l["tipo"] != "reg") {
       // Someone is told something: what was done must be settled by now.
       const std::set<Estado> e = posibles();
@@ -173,14 +173,15 @@ class Corte {
         sincronizados_[ino] = escritos_[ino];
       }
     } else if (l.nombre == "rename" && l.bien()) {
-      if (base(l["destino"]) == nombre_ && !bloqueados_.count(enlaces_[nombre_]))
+      if (base(l["destino"]) == nombre_ && !bloqueado(enlaces_[nombre_]))
         falta("the register replaced with no lock on it held", l);
       enlazar(base(l["origen"]), "");
       enlazar(base(l["destino"]), ino);
     } else if (l.nombre == "cerrojo" && l.bien()) {
-      if (l["cerrojo"] == "UN") bloqueados_.erase(ino); else bloqueados_.insert(ino);
+      if (l["cerrojo"] == "UN") bloqueados_.erase({l["fd"], ino}); else bloqueados_.insert({l["fd"], ino});
     } else if (l.nombre == "close") {
-      bloqueados_.erase(ino);
+      // A lock goes with its own descriptor; another open of the file, closed, leaves it.
+      bloqueados_.erase({l["fd"], ino});
     }
     for (Estado e : posibles()) {
       vistos_.insert(e);
@@ -233,12 +234,18 @@ class Corte {
 
   void falta(const std::string& que, const Llamada& l) { faltas_.push_back(que + "\n    at: " + l.linea); }
 
+  bool bloqueado(const std::string& ino) const {
+    for (const auto& [fd, i] : bloqueados_)
+      if (i == ino) return true;
+    return false;
+  }
+
   std::string nombre_, original_;
   long long antes_, conFilas_;
   std::map<std::string, std::string> enlaces_;            // name -> inode it has now ("" none)
   std::map<std::string, std::set<std::string>> posibles_; // name -> inodes it may have on disk
   std::map<std::string, long long> escritos_, sincronizados_;  // inode -> bytes written, bytes synced
-  std::set<std::string> bloqueados_;
+  std::set<std::pair<std::string, std::string>> bloqueados_;  // descriptor and inode of each lock held
   std::set<Estado> vistos_;
   std::vector<std::string> faltas_;
 };

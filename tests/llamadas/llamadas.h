@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "alcanzable.h"
 #include "arnes.h"
 
 namespace llamadas {
@@ -70,6 +71,14 @@ inline arnes::Opciones conLecturaFallida(arnes::Opciones o, const std::string& n
   o.entorno["LLAMADAS_FALLA_LECTURA"] = nombre;
   o.entorno["LLAMADAS_FALLA_APERTURA"] = std::to_string(apertura);
   o.entorno["LLAMADAS_FALLA_BYTE"] = std::to_string(desde);
+  return o;
+}
+
+// To options made by conLibreria, for a program run as another user: the
+// library preloaded from a copy that every user can reach (the log's
+// directory must let that user write, too).
+inline arnes::Opciones conLibreriaAlcanzable(arnes::Opciones o) {
+  o.entorno["LD_PRELOAD"] = arnes::copiaAlcanzable(RUTA_REGISTRO_LLAMADAS);
   return o;
 }
 

@@ -7,9 +7,14 @@
 // - the scratch file of a deletion is synced before it is renamed over the
 //   register, and the directory is synced after the rename, before the
 //   screen or a wait;
+// - where the directory cannot be opened to be synced (the user may write
+//   it but not read it), its whole file system is synced in its place;
 // - no lock is held while the program waits for a key or a line, and every
 //   append and the rename are made under one.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iostream>
@@ -41,6 +46,7 @@ struct Revision {
   int escriturasTemporal = 0;
   int renombres = 0;                             // TEMPORAL.txt over ALUMNO.txt, made
   int sincronizacionesDirectorio = 0;
+  int sincronizacionesSistema = 0;               // syncfs: every file and directory of the file system
   int esperas = 0;
   int cerrojos = 0;                              // write locks taken
 };
@@ -59,19 +65,21 @@ class Revisor {
     } else if (l.nombre == "espera" && l["tipo"] != "reg") {
       ++r_.esperas;
       aLaVista(l, true);
-    } else if ((l.nombre == "fsync" || l.nombre == "fdatasync") && l.bien()) {
+    } else if ((l.nombre == "fsync" || l.nombre == "fdatasync" || l.nombre == "syncfs") && l.bien()) {
       sincronizado(l, ino);
     } else if (l.nombre == "rename" && l.bien()) {
       renombre(l);
     } else if (l.nombre == "cerrojo" && l.bien()) {
       if (l["cerrojo"] == "UN") {
-        bloqueados_.erase(ino);
+        bloqueados_.erase({l["fd"], ino});
       } else {
-        bloqueados_.insert(ino);
+        bloqueados_.insert({l["fd"], ino});
         if (l["cerrojo"] == "WR") ++r_.cerrojos;
       }
     } else if (l.nombre == "close") {
-      bloqueados_.erase(ino);  // the lock of a description goes with its last descriptor
+      // The lock of a description goes with its descriptor (none is
+      // duplicated); another open of the same file, closed, leaves it.
+      bloqueados_.erase({l["fd"], ino});
     }
   }
 
@@ -91,7 +99,7 @@ class Revisor {
       ++r_.escriturasTemporal;
       if (bloqueados_.empty()) falta("the scratch file is written with no lock held", l);
     } else if (esDeDatos(n)) {
-      if (!bloqueados_.count(ino)) falta("a record appended to " + n + " without its lock", l);
+      if (!bloqueado(ino)) falta("a record appended to " + n + " without its lock", l);
       agregadosSinSync_[ino].push_back(n + " " + l["bytes"]);
     }
     pendientes_[ino] = l.linea;
@@ -99,6 +107,16 @@ class Revisor {
   }
 
   void sincronizado(const Llamada& l, const std::string& ino) {
+    if (l.nombre == "syncfs") {
+      ++r_.sincronizacionesSistema;
+      directorioDebido_.clear();
+      creados_.clear();
+      pendientes_.clear();
+      for (const auto& [archivo, agregados] : agregadosSinSync_)
+        for (const std::string& a : agregados) ++r_.agregados[a];
+      agregadosSinSync_.clear();
+      return;
+    }
     if (l["tipo"] == "dir") {
       ++r_.sincronizacionesDirectorio;
       directorioDebido_.clear();
@@ -133,7 +151,7 @@ class Revisor {
       if (escritos_.count(ino)) falta(cuando + " with " + nombre(ino) + " created and written, its directory not synced", l);
     std::erase_if(creados_, [this](const std::string& ino) { return escritos_.count(ino) > 0; });
     if (espera)
-      for (const std::string& ino : bloqueados_) falta("waiting for input with the lock of " + nombre(ino) + " held", l);
+      for (const auto& [fd, ino] : bloqueados_) falta("waiting for input with the lock of " + nombre(ino) + " held", l);
   }
 
   Revision r_;
@@ -142,7 +160,13 @@ class Revisor {
   std::map<std::string, std::vector<std::string>> agregadosSinSync_;
   std::set<std::string> creados_;   // created by the program, directory not synced since
   std::set<std::string> escritos_;
-  std::set<std::string> bloqueados_;
+  std::set<std::pair<std::string, std::string>> bloqueados_;  // descriptor and inode of each lock held
+
+  bool bloqueado(const std::string& ino) const {
+    for (const auto& [fd, i] : bloqueados_)
+      if (i == ino) return true;
+    return false;
+  }
   std::string directorioDebido_;   // a rename that no directory sync has followed yet
 };
 
@@ -158,10 +182,26 @@ struct Paso {
   std::string pantalla;  // empty: only the wait
 };
 
-TEST(OrdenDeLlamadas, AltasYBajaSincronizanAntesDeConfirmarYNoEsperanConCerrojo) {
+// For antesDeExec: when the tests run as root, the child becomes nobody, to
+// whom the modes of a directory apply.
+void comoNadie() {
+  if (geteuid() != 0) return;
+  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+}
+
+// The steps below in a directory of `modoDirectorio`, run by nobody when the
+// directory is `ilegible` to the program's user; then the calls checked.
+void recorrerYRevisar(mode_t modoDirectorio, bool ilegible) {
   arnes::DirectorioTemporal dir, notas;
+  chmod(dir.ruta().c_str(), modoDirectorio);
+  chmod(notas.ruta().c_str(), 0777);
   const std::string registro = notas.archivo("llamadas.log");
-  arnes::Sesion s(llamadas::conLibreria({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()}, registro));
+  arnes::Opciones opciones = llamadas::conLibreria({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()}, registro);
+  if (ilegible) {
+    opciones.antesDeExec = comoNadie;
+    opciones = llamadas::conLibreriaAlcanzable(opciones);
+  }
+  arnes::Sesion s(opciones);
   ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
 
   const Paso pasos[] = {
@@ -201,10 +241,34 @@ TEST(OrdenDeLlamadas, AltasYBajaSincronizanAntesDeConfirmarYNoEsperanConCerrojo)
   EXPECT_EQ(r.agregados.at("NOTAALUMNO.txt 35"), 1) << todas;
   EXPECT_GE(r.escriturasTemporal, 1) << todas;
   EXPECT_EQ(r.renombres, 1) << todas;
-  EXPECT_GE(r.sincronizacionesDirectorio, 2) << "the new register's entry and the rename" << todas;
+  if (ilegible) {
+    EXPECT_EQ(r.sincronizacionesDirectorio, 0) << todas;
+    EXPECT_GE(r.sincronizacionesSistema, 2) << "for the new register's entry and the rename" << todas;
+  } else {
+    EXPECT_GE(r.sincronizacionesDirectorio, 2) << "the new register's entry and the rename" << todas;
+  }
   EXPECT_GE(r.esperas, static_cast<int>(std::size(pasos))) << todas;
   EXPECT_GE(r.cerrojos, 4) << "each append and the rewrite take a write lock" << todas;
-  if (HasFailure()) std::cerr << "calls noted:\n" << todas;
+  if (testing::Test::HasFailure()) std::cerr << "calls noted:\n" << todas;
+}
+
+// Two students, a course, a grade record and a deletion in one run, in a
+// directory of the user's and in one that the user may write but not read
+// (mode 1733), where the directory cannot be opened to be synced.
+TEST(OrdenDeLlamadas, AltasYBajaSincronizanAntesDeConfirmarYNoEsperanConCerrojo) {
+  const struct {
+    const char* caso;
+    mode_t directorio;
+    bool ilegible;  // the program's user cannot read the directory
+  } casos[] = {
+      {"a directory of the user's", 0700, false},
+      {"a directory the user may write but not read (1733)", 01733, true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    if (c.ilegible && geteuid() != 0) continue;  // needs another user than the directory's owner
+    recorrerYRevisar(c.directorio, c.ilegible);
+  }
 }
 
 // The checker itself, on short made-up logs: each broken promise is seen.
@@ -230,6 +294,10 @@ TEST(OrdenDeLlamadas, ElRevisorVeCadaPromesaRota) {
       {"append, unlock, wait: not synced", {abrir, cerrojo, agregar, soltar, espera}, "not synced"},
       {"append, screen, then sync", {abrir, cerrojo, agregar, pantalla, sync, soltar, espera}, "writing to the screen"},
       {"append without the lock", {abrir, agregar, sync, espera}, "without its lock"},
+      {"another open of the file closed while its lock is held",
+       {abrir, cerrojo, "1 open ruta=ALUMNO.txt creat=0 excl=0 creado=0 fd=4 ino=1:10 tipo=reg r=4",
+        "1 close fd=4 ino=1:10 tipo=reg r=0", agregar, sync, soltar, espera},
+       ""},
       {"wait with the lock held", {abrir, cerrojo, agregar, sync, espera}, "lock of ALUMNO.txt held"},
       {"deletion done right",
        {abrir, cerrojo, temporal, copia, syncTemporal, renombre, syncDir, soltar, espera}, ""},
@@ -239,6 +307,10 @@ TEST(OrdenDeLlamadas, ElRevisorVeCadaPromesaRota) {
        {abrir, cerrojo, temporal, copia, syncTemporal, renombre, soltar, espera}, "directory was synced after a rename"},
       {"rename with no lock",
        {abrir, cerrojo, temporal, copia, syncTemporal, soltar, renombre, syncDir, espera}, "no lock held"},
+      {"created register written, its file system synced in place of the directory",
+       {"1 open ruta=ALUMNO.txt creat=1 excl=0 creado=1 fd=3 ino=1:10 tipo=reg r=3", cerrojo, agregar,
+        "1 syncfs fd=3 ino=1:10 tipo=reg r=0", soltar, espera},
+       ""},
       {"created register written, directory never synced",
        {"1 open ruta=ALUMNO.txt creat=1 excl=0 creado=1 fd=3 ino=1:10 tipo=reg r=3", cerrojo, agregar, sync, soltar,
         espera},

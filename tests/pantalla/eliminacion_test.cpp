@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -191,10 +192,6 @@ TEST(EliminarAlumno, FalloAntesDelRenombreNoTocaElRegistro) {
   const auto sinTemporal = [](const DirectorioTemporal& d) {
     EXPECT_FALSE(registros::existe(d.archivo("TEMPORAL.txt"))) << "the partial copy is removed";
   };
-  const auto enlaceIntacto = [](const DirectorioTemporal& d) {
-    EXPECT_TRUE(fs::is_symlink(d.archivo("TEMPORAL.txt")));
-    EXPECT_EQ(registros::leerArchivo(d.archivo("victima")), "no me toques");
-  };
   const Caso casos[] = {
       {"directorio de solo lectura",
        [](const DirectorioTemporal& d) {
@@ -204,32 +201,6 @@ TEST(EliminarAlumno, FalloAntesDelRenombreNoTocaElRegistro) {
        registros::comoNadie, " ERROR: no se pudo crear TEMPORAL.txt (permisos o disco lleno).", sinTemporal},
       {"disco lleno al escribir la copia", [](const DirectorioTemporal&) {}, registros::conLimiteArchivo(100),
        " ERROR: no se pudo escribir TEMPORAL.txt (disco lleno o sin permiso).", sinTemporal},
-      {"TEMPORAL.txt es un enlace",
-       [](const DirectorioTemporal& d) {
-         registros::escribirArchivo(d.archivo("victima"), "no me toques");
-         symlink("victima", d.archivo("TEMPORAL.txt").c_str());
-       },
-       {}, " ERROR: TEMPORAL.txt es un enlace o un archivo especial: no se usa.", enlaceIntacto},
-      {"TEMPORAL.txt es un enlace a nada",
-       [](const DirectorioTemporal& d) { symlink("nuevo", d.archivo("TEMPORAL.txt").c_str()); }, {},
-       " ERROR: TEMPORAL.txt es un enlace o un archivo especial: no se usa.",
-       [](const DirectorioTemporal& d) {
-         EXPECT_TRUE(fs::is_symlink(d.archivo("TEMPORAL.txt")));
-         EXPECT_FALSE(registros::existe(d.archivo("nuevo"))) << "nothing created through the link";
-       }},
-      {"TEMPORAL.txt tiene otro nombre",
-       [](const DirectorioTemporal& d) {
-         registros::escribirArchivo(d.archivo("victima"), "no me toques");
-         link(d.archivo("victima").c_str(), d.archivo("TEMPORAL.txt").c_str());
-       },
-       {}, " ERROR: TEMPORAL.txt es un enlace o un archivo especial: no se usa.",
-       [](const DirectorioTemporal& d) {
-         EXPECT_EQ(registros::leerArchivo(d.archivo("victima")), "no me toques");
-       }},
-      {"TEMPORAL.txt es un directorio",
-       [](const DirectorioTemporal& d) { fs::create_directory(d.archivo("TEMPORAL.txt")); }, {},
-       " ERROR: TEMPORAL.txt es un enlace o un archivo especial: no se usa.",
-       [](const DirectorioTemporal& d) { EXPECT_TRUE(fs::is_directory(d.archivo("TEMPORAL.txt"))); }},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -248,6 +219,68 @@ TEST(EliminarAlumno, FalloAntesDelRenombreNoTocaElRegistro) {
     ASSERT_TRUE(ultimaTecla(s));
     EXPECT_EQ(contenido(dir, "ALUMNO.txt"), antes);
     caso.comprobarTemporal(dir);
+  }
+}
+
+// Anything under the scratch name that the deletion may not reuse (a link
+// to a file or to nothing, a name of another file, a directory) is left as
+// it is, and the deletion is made through a scratch file of its own beside
+// the register, which is gone afterwards.
+TEST(EliminarAlumno, TemporalQueNoSePuedeUsarSeDejaYSeUsaOtro) {
+  struct Caso {
+    const char* nombre;
+    std::function<void(const DirectorioTemporal&)> preparar;
+    std::function<void(const DirectorioTemporal&)> comprobar;
+  };
+  const auto victimaIntacta = [](const DirectorioTemporal& d) {
+    EXPECT_EQ(registros::leerArchivo(d.archivo("victima")), "no me toques");
+  };
+  const Caso casos[] = {
+      {"TEMPORAL.txt es un enlace",
+       [](const DirectorioTemporal& d) {
+         registros::escribirArchivo(d.archivo("victima"), "no me toques");
+         symlink("victima", d.archivo("TEMPORAL.txt").c_str());
+       },
+       [&](const DirectorioTemporal& d) {
+         EXPECT_TRUE(fs::is_symlink(d.archivo("TEMPORAL.txt")));
+         victimaIntacta(d);
+       }},
+      {"TEMPORAL.txt es un enlace a nada",
+       [](const DirectorioTemporal& d) { symlink("nuevo", d.archivo("TEMPORAL.txt").c_str()); },
+       [](const DirectorioTemporal& d) {
+         EXPECT_TRUE(fs::is_symlink(d.archivo("TEMPORAL.txt")));
+         EXPECT_FALSE(registros::existe(d.archivo("nuevo"))) << "nothing created through the link";
+       }},
+      {"TEMPORAL.txt tiene otro nombre",
+       [](const DirectorioTemporal& d) {
+         registros::escribirArchivo(d.archivo("victima"), "no me toques");
+         link(d.archivo("victima").c_str(), d.archivo("TEMPORAL.txt").c_str());
+       },
+       victimaIntacta},
+      {"TEMPORAL.txt es un directorio",
+       [](const DirectorioTemporal& d) { fs::create_directory(d.archivo("TEMPORAL.txt")); },
+       [](const DirectorioTemporal& d) { EXPECT_TRUE(fs::is_directory(d.archivo("TEMPORAL.txt"))); }},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    DirectorioTemporal dir;
+    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO, CIRO}));
+    caso.preparar(dir);
+    std::set<std::string> antes;
+    for (const auto& e : fs::directory_iterator(dir.ruta())) antes.insert(e.path().filename());
+    Sesion s(opcionesPregunta1(dir));
+    ASSERT_TRUE(abrirEliminacion(s));
+    ASSERT_TRUE(teclear(s, "23456789b\r"));
+    ASSERT_TRUE(teclear(s, "S"));
+    ASSERT_TRUE(teclear(s, "1"));
+    EXPECT_EQ(s.texto(10, 13, 27), ELIMINADO) << s.volcado();
+    ASSERT_TRUE(teclear(s, "2"));
+    ASSERT_TRUE(ultimaTecla(s));
+    EXPECT_EQ(contenido(dir, "ALUMNO.txt"), registros::registros({ANA, CIRO}));
+    caso.comprobar(dir);
+    std::set<std::string> despues;
+    for (const auto& e : fs::directory_iterator(dir.ruta())) despues.insert(e.path().filename());
+    EXPECT_EQ(despues, antes) << "no scratch file left";
   }
 }
 
@@ -282,25 +315,40 @@ TEST(EliminarAlumno, RegistroTrasEnlaceSinLugarParaLaCopiaNoSeReemplaza) {
 // as nobody can write the copy but not rename it over root's file.
 TEST(EliminarAlumno, RenombreFallidoDejaLaCopiaEnTemporal) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to own the student file";
-  DirectorioTemporal dir;
-  const std::string antes = registros::registros({ANA, BETO, CIRO});
-  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
-  chmod(dir.archivo("ALUMNO.txt").c_str(), 0666);
-  dir.cambiarModo(01777);
-  Sesion s(opcionesPregunta1(dir, registros::comoNadie));
-  ASSERT_TRUE(abrirEliminacion(s));
-  ASSERT_TRUE(teclear(s, "12345678A\r"));
-  ASSERT_TRUE(teclear(s, "S"));
-  EXPECT_EQ(aviso(s, 20, " ERROR: no se pudo dar a TEMPORAL.txt el nombre ALUMNO.txt."),
-            " ERROR: no se pudo dar a TEMPORAL.txt el nombre ALUMNO.txt.")
-      << s.volcado();
-  EXPECT_EQ(aviso(s, 21, " El alumno NO fue eliminado; la copia sin el queda en TEMPORAL.txt."),
-            " El alumno NO fue eliminado; la copia sin el queda en TEMPORAL.txt.");
-  ASSERT_TRUE(teclear(s, "1"));
-  EXPECT_FALSE(s.contiene(ELIMINADO)) << s.volcado();
-  ASSERT_TRUE(ultimaTecla(s));
-  EXPECT_EQ(contenido(dir, "ALUMNO.txt"), antes);
-  EXPECT_EQ(contenido(dir, "TEMPORAL.txt"), registros::registros({BETO, CIRO}));
+  // TEMPORAL.txt free, or taken by a link: then the copy is left in the
+  // scratch file of its own, under the name the message gives.
+  for (bool tomado : {false, true}) {
+    SCOPED_TRACE(tomado ? "TEMPORAL.txt taken by a link" : "TEMPORAL.txt free");
+    DirectorioTemporal dir;
+    const std::string antes = registros::registros({ANA, BETO, CIRO});
+    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
+    chmod(dir.archivo("ALUMNO.txt").c_str(), 0666);
+    dir.cambiarModo(01777);
+    if (tomado) {
+      ASSERT_EQ(symlink("nuevo", dir.archivo("TEMPORAL.txt").c_str()), 0);
+    }
+    Sesion s(opcionesPregunta1(dir, registros::comoNadie));
+    ASSERT_TRUE(abrirEliminacion(s));
+    ASSERT_TRUE(teclear(s, "12345678A\r"));
+    ASSERT_TRUE(teclear(s, "S"));
+    std::string copia = "TEMPORAL.txt";
+    for (const auto& e : fs::directory_iterator(dir.ruta()))
+      if (e.path().filename().string().rfind("TEMPORAL.txt.", 0) == 0) copia = e.path().filename();
+    ASSERT_EQ(copia.size(), tomado ? 19u : 12u) << "the scratch file of its own, when TEMPORAL.txt is taken";
+    const std::string causa = " ERROR: no se pudo dar a " + copia + " el nombre ALUMNO.txt.";
+    const std::string queda = tomado ? " El alumno NO fue eliminado; la copia queda en " + copia + "."
+                                     : " El alumno NO fue eliminado; la copia sin el queda en TEMPORAL.txt.";
+    EXPECT_EQ(aviso(s, 20, causa), causa) << s.volcado();
+    EXPECT_EQ(aviso(s, 21, queda), queda);
+    ASSERT_TRUE(teclear(s, "1"));
+    EXPECT_FALSE(s.contiene(ELIMINADO)) << s.volcado();
+    ASSERT_TRUE(ultimaTecla(s));
+    EXPECT_EQ(contenido(dir, "ALUMNO.txt"), antes);
+    EXPECT_EQ(contenido(dir, copia.c_str()), registros::registros({BETO, CIRO}));
+    if (tomado) {
+      EXPECT_TRUE(fs::is_symlink(dir.archivo("TEMPORAL.txt")));
+    }
+  }
 }
 
 // Removed by someone else while the question waits: nothing is created and

@@ -319,33 +319,38 @@ TEST_F(Archivo, ElTemporalInformaUnaEscrituraFallida) {
     EXPECT_FALSE(terminado);
 }
 
+// Whatever else takes the scratch name is neither used, followed nor
+// removed: the scratch file gets a name of its own beside it.
 TEST_F(Archivo, ElTemporalNoSeAbreSobreOtraCosa) {
     const std::string ajeno = registros(2);
     struct Caso {
         const char* nombre;
         std::function<void()> preparar;
-        int errorEsperado;  // 0: any
     };
     const Caso casos[] = {
-        {"enlace simbolico a un archivo", [] { fs::create_symlink(ARCHIVO, TEMPORAL); }, ELOOP},
-        {"enlace simbolico colgante", [] { fs::create_symlink("NUEVO.txt", TEMPORAL); }, ELOOP},
-        {"enlace fisico", [] { fs::create_hard_link(ARCHIVO, TEMPORAL); }, 0},
-        {"tuberia", [] { mkfifo(TEMPORAL, 0644); }, 0},
-        {"directorio", [] { fs::create_directory(TEMPORAL); }, 0},
+        {"enlace simbolico a un archivo", [] { fs::create_symlink(ARCHIVO, TEMPORAL); }},
+        {"enlace simbolico colgante", [] { fs::create_symlink("NUEVO.txt", TEMPORAL); }},
+        {"enlace fisico", [] { fs::create_hard_link(ARCHIVO, TEMPORAL); }},
+        {"tuberia", [] { mkfifo(TEMPORAL, 0644); }},
+        {"directorio", [] { fs::create_directory(TEMPORAL); }},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nombre);
         escribirArchivo(ARCHIVO, ajeno);
         caso.preparar();
-        errno = 0;
-        EXPECT_FALSE(crearTemporal(temporal, TEMPORAL));
-        if (caso.errorEsperado != 0) {
-            EXPECT_EQ(errno, caso.errorEsperado);
-        }
+        const auto tipo = fs::symlink_status(TEMPORAL).type();
+        ASSERT_TRUE(crearTemporal(temporal, TEMPORAL));
+        EXPECT_EQ(temporal.nombre.rfind(std::string(TEMPORAL) + ".", 0), 0u) << temporal.nombre;
+        ASSERT_TRUE(escribirRegistro(temporal, registro(5).data(), TAM));
+        ASSERT_TRUE(sincronizarTemporal(temporal));
+        EXPECT_EQ(contenido(temporal.nombre.c_str()), registro(5));
+        descartarTemporal(temporal);
         EXPECT_LT(temporal.descriptor, 0);
+        EXPECT_EQ(fs::symlink_status(TEMPORAL).type(), tipo) << "left as it was";
         EXPECT_EQ(contenido(ARCHIVO), ajeno);
         EXPECT_FALSE(fs::exists("NUEVO.txt"));
         fs::remove_all(TEMPORAL);
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1) << "only the register left";
     }
 }
 
