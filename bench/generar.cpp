@@ -46,16 +46,16 @@ const char LETRAS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 uint64_t hasta(std::mt19937_64& azar, uint64_t n) { return azar() % n; }
 
 void ponerCodigo(char* codigo, uint64_t indice, char letra) {
-    const uint64_t numero = (indice * PASO + DESPLAZAMIENTO) % CODIGOS;
-    std::snprintf(codigo, 10, "%08llu", static_cast<unsigned long long>(numero));
-    codigo[8] = letra;
-    codigo[9] = '\0';
+  const uint64_t numero = (indice * PASO + DESPLAZAMIENTO) % CODIGOS;
+  std::snprintf(codigo, 10, "%08llu", static_cast<unsigned long long>(numero));
+  codigo[8] = letra;
+  codigo[9] = '\0';
 }
 
 void ponerNombre(std::mt19937_64& azar, char* campo) {
-    const uint64_t largo = hasta(azar, 11);  // 0 to 10 letters
-    for (uint64_t i = 0; i < largo; ++i) campo[i] = LETRAS[hasta(azar, 52)];
-    campo[largo] = '\0';
+  const uint64_t largo = hasta(azar, 11);  // 0 to 10 letters
+  for (uint64_t i = 0; i < largo; ++i) campo[i] = LETRAS[hasta(azar, 52)];
+  campo[largo] = '\0';
 }
 
 // The course and grade records as the files hold them (little-endian
@@ -63,14 +63,14 @@ void ponerNombre(std::mt19937_64& azar, char* campo) {
 // depend on where the programs keep their headers.
 #pragma pack(push, 1)
 struct CursoCrudo {
-    char codigo[6];
-    char nombre[40];
-    int32_t creditos;
+  char codigo[6];
+  char nombre[40];
+  int32_t creditos;
 };
 struct NotaCruda {
-    char codigoAlumno[9];
-    char codigoCurso[6];
-    int32_t notas[5];
+  char codigoAlumno[9];
+  char codigoCurso[6];
+  int32_t notas[5];
 };
 #pragma pack(pop)
 static_assert(sizeof(CursoCrudo) == 50 && sizeof(NotaCruda) == 35);
@@ -80,147 +80,148 @@ static_assert(sizeof(CursoCrudo) == 50 && sizeof(NotaCruda) == 35);
 constexpr uint64_t CODIGOS_CURSO = 52ull * 52 * 1000 * 52;
 
 void ponerCodigoCurso(char* codigo, uint64_t indice) {
-    uint64_t numero = (indice * PASO + DESPLAZAMIENTO) % CODIGOS_CURSO;
-    codigo[5] = LETRAS[numero % 52];
-    numero /= 52;
-    for (int i = 4; i >= 2; --i, numero /= 10) codigo[i] = static_cast<char>('0' + numero % 10);
-    codigo[1] = LETRAS[numero % 52];
-    codigo[0] = LETRAS[numero / 52];
+  uint64_t numero = (indice * PASO + DESPLAZAMIENTO) % CODIGOS_CURSO;
+  codigo[5] = LETRAS[numero % 52];
+  numero /= 52;
+  for (int i = 4; i >= 2; --i, numero /= 10) codigo[i] = static_cast<char>('0' + numero % 10);
+  codigo[1] = LETRAS[numero % 52];
+  codigo[0] = LETRAS[numero / 52];
 }
 
 [[noreturn]] void fallar(const char* nombre) {
-    std::perror(nombre);
-    std::exit(1);
+  std::perror(nombre);
+  std::exit(1);
 }
 
 bool numero(const char* texto, unsigned long long maximo, unsigned long long& valor) {
-    char* fin = nullptr;
-    errno = 0;
-    valor = std::strtoull(texto, &fin, 10);
-    return errno == 0 && *fin == '\0' && valor <= maximo;
+  char* fin = nullptr;
+  errno = 0;
+  valor = std::strtoull(texto, &fin, 10);
+  return errno == 0 && *fin == '\0' && valor <= maximo;
 }
 
 std::FILE* crear(const char* nombre) {
-    std::FILE* archivo = std::fopen(nombre, "wb");
-    if (!archivo) fallar(nombre);
-    static char bufer[1 << 20];
-    std::setvbuf(archivo, bufer, _IOFBF, sizeof bufer);
-    return archivo;
+  std::FILE* archivo = std::fopen(nombre, "wb");
+  if (!archivo) fallar(nombre);
+  static char bufer[1 << 20];
+  std::setvbuf(archivo, bufer, _IOFBF, sizeof bufer);
+  return archivo;
 }
 
 void escribir(std::FILE* archivo, const void* registro, size_t tamano, const char* nombre) {
-    if (std::fwrite(registro, tamano, 1, archivo) != 1) fallar(nombre);
+  if (std::fwrite(registro, tamano, 1, archivo) != 1) fallar(nombre);
 }
 
 void cerrar(std::FILE* archivo, const char* nombre) {
-    if (std::fclose(archivo) != 0) fallar(nombre);
+  if (std::fclose(archivo) != 0) fallar(nombre);
 }
 
 int alumnos(uint64_t cantidad, uint64_t desde, const char* nombre) {
-    std::FILE* archivo = crear(nombre);
-    std::mt19937_64 azar(SEMILLA);
-    char codigoMedio[10] = {};
-    for (uint64_t i = 0; i < cantidad; ++i) {
-        Alumno registro;
-        std::memset(&registro, 0, sizeof registro);
-        ponerCodigo(registro.codigo, desde + i, LETRAS[hasta(azar, 52)]);
-        ponerNombre(azar, registro.apellido);
-        ponerNombre(azar, registro.nombre);
-        registro.edad = static_cast<int32_t>(hasta(azar, 61));
-        if (i == cantidad / 2) std::memcpy(codigoMedio, registro.codigo, sizeof codigoMedio);
-        escribir(archivo, &registro, sizeof registro, nombre);
-    }
-    cerrar(archivo, nombre);
-    // Index `desde + cantidad` maps to digits that no index below it gives.
-    char codigoNuevo[10];
-    ponerCodigo(codigoNuevo, desde + cantidad, 'Z');
-    std::printf("%s\n%s\n", codigoMedio, codigoNuevo);
-    return 0;
+  std::FILE* archivo = crear(nombre);
+  std::mt19937_64 azar(SEMILLA);
+  char codigoMedio[10] = {};
+  for (uint64_t i = 0; i < cantidad; ++i) {
+    Alumno registro;
+    std::memset(&registro, 0, sizeof registro);
+    ponerCodigo(registro.codigo, desde + i, LETRAS[hasta(azar, 52)]);
+    ponerNombre(azar, registro.apellido);
+    ponerNombre(azar, registro.nombre);
+    registro.edad = static_cast<int32_t>(hasta(azar, 61));
+    if (i == cantidad / 2) std::memcpy(codigoMedio, registro.codigo, sizeof codigoMedio);
+    escribir(archivo, &registro, sizeof registro, nombre);
+  }
+  cerrar(archivo, nombre);
+  // Index `desde + cantidad` maps to digits that no index below it gives.
+  char codigoNuevo[10];
+  ponerCodigo(codigoNuevo, desde + cantidad, 'Z');
+  std::printf("%s\n%s\n", codigoMedio, codigoNuevo);
+  return 0;
 }
 
 int cursos(uint64_t cantidad, const char* nombre) {
-    std::FILE* archivo = crear(nombre);
-    std::mt19937_64 azar(SEMILLA + 1);
-    for (uint64_t i = 0; i < cantidad; ++i) {
-        CursoCrudo registro;
-        std::memset(&registro, 0, sizeof registro);
-        ponerCodigoCurso(registro.codigo, i);
-        ponerNombre(azar, registro.nombre);
-        registro.creditos = static_cast<int32_t>(1 + hasta(azar, 5));
-        escribir(archivo, &registro, sizeof registro, nombre);
-    }
-    cerrar(archivo, nombre);
-    return 0;
+  std::FILE* archivo = crear(nombre);
+  std::mt19937_64 azar(SEMILLA + 1);
+  for (uint64_t i = 0; i < cantidad; ++i) {
+    CursoCrudo registro;
+    std::memset(&registro, 0, sizeof registro);
+    ponerCodigoCurso(registro.codigo, i);
+    ponerNombre(azar, registro.nombre);
+    registro.creditos = static_cast<int32_t>(1 + hasta(azar, 5));
+    escribir(archivo, &registro, sizeof registro, nombre);
+  }
+  cerrar(archivo, nombre);
+  return 0;
 }
 
 // The whole records of a file, `tamano` bytes each.
 std::vector<char> leerTodo(const char* nombre, size_t tamano) {
-    std::FILE* archivo = std::fopen(nombre, "rb");
-    if (!archivo) fallar(nombre);
-    std::vector<char> datos;
-    char bloque[1 << 16];
-    for (size_t leidos; (leidos = std::fread(bloque, 1, sizeof bloque, archivo)) > 0;)
-        datos.insert(datos.end(), bloque, bloque + leidos);
-    if (std::ferror(archivo)) fallar(nombre);
-    std::fclose(archivo);
-    datos.resize(datos.size() / tamano * tamano);
-    if (datos.empty()) {
-        std::fprintf(stderr, "%s no tiene registros\n", nombre);
-        std::exit(1);
-    }
-    return datos;
+  std::FILE* archivo = std::fopen(nombre, "rb");
+  if (!archivo) fallar(nombre);
+  std::vector<char> datos;
+  char bloque[1 << 16];
+  for (size_t leidos; (leidos = std::fread(bloque, 1, sizeof bloque, archivo)) > 0;)
+    datos.insert(datos.end(), bloque, bloque + leidos);
+  if (std::ferror(archivo)) fallar(nombre);
+  std::fclose(archivo);
+  datos.resize(datos.size() / tamano * tamano);
+  if (datos.empty()) {
+    std::fprintf(stderr, "%s no tiene registros\n", nombre);
+    std::exit(1);
+  }
+  return datos;
 }
 
 int notas(uint64_t cantidad, const char* nombre, const char* nombreAlumnos, const char* nombreCursos) {
-    const std::vector<char> todosAlumnos = leerTodo(nombreAlumnos, sizeof(Alumno));
-    const std::vector<char> todosCursos = leerTodo(nombreCursos, sizeof(CursoCrudo));
-    const uint64_t cuantosAlumnos = todosAlumnos.size() / sizeof(Alumno);
-    const uint64_t cuantosCursos = todosCursos.size() / sizeof(CursoCrudo);
-    std::FILE* archivo = crear(nombre);
-    std::mt19937_64 azar(SEMILLA + 2);
-    for (uint64_t i = 0; i < cantidad; ++i) {
-        NotaCruda registro;
-        std::memset(&registro, 0, sizeof registro);
-        // A student code is 9 characters: it fills the field, no NUL.
-        std::memcpy(registro.codigoAlumno,
-                    todosAlumnos.data() + hasta(azar, cuantosAlumnos) * sizeof(Alumno) + offsetof(Alumno, codigo),
-                    sizeof registro.codigoAlumno);
-        std::memcpy(registro.codigoCurso, todosCursos.data() + hasta(azar, cuantosCursos) * sizeof(CursoCrudo),
-                    sizeof registro.codigoCurso);
-        for (int32_t& nota : registro.notas) nota = static_cast<int32_t>(hasta(azar, 21));
-        escribir(archivo, &registro, sizeof registro, nombre);
-    }
-    cerrar(archivo, nombre);
-    return 0;
+  const std::vector<char> todosAlumnos = leerTodo(nombreAlumnos, sizeof(Alumno));
+  const std::vector<char> todosCursos = leerTodo(nombreCursos, sizeof(CursoCrudo));
+  const uint64_t cuantosAlumnos = todosAlumnos.size() / sizeof(Alumno);
+  const uint64_t cuantosCursos = todosCursos.size() / sizeof(CursoCrudo);
+  std::FILE* archivo = crear(nombre);
+  std::mt19937_64 azar(SEMILLA + 2);
+  for (uint64_t i = 0; i < cantidad; ++i) {
+    NotaCruda registro;
+    std::memset(&registro, 0, sizeof registro);
+    // A student code is 9 characters: it fills the field, no NUL.
+    std::memcpy(registro.codigoAlumno,
+                todosAlumnos.data() + hasta(azar, cuantosAlumnos) * sizeof(Alumno) + offsetof(Alumno, codigo),
+                sizeof registro.codigoAlumno);
+    std::memcpy(registro.codigoCurso, todosCursos.data() + hasta(azar, cuantosCursos) * sizeof(CursoCrudo),
+                sizeof registro.codigoCurso);
+    for (int32_t& nota : registro.notas) nota = static_cast<int32_t>(hasta(azar, 21));
+    escribir(archivo, &registro, sizeof registro, nombre);
+  }
+  cerrar(archivo, nombre);
+  return 0;
 }
 
 int uso(const char* programa) {
-    std::fprintf(stderr,
-                 "uso: %s CANTIDAD ARCHIVO [DESDE]\n"
-                 "     %s cursos CANTIDAD ARCHIVO\n"
-                 "     %s notas CANTIDAD ARCHIVO ALUMNOS CURSOS\n",
-                 programa, programa, programa);
-    return 2;
+  std::fprintf(stderr,
+               "uso: %s CANTIDAD ARCHIVO [DESDE]\n"
+               "     %s cursos CANTIDAD ARCHIVO\n"
+               "     %s notas CANTIDAD ARCHIVO ALUMNOS CURSOS\n",
+               programa, programa, programa);
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    unsigned long long cantidad = 0, desde = 0;
-    const bool conTipo = argc > 1 && (std::strcmp(argv[1], "cursos") == 0 || std::strcmp(argv[1], "notas") == 0);
-    const char* textoCantidad = argc > 2 ? argv[conTipo ? 2 : 1] : "";
-    if (!numero(textoCantidad, CODIGOS - 1, cantidad) || cantidad == 0) {
-        if (argc > 2) std::fprintf(stderr, "CANTIDAD debe estar entre 1 y %llu\n", static_cast<unsigned long long>(CODIGOS - 1));
-        return uso(argv[0]);
+  unsigned long long cantidad = 0, desde = 0;
+  const bool conTipo = argc > 1 && (std::strcmp(argv[1], "cursos") == 0 || std::strcmp(argv[1], "notas") == 0);
+  const char* textoCantidad = argc > 2 ? argv[conTipo ? 2 : 1] : "";
+  if (!numero(textoCantidad, CODIGOS - 1, cantidad) || cantidad == 0) {
+    if (argc > 2)
+      std::fprintf(stderr, "CANTIDAD debe estar entre 1 y %llu\n", static_cast<unsigned long long>(CODIGOS - 1));
+    return uso(argv[0]);
+  }
+  if (!conTipo) {
+    if (argc != 3 && argc != 4) return uso(argv[0]);
+    if (argc == 4 && (!numero(argv[3], CODIGOS, desde) || desde + cantidad >= CODIGOS)) {
+      std::fprintf(stderr, "DESDE + CANTIDAD debe ser menor que %llu\n", static_cast<unsigned long long>(CODIGOS));
+      return 2;
     }
-    if (!conTipo) {
-        if (argc != 3 && argc != 4) return uso(argv[0]);
-        if (argc == 4 && (!numero(argv[3], CODIGOS, desde) || desde + cantidad >= CODIGOS)) {
-            std::fprintf(stderr, "DESDE + CANTIDAD debe ser menor que %llu\n", static_cast<unsigned long long>(CODIGOS));
-            return 2;
-        }
-        return alumnos(cantidad, desde, argv[2]);
-    }
-    if (std::strcmp(argv[1], "cursos") == 0) return argc == 4 ? cursos(cantidad, argv[3]) : uso(argv[0]);
-    return argc == 6 ? notas(cantidad, argv[3], argv[4], argv[5]) : uso(argv[0]);
+    return alumnos(cantidad, desde, argv[2]);
+  }
+  if (std::strcmp(argv[1], "cursos") == 0) return argc == 4 ? cursos(cantidad, argv[3]) : uso(argv[0]);
+  return argc == 6 ? notas(cantidad, argv[3], argv[4], argv[5]) : uso(argv[0]);
 }

@@ -12,10 +12,10 @@ static_assert(std::endian::native == std::endian::little,
 
 #pragma pack(push, 1)
 struct Alumno {
-    char codigo[15];    // 8 digits and a letter, NUL-terminated
-    char apellido[20];  // letters, NUL-terminated
-    char nombre[20];    // letters, NUL-terminated
-    int32_t edad;       // 0 to 60
+  char codigo[15];    // 8 digits and a letter, NUL-terminated
+  char apellido[20];  // letters, NUL-terminated
+  char nombre[20];    // letters, NUL-terminated
+  int32_t edad;       // 0 to 60
 };
 #pragma pack(pop)
 

@@ -1,13 +1,13 @@
 #include "archivo.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include "cerrojo.h"
 #include "sistema.h"
@@ -15,13 +15,13 @@
 namespace {
 
 void reiniciar(Flujo& flujo, int descriptor) {
-    flujo.descriptor = descriptor;
-    flujo.sinSincronizar = false;
-    flujo.cerrojoProbado = false;
-    flujo.error = 0;
-    flujo.inicio = 0;
-    flujo.fin = 0;
-    flujo.desplazamiento = 0;
+  flujo.descriptor = descriptor;
+  flujo.sinSincronizar = false;
+  flujo.cerrojoProbado = false;
+  flujo.error = 0;
+  flujo.inicio = 0;
+  flujo.fin = 0;
+  flujo.desplazamiento = 0;
 }
 
 bool abierto(const Flujo& flujo) { return flujo.descriptor >= 0; }
@@ -37,32 +37,32 @@ int pendientes[MAX_PENDIENTES];  // descriptors with records appended and not sy
 int cuantosPendientes = 0;
 
 void sincronizarPendientesAlTerminar() {
-    for (int i = 0; i < cuantosPendientes; ++i) fdatasync(pendientes[i]);
-    cuantosPendientes = 0;
+  for (int i = 0; i < cuantosPendientes; ++i) fdatasync(pendientes[i]);
+  cuantosPendientes = 0;
 }
 
 void quitarPendiente(int descriptor) {
-    for (int i = 0; i < cuantosPendientes; ++i)
-        if (pendientes[i] == descriptor) pendientes[i--] = pendientes[--cuantosPendientes];
+  for (int i = 0; i < cuantosPendientes; ++i)
+    if (pendientes[i] == descriptor) pendientes[i--] = pendientes[--cuantosPendientes];
 }
 
 // Notes a stream whose appends wait for their sync; a stream that cannot be
 // noted is synced now.
 bool anotarSinSincronizar(Flujo& flujo) {
-    if (flujo.sinSincronizar) return true;
-    static bool registrado = false;
-    if (!registrado) registrado = std::atexit(sincronizarPendientesAlTerminar) == 0;
-    if (!registrado || cuantosPendientes == MAX_PENDIENTES) return fdatasync(flujo.descriptor) == 0;
-    pendientes[cuantosPendientes++] = flujo.descriptor;
-    flujo.sinSincronizar = true;
-    return true;
+  if (flujo.sinSincronizar) return true;
+  static bool registrado = false;
+  if (!registrado) registrado = std::atexit(sincronizarPendientesAlTerminar) == 0;
+  if (!registrado || cuantosPendientes == MAX_PENDIENTES) return fdatasync(flujo.descriptor) == 0;
+  pendientes[cuantosPendientes++] = flujo.descriptor;
+  flujo.sinSincronizar = true;
+  return true;
 }
 
 bool sincronizarAgregados(Flujo& flujo) {
-    if (!flujo.sinSincronizar) return true;
-    quitarPendiente(flujo.descriptor);
-    flujo.sinSincronizar = false;
-    return fdatasync(flujo.descriptor) == 0;
+  if (!flujo.sinSincronizar) return true;
+  quitarPendiente(flujo.descriptor);
+  flujo.sinSincronizar = false;
+  return fdatasync(flujo.descriptor) == 0;
 }
 
 // A new file may be shared with the owner's group, as far as the umask
@@ -77,33 +77,37 @@ constexpr mode_t MODO_NUEVO = 0660;
 // did not exist is created and its directory entry synced, so that a record
 // reported stored in it is not lost with the name.
 int abrirUnaVez(const char* nombre, int modo, bool unSoloEnlace, bool crear) {
-    const int banderas = modo | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int descriptor = abrirSinEnlaceAjeno(nombre, banderas & ~O_CREAT);
-    bool creado = false;
-    if (descriptor < 0 && errno == ENOENT && crear && (modo & O_CREAT)) {
-        descriptor = abrirSinEnlaceAjeno(nombre, banderas | O_EXCL, MODO_NUEVO);
-        // EEXIST: made by another just now, or a link to a file yet to be.
-        if (descriptor < 0 && errno == EEXIST) descriptor = abrirSinEnlaceAjeno(nombre, banderas, MODO_NUEVO);
-        creado = descriptor >= 0;
-    }
-    // A FIFO that no one reads, or a device that is not there.
-    if (descriptor < 0 && errno == ENXIO) errno = EINVAL;
-    if (descriptor < 0) return -1;
-    struct stat datos;
-    int error = 0;
-    if (fstat(descriptor, &datos) != 0) error = errno;
-    else if (!S_ISREG(datos.st_mode)) error = S_ISDIR(datos.st_mode) ? EISDIR : EINVAL;
-    else if (unSoloEnlace && datos.st_nlink > 1) error = EMLINK;
-    else {
-        int estado = fcntl(descriptor, F_GETFL);
-        if (estado < 0 || fcntl(descriptor, F_SETFL, estado & ~O_NONBLOCK) != 0) error = errno;
-        // Best effort: the file is there all the same.
-        else if (creado) sincronizarDirectorioDe(nombre, descriptor);
-    }
-    if (error == 0) return descriptor;
-    close(descriptor);
-    errno = error;
-    return -1;
+  const int banderas = modo | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int descriptor = abrirSinEnlaceAjeno(nombre, banderas & ~O_CREAT);
+  bool creado = false;
+  if (descriptor < 0 && errno == ENOENT && crear && (modo & O_CREAT)) {
+    descriptor = abrirSinEnlaceAjeno(nombre, banderas | O_EXCL, MODO_NUEVO);
+    // EEXIST: made by another just now, or a link to a file yet to be.
+    if (descriptor < 0 && errno == EEXIST) descriptor = abrirSinEnlaceAjeno(nombre, banderas, MODO_NUEVO);
+    creado = descriptor >= 0;
+  }
+  // A FIFO that no one reads, or a device that is not there.
+  if (descriptor < 0 && errno == ENXIO) errno = EINVAL;
+  if (descriptor < 0) return -1;
+  struct stat datos;
+  int error = 0;
+  if (fstat(descriptor, &datos) != 0)
+    error = errno;
+  else if (!S_ISREG(datos.st_mode))
+    error = S_ISDIR(datos.st_mode) ? EISDIR : EINVAL;
+  else if (unSoloEnlace && datos.st_nlink > 1)
+    error = EMLINK;
+  else {
+    int estado = fcntl(descriptor, F_GETFL);
+    if (estado < 0 || fcntl(descriptor, F_SETFL, estado & ~O_NONBLOCK) != 0) error = errno;
+    // Best effort: the file is there all the same.
+    else if (creado)
+      sincronizarDirectorioDe(nombre, descriptor);
+  }
+  if (error == 0) return descriptor;
+  close(descriptor);
+  errno = error;
+  return -1;
 }
 
 // Right after another client of a network share renamed a new file over a
@@ -115,57 +119,57 @@ constexpr int REINTENTOS_APERTURA = 4;
 constexpr long PAUSA_APERTURA_NS = 5 * 1000000L;
 
 int abrirRegular(const char* nombre, int modo, bool unSoloEnlace) {
-    for (int intento = 0;; ++intento) {
-        const bool ultimo = intento == REINTENTOS_APERTURA;
-        const int descriptor = abrirUnaVez(nombre, modo, unSoloEnlace, ultimo);
-        if (descriptor >= 0 || (errno != ENOENT && errno != ESTALE) || ultimo) return descriptor;
-        const timespec pausa{0, PAUSA_APERTURA_NS << intento};
-        nanosleep(&pausa, nullptr);
-    }
+  for (int intento = 0;; ++intento) {
+    const bool ultimo = intento == REINTENTOS_APERTURA;
+    const int descriptor = abrirUnaVez(nombre, modo, unSoloEnlace, ultimo);
+    if (descriptor >= 0 || (errno != ENOENT && errno != ESTALE) || ultimo) return descriptor;
+    const timespec pausa{0, PAUSA_APERTURA_NS << intento};
+    nanosleep(&pausa, nullptr);
+  }
 }
 
 bool abrirConModo(Flujo& flujo, const std::string& nombre, int modo) {
-    cerrar(flujo, false);
-    ignorarLimiteDeTamano();
-    int descriptor = abrirRegular(nombre.c_str(), modo, false);
-    if (descriptor < 0) return false;
-    reiniciar(flujo, descriptor);
-    flujo.nombre = nombre;
-    flujo.modo = modo;
-    return true;
+  cerrar(flujo, false);
+  ignorarLimiteDeTamano();
+  int descriptor = abrirRegular(nombre.c_str(), modo, false);
+  if (descriptor < 0) return false;
+  reiniciar(flujo, descriptor);
+  flujo.nombre = nombre;
+  flujo.modo = modo;
+  return true;
 }
 
 // Moves the unread bytes to the front and reads until at least `tamano`
 // bytes are buffered, each read as large as the free space allows.
 bool rellenar(Flujo& flujo, size_t tamano) {
-    size_t quedan = flujo.fin - flujo.inicio;
-    std::memmove(flujo.datos, flujo.datos + flujo.inicio, quedan);
-    flujo.inicio = 0;
-    flujo.fin = quedan;
-    while (flujo.fin < tamano) {
-        ssize_t leidos = pread(flujo.descriptor, flujo.datos + flujo.fin,
-                               sizeof flujo.datos - flujo.fin, flujo.desplazamiento);
-        if (leidos < 0 && errno == EINTR) continue;
-        if (leidos < 0) flujo.error = errno;
-        if (leidos <= 0) return false;
-        flujo.fin += static_cast<size_t>(leidos);
-        flujo.desplazamiento += leidos;
-    }
-    return true;
+  size_t quedan = flujo.fin - flujo.inicio;
+  std::memmove(flujo.datos, flujo.datos + flujo.inicio, quedan);
+  flujo.inicio = 0;
+  flujo.fin = quedan;
+  while (flujo.fin < tamano) {
+    ssize_t leidos =
+        pread(flujo.descriptor, flujo.datos + flujo.fin, sizeof flujo.datos - flujo.fin, flujo.desplazamiento);
+    if (leidos < 0 && errno == EINTR) continue;
+    if (leidos < 0) flujo.error = errno;
+    if (leidos <= 0) return false;
+    flujo.fin += static_cast<size_t>(leidos);
+    flujo.desplazamiento += leidos;
+  }
+  return true;
 }
 
 // Where the next record the stream has not read starts.
 int64_t siguienteSinLeer(const Flujo& flujo) {
-    return flujo.desplazamiento - static_cast<int64_t>(flujo.fin - flujo.inicio);
+  return flujo.desplazamiento - static_cast<int64_t>(flujo.fin - flujo.inicio);
 }
 
 // Reads on from `desde`, dropping what the buffer holds (a partial record
 // there may since have been cut off and written over).
 void leerDesde(Flujo& flujo, int64_t desde) {
-    flujo.error = 0;
-    flujo.inicio = 0;
-    flujo.fin = 0;
-    flujo.desplazamiento = desde;
+  flujo.error = 0;
+  flujo.inicio = 0;
+  flujo.fin = 0;
+  flujo.desplazamiento = desde;
 }
 
 // Once per open, with the lock just taken: another open of the file must be
@@ -173,155 +177,144 @@ void leerDesde(Flujo& flujo, int64_t desde) {
 // nothing) would let two programs change the file at once, so the lock is
 // given back and the change refused (ENOLCK).
 bool cerrojoRespetado(Flujo& flujo) {
-    if (flujo.cerrojoProbado) return true;
-    if (!cerrojoExcluye(flujo.descriptor, flujo.nombre.c_str())) {
-        desbloquearArchivo(flujo.descriptor);
-        errno = ENOLCK;
-        return false;
-    }
-    flujo.cerrojoProbado = true;
-    return true;
+  if (flujo.cerrojoProbado) return true;
+  if (!cerrojoExcluye(flujo.descriptor, flujo.nombre.c_str())) {
+    desbloquearArchivo(flujo.descriptor);
+    errno = ENOLCK;
+    return false;
+  }
+  flujo.cerrojoProbado = true;
+  return true;
 }
 
 // Locks the file and, while its name now refers to another file, opens the
 // name again and locks that one.
 bool bloquearAlVigente(Flujo& flujo, bool& reabierto) {
-    for (;;) {
-        if (!bloquearArchivo(flujo.descriptor)) return false;
-        if (nombraAlArchivo(flujo.nombre.c_str(), flujo.descriptor)) return cerrojoRespetado(flujo);
-        desbloquearArchivo(flujo.descriptor);
-        const std::string nombre = flujo.nombre;
-        if (!abrirConModo(flujo, nombre, flujo.modo)) return false;
-        reabierto = true;
-    }
+  for (;;) {
+    if (!bloquearArchivo(flujo.descriptor)) return false;
+    if (nombraAlArchivo(flujo.nombre.c_str(), flujo.descriptor)) return cerrojoRespetado(flujo);
+    desbloquearArchivo(flujo.descriptor);
+    const std::string nombre = flujo.nombre;
+    if (!abrirConModo(flujo, nombre, flujo.modo)) return false;
+    reabierto = true;
+  }
 }
 
 // Looks at every whole record from `desde` to the end for `codigo`.
 Agregado buscarRepetido(Flujo& flujo, int64_t desde, ConCodigo conCodigo, const char* codigo, size_t tamano) {
-    unsigned char guardado[512];
-    if (tamano > sizeof guardado) {
-        errno = EINVAL;
-        return Agregado::Fallo;
-    }
-    leerDesde(flujo, desde);
-    switch (buscarCodigo(flujo, guardado, tamano, conCodigo, codigo)) {
-        case Busqueda::Esta: return Agregado::Repetido;
-        case Busqueda::NoEsta: return Agregado::Hecho;
-        case Busqueda::SinLeer: break;
-    }
-    errno = flujo.error;
+  unsigned char guardado[512];
+  if (tamano > sizeof guardado) {
+    errno = EINVAL;
     return Agregado::Fallo;
+  }
+  leerDesde(flujo, desde);
+  switch (buscarCodigo(flujo, guardado, tamano, conCodigo, codigo)) {
+    case Busqueda::Esta: return Agregado::Repetido;
+    case Busqueda::NoEsta: return Agregado::Hecho;
+    case Busqueda::SinLeer: break;
+  }
+  errno = flujo.error;
+  return Agregado::Fallo;
 }
 
 // Writes the record after the last whole record (the real end: the caller
 // holds the lock, so no other append moves it meanwhile), and syncs it when
 // each record is synced. On failure the file is cut back.
 bool escribirAlFinal(Flujo& flujo, const void* registro, size_t tamano) {
-    struct stat datos;
-    if (fstat(flujo.descriptor, &datos) != 0) return false;
-    // Bytes past the last whole record are unreadable; writing after them
-    // would put this record and every later one off the record grid.
-    off_t corte = datos.st_size - datos.st_size % static_cast<off_t>(tamano);
-    if (corte != datos.st_size && ftruncate(flujo.descriptor, corte) != 0) return false;
+  struct stat datos;
+  if (fstat(flujo.descriptor, &datos) != 0) return false;
+  // Bytes past the last whole record are unreadable; writing after them
+  // would put this record and every later one off the record grid.
+  off_t corte = datos.st_size - datos.st_size % static_cast<off_t>(tamano);
+  if (corte != datos.st_size && ftruncate(flujo.descriptor, corte) != 0) return false;
 
-    // The buffer may hold the bytes just cut off: keep only the position of
-    // the next unread record, so the scan goes on with what is in the file.
-    int64_t siguiente = siguienteSinLeer(flujo);
-    leerDesde(flujo, siguiente < corte ? siguiente : corte);
+  // The buffer may hold the bytes just cut off: keep only the position of
+  // the next unread record, so the scan goes on with what is in the file.
+  int64_t siguiente = siguienteSinLeer(flujo);
+  leerDesde(flujo, siguiente < corte ? siguiente : corte);
 
-    bool escrito = escribirTodo(flujo.descriptor, static_cast<const unsigned char*>(registro), tamano, corte);
-    if (escrito) {
-        escrito = sincronizarCadaRegistro() ? fdatasync(flujo.descriptor) == 0 : anotarSinSincronizar(flujo);
-        if (escrito) return true;
-    }
-    // Leave no part of the record behind; if even this fails, the failed
-    // append is still what gets reported.
-    int error = errno;
-    [[maybe_unused]] int cortado = ftruncate(flujo.descriptor, corte);
-    errno = error;
-    return false;
+  bool escrito = escribirTodo(flujo.descriptor, static_cast<const unsigned char*>(registro), tamano, corte);
+  if (escrito) {
+    escrito = sincronizarCadaRegistro() ? fdatasync(flujo.descriptor) == 0 : anotarSinSincronizar(flujo);
+    if (escrito) return true;
+  }
+  // Leave no part of the record behind; if even this fails, the failed
+  // append is still what gets reported.
+  int error = errno;
+  [[maybe_unused]] int cortado = ftruncate(flujo.descriptor, corte);
+  errno = error;
+  return false;
 }
 
 }  // namespace
 
 void fijarSincronia(Sincronia cuando) { sincronia = cuando; }
 
-bool abrirLectura(Flujo& flujo, const char* nombre) {
-    return abrirConModo(flujo, nombre, O_RDONLY);
-}
+bool abrirLectura(Flujo& flujo, const char* nombre) { return abrirConModo(flujo, nombre, O_RDONLY); }
 
-bool abrirLecturaAgregado(Flujo& flujo, const char* nombre) {
-    return abrirConModo(flujo, nombre, O_RDWR | O_CREAT);
-}
+bool abrirLecturaAgregado(Flujo& flujo, const char* nombre) { return abrirConModo(flujo, nombre, O_RDWR | O_CREAT); }
 
-bool abrirActualizacion(Flujo& flujo, const char* nombre) {
-    return abrirConModo(flujo, nombre, O_RDWR);
-}
+bool abrirActualizacion(Flujo& flujo, const char* nombre) { return abrirConModo(flujo, nombre, O_RDWR); }
 
-bool huboError(const Flujo& flujo) {
-    return flujo.error != 0;
-}
+bool huboError(const Flujo& flujo) { return flujo.error != 0; }
 
-void rebobinar(Flujo& flujo) {
-    leerDesde(flujo, 0);
-}
+void rebobinar(Flujo& flujo) { leerDesde(flujo, 0); }
 
 bool leerRegistro(Flujo& flujo, void* registro, size_t tamano) {
-    if (!abierto(flujo) || tamano == 0 || tamano > sizeof flujo.datos) {
-        errno = EINVAL;
-        return false;
-    }
-    if (flujo.fin - flujo.inicio < tamano && !rellenar(flujo, tamano)) return false;
-    std::memcpy(registro, flujo.datos + flujo.inicio, tamano);
-    flujo.inicio += tamano;
-    return true;
+  if (!abierto(flujo) || tamano == 0 || tamano > sizeof flujo.datos) {
+    errno = EINVAL;
+    return false;
+  }
+  if (flujo.fin - flujo.inicio < tamano && !rellenar(flujo, tamano)) return false;
+  std::memcpy(registro, flujo.datos + flujo.inicio, tamano);
+  flujo.inicio += tamano;
+  return true;
 }
 
 Busqueda buscarCodigo(Flujo& flujo, void* registro, size_t tamano, ConCodigo conCodigo, const char* codigo) {
-    while (leerRegistro(flujo, registro, tamano))
-        if (conCodigo(registro, codigo)) return Busqueda::Esta;
-    return huboError(flujo) ? Busqueda::SinLeer : Busqueda::NoEsta;
+  while (leerRegistro(flujo, registro, tamano))
+    if (conCodigo(registro, codigo)) return Busqueda::Esta;
+  return huboError(flujo) ? Busqueda::SinLeer : Busqueda::NoEsta;
 }
 
-Agregado agregarSinRepetir(Flujo& flujo, const void* registro, size_t tamano, ConCodigo conCodigo,
-                           const char* codigo) {
-    if (!abierto(flujo) || tamano == 0) {
-        errno = EINVAL;
-        return Agregado::Fallo;
-    }
-    // Records stored by others since this stream last read have not been
-    // looked at yet; after a reopen none has.
-    int64_t desde = siguienteSinLeer(flujo);
-    bool reabierto = false;
-    if (!bloquearAlVigente(flujo, reabierto)) return Agregado::Fallo;
-    if (reabierto) desde = 0;
-    Agregado resultado = conCodigo ? buscarRepetido(flujo, desde, conCodigo, codigo, tamano) : Agregado::Hecho;
-    if (resultado == Agregado::Hecho && !escribirAlFinal(flujo, registro, tamano)) resultado = Agregado::Fallo;
-    desbloquearArchivo(flujo.descriptor);
-    return resultado;
+Agregado agregarSinRepetir(Flujo& flujo, const void* registro, size_t tamano, ConCodigo conCodigo, const char* codigo) {
+  if (!abierto(flujo) || tamano == 0) {
+    errno = EINVAL;
+    return Agregado::Fallo;
+  }
+  // Records stored by others since this stream last read have not been
+  // looked at yet; after a reopen none has.
+  int64_t desde = siguienteSinLeer(flujo);
+  bool reabierto = false;
+  if (!bloquearAlVigente(flujo, reabierto)) return Agregado::Fallo;
+  if (reabierto) desde = 0;
+  Agregado resultado = conCodigo ? buscarRepetido(flujo, desde, conCodigo, codigo, tamano) : Agregado::Hecho;
+  if (resultado == Agregado::Hecho && !escribirAlFinal(flujo, registro, tamano)) resultado = Agregado::Fallo;
+  desbloquearArchivo(flujo.descriptor);
+  return resultado;
 }
 
 bool bloquearVigente(Flujo& flujo) {
-    if (!abierto(flujo)) {
-        errno = EBADF;
-        return false;
-    }
-    bool reabierto = false;
-    return bloquearAlVigente(flujo, reabierto);
+  if (!abierto(flujo)) {
+    errno = EBADF;
+    return false;
+  }
+  bool reabierto = false;
+  return bloquearAlVigente(flujo, reabierto);
 }
 
 void desbloquear(Flujo& flujo) {
-    if (abierto(flujo)) desbloquearArchivo(flujo.descriptor);
+  if (abierto(flujo)) desbloquearArchivo(flujo.descriptor);
 }
 
 bool cerrar(Flujo& flujo, bool sincronizar) {
-    if (!abierto(flujo)) return true;
-    int error = 0;
-    const bool debido = flujo.sinSincronizar;
-    if (!sincronizarAgregados(flujo) && error == 0) error = errno;
-    if (sincronizar && !debido && fsync(flujo.descriptor) != 0 && error == 0) error = errno;
-    if (close(flujo.descriptor) != 0 && error == 0) error = errno;
-    reiniciar(flujo, -1);
-    if (error != 0) errno = error;
-    return error == 0;
+  if (!abierto(flujo)) return true;
+  int error = 0;
+  const bool debido = flujo.sinSincronizar;
+  if (!sincronizarAgregados(flujo) && error == 0) error = errno;
+  if (sincronizar && !debido && fsync(flujo.descriptor) != 0 && error == 0) error = errno;
+  if (close(flujo.descriptor) != 0 && error == 0) error = errno;
+  reiniciar(flujo, -1);
+  if (error != 0) errno = error;
+  return error == 0;
 }

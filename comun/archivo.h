@@ -14,8 +14,8 @@
 // When the records appended are synced to disk; the program states it at
 // its start, before the first append.
 enum class Sincronia {
-    CadaRegistro,  // before the append returns (the default)
-    AlCerrar       // at the close of the stream, or at the program's end at the latest
+  CadaRegistro,  // before the append returns (the default)
+  AlCerrar       // at the close of the stream, or at the program's end at the latest
 };
 void fijarSincronia(Sincronia cuando);
 
@@ -23,17 +23,17 @@ void fijarSincronia(Sincronia cuando);
 inline constexpr size_t TAMANO_BUFER_FLUJO = 256 * 1024;
 
 struct Flujo {
-    int descriptor = -1;
-    bool sinSincronizar = false; // records appended and not yet synced to disk
-    bool cerrojoProbado = false; // its lock was seen to keep another open out
-    int modo = 0;                // open flags, for opening the name again
-    std::string nombre;          // the name it was opened by
-    int error = 0;               // errno of the first failed read since the open
-                                 // or the last rebobinar; 0 if none
-    size_t inicio = 0;           // next unread byte in datos
-    size_t fin = 0;              // end of the valid bytes in datos
-    int64_t desplazamiento = 0;  // file offset of the byte that follows datos[fin - 1]
-    unsigned char datos[TAMANO_BUFER_FLUJO];
+  int descriptor = -1;
+  bool sinSincronizar = false;  // records appended and not yet synced to disk
+  bool cerrojoProbado = false;  // its lock was seen to keep another open out
+  int modo = 0;                 // open flags, for opening the name again
+  std::string nombre;           // the name it was opened by
+  int error = 0;                // errno of the first failed read since the open
+                                // or the last rebobinar; 0 if none
+  size_t inicio = 0;            // next unread byte in datos
+  size_t fin = 0;               // end of the valid bytes in datos
+  int64_t desplazamiento = 0;   // file offset of the byte that follows datos[fin - 1]
+  unsigned char datos[TAMANO_BUFER_FLUJO];
 };
 
 // Every open below takes only a regular file: anything else under the name
@@ -73,9 +73,9 @@ using ConCodigo = bool (*)(const void* registro, const char* codigo);
 
 // The outcome of a scan for a code.
 enum class Busqueda {
-    NoEsta,  // every record was read and none carries the code
-    Esta,    // a record carries it
-    SinLeer  // a read failed before any match: the records not reached are unknown
+  NoEsta,  // every record was read and none carries the code
+  Esta,    // a record carries it
+  SinLeer  // a read failed before any match: the records not reached are unknown
 };
 
 // Reads on from the stream's position, one record of `tamano` bytes at a time
@@ -85,9 +85,9 @@ Busqueda buscarCodigo(Flujo& flujo, void* registro, size_t tamano, ConCodigo con
 
 // The outcome of an append.
 enum class Agregado {
-    Hecho,     // the record is at the end of the file
-    Repetido,  // a stored record carries its code: nothing was written
-    Fallo      // it could not be written (errno set): the file is as it was
+  Hecho,     // the record is at the end of the file
+  Repetido,  // a stored record carries its code: nothing was written
+  Fallo      // it could not be written (errno set): the file is as it was
 };
 
 // Appends one record under the file's write lock (cerrojo.h): when the name

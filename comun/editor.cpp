@@ -46,8 +46,12 @@ void borrarPalabra(EditorLinea& e) {
 
 Edicion teclaEspecial(EditorLinea& e, int scanCode) {
   switch (scanCode) {
-    case scan::IZQUIERDA: if (e.cursor > 0) --e.cursor; break;
-    case scan::DERECHA: if (e.cursor < e.texto.size()) ++e.cursor; break;
+    case scan::IZQUIERDA:
+      if (e.cursor > 0) --e.cursor;
+      break;
+    case scan::DERECHA:
+      if (e.cursor < e.texto.size()) ++e.cursor;
+      break;
     case scan::INICIO: e.cursor = 0; break;
     case scan::FIN: e.cursor = e.texto.size(); break;
     case scan::SUPRIMIR: borrarDebajo(e); break;
@@ -98,8 +102,8 @@ void empezarLinea(EditorLinea& editor, std::size_t maximo) {
 }
 
 bool esRestoDeRetorno(EditorLinea& editor, const Tecla& tecla) {
-  const bool resto = editor.trasRetorno && tecla.tipo == TipoTecla::Caracter && tecla.codigo == SALTO &&
-                     tecla.consumidos == 1;
+  const bool resto =
+      editor.trasRetorno && tecla.tipo == TipoTecla::Caracter && tecla.codigo == SALTO && tecla.consumidos == 1;
   editor.trasRetorno = false;
   return resto;
 }

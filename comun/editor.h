@@ -23,20 +23,20 @@
 // The keys the terminal has set for erasing and for its signals, taken from
 // its modes; 0 for one it has not set.
 struct TeclasTerminal {
-  int borrar = 0x7F;      // erase (VERASE)
-  int borrarLinea = 0x15; // kill (VKILL)
-  int finEntrada = 0x04;  // end of input (VEOF)
-  int interrumpir = 0x03; // SIGINT (VINTR)
-  int salir = 0x1C;       // SIGQUIT (VQUIT)
-  int suspender = 0x1A;   // SIGTSTP (VSUSP)
+  int borrar = 0x7F;       // erase (VERASE)
+  int borrarLinea = 0x15;  // kill (VKILL)
+  int finEntrada = 0x04;   // end of input (VEOF)
+  int interrumpir = 0x03;  // SIGINT (VINTR)
+  int salir = 0x1C;        // SIGQUIT (VQUIT)
+  int suspender = 0x1A;    // SIGTSTP (VSUSP)
 };
 
 struct EditorLinea {
-  std::string texto;        // the line as it will be stored
-  std::size_t cursor = 0;   // 0..texto.size()
-  std::size_t maximo = 0;   // characters the field keeps
-  bool pitido = false;      // the last key was refused
-  bool trasRetorno = false; // the last line ended at a CR: a LF right after it is the same Enter
+  std::string texto;         // the line as it will be stored
+  std::size_t cursor = 0;    // 0..texto.size()
+  std::size_t maximo = 0;    // characters the field keeps
+  bool pitido = false;       // the last key was refused
+  bool trasRetorno = false;  // the last line ended at a CR: a LF right after it is the same Enter
 };
 
 enum class Edicion {

@@ -20,5 +20,5 @@ inline void avisarEsperasDeCerrojo() {
         atenderContinuacion();
         mostrarAviso(COLUMNA_AVISO_ESPERA, FILA_AVISO_ESPERA, AVISO_ESPERA);
       },
-                   [] { quitarAviso(COLUMNA_AVISO_ESPERA, FILA_AVISO_ESPERA); });
+      [] { quitarAviso(COLUMNA_AVISO_ESPERA, FILA_AVISO_ESPERA); });
 }

@@ -6,9 +6,7 @@ namespace {
 
 constexpr int TABULACION = 8;
 
-CeldaPantalla* filaEn(ModeloPantalla& m, int fila) {
-  return m.celdas[(m.primera + fila - 1) % FILAS_PANTALLA];
-}
+CeldaPantalla* filaEn(ModeloPantalla& m, int fila) { return m.celdas[(m.primera + fila - 1) % FILAS_PANTALLA]; }
 
 void blanquear(CeldaPantalla* desde, CeldaPantalla* hasta) { std::fill(desde, hasta, CeldaPantalla{}); }
 
@@ -46,8 +44,10 @@ void limpiarRestoDeFila(ModeloPantalla& m) {
 bool ponerCaracter(ModeloPantalla& m, unsigned char caracter, int color) {
   const bool desplazo = m.finDeFila && nuevaLinea(m);
   filaEn(m, m.fila)[m.columna - 1] = {caracter, static_cast<signed char>(color)};
-  if (m.columna < COLUMNAS_PANTALLA) ++m.columna;
-  else m.finDeFila = true;
+  if (m.columna < COLUMNAS_PANTALLA)
+    ++m.columna;
+  else
+    m.finDeFila = true;
   return desplazo;
 }
 
@@ -66,8 +66,10 @@ std::size_t ponerTramo(ModeloPantalla& m, const char* texto, std::size_t n, int 
 }
 
 void retroceder(ModeloPantalla& m) {
-  if (m.finDeFila) m.finDeFila = false;
-  else if (m.columna > 1) --m.columna;
+  if (m.finDeFila)
+    m.finDeFila = false;
+  else if (m.columna > 1)
+    --m.columna;
 }
 
 void retornoDeCarro(ModeloPantalla& m) {

@@ -13,12 +13,12 @@ inline constexpr size_t TAMANO_BUFER_TEMPORAL = 256 * 1024;
 
 // A scratch file open for writing; its buffer holds records not yet written.
 struct Temporal {
-    int descriptor = -1;
-    std::string nombre;          // the name it was created under
-    int error = 0;               // errno of the first failed write; 0 if none
-    size_t fin = 0;              // end of the pending bytes in datos
-    int64_t desplazamiento = 0;  // file offset where datos[0] goes
-    unsigned char datos[TAMANO_BUFER_TEMPORAL];
+  int descriptor = -1;
+  std::string nombre;          // the name it was created under
+  int error = 0;               // errno of the first failed write; 0 if none
+  size_t fin = 0;              // end of the pending bytes in datos
+  int64_t desplazamiento = 0;  // file offset where datos[0] goes
+  unsigned char datos[TAMANO_BUFER_TEMPORAL];
 };
 
 // Creates the scratch file anew and exclusively (mode 0600, never through a

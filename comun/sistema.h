@@ -3,9 +3,9 @@
 // and telling whether two names reach one file.
 #pragma once
 
+#include <sys/types.h>
 #include <cstddef>
 #include <string>
-#include <sys/types.h>
 
 struct stat;
 

@@ -12,9 +12,8 @@ struct FinalLetra {
   int scan;
 };
 constexpr FinalLetra LETRAS[] = {
-    {'A', scan::ARRIBA}, {'B', scan::ABAJO}, {'C', scan::DERECHA}, {'D', scan::IZQUIERDA},
-    {'H', scan::INICIO}, {'F', scan::FIN},   {'P', scan::F1},      {'Q', scan::F1 + 1},
-    {'R', scan::F1 + 2}, {'S', scan::F1 + 3},
+    {'A', scan::ARRIBA}, {'B', scan::ABAJO}, {'C', scan::DERECHA}, {'D', scan::IZQUIERDA}, {'H', scan::INICIO},
+    {'F', scan::FIN},    {'P', scan::F1},    {'Q', scan::F1 + 1},  {'R', scan::F1 + 2},    {'S', scan::F1 + 3},
 };
 
 // Number of "ESC [ n ~" sequences (xterm, VT220, rxvt, PuTTY, Linux console) -> scan code.
@@ -23,11 +22,10 @@ struct NumeroTilde {
   int scan;
 };
 constexpr NumeroTilde TILDES[] = {
-    {1, scan::INICIO},  {2, scan::INSERTAR}, {3, scan::SUPRIMIR}, {4, scan::FIN},
-    {5, scan::REPAG},   {6, scan::AVPAG},    {7, scan::INICIO},   {8, scan::FIN},
-    {11, scan::F1},     {12, scan::F1 + 1},  {13, scan::F1 + 2},  {14, scan::F1 + 3},
-    {15, scan::F1 + 4}, {17, scan::F1 + 5},  {18, scan::F1 + 6},  {19, scan::F1 + 7},
-    {20, scan::F1 + 8}, {21, scan::F10},     {23, scan::F11},     {24, scan::F12},
+    {1, scan::INICIO},  {2, scan::INSERTAR}, {3, scan::SUPRIMIR}, {4, scan::FIN},     {5, scan::REPAG},
+    {6, scan::AVPAG},   {7, scan::INICIO},   {8, scan::FIN},      {11, scan::F1},     {12, scan::F1 + 1},
+    {13, scan::F1 + 2}, {14, scan::F1 + 3},  {15, scan::F1 + 4},  {17, scan::F1 + 5}, {18, scan::F1 + 6},
+    {19, scan::F1 + 7}, {20, scan::F1 + 8},  {21, scan::F10},     {23, scan::F11},    {24, scan::F12},
 };
 
 // Keypad in application mode, "ESC O final" -> the character of its key
@@ -38,9 +36,8 @@ struct TeclaNumerica {
   char caracter;
 };
 constexpr TeclaNumerica TECLADO_NUMERICO[] = {
-    {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'}, {'v', '6'},
-    {'w', '7'}, {'x', '8'}, {'y', '9'}, {'M', '\r'}, {'j', '*'}, {'k', '+'}, {'l', ','},
-    {'m', '-'}, {'n', '.'}, {'o', '/'}, {'X', '='},
+    {'p', '0'}, {'q', '1'},  {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'}, {'v', '6'}, {'w', '7'}, {'x', '8'},
+    {'y', '9'}, {'M', '\r'}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'}, {'o', '/'}, {'X', '='},
 };
 
 // Linux console F1-F5: "ESC [ [ A..E".
@@ -142,13 +139,11 @@ Tecla secuenciaControl(std::string_view e, std::size_t inicio, bool agotada, boo
 }
 
 Tecla escape(std::string_view e, bool agotada, bool utf8) {
-  if (e.size() < 2)
-    return agotada ? Tecla{TipoTecla::Caracter, ESC, 1} : Tecla{TipoTecla::Incompleta, 0, 0};
+  if (e.size() < 2) return agotada ? Tecla{TipoTecla::Caracter, ESC, 1} : Tecla{TipoTecla::Incompleta, 0, 0};
   const auto segundo = static_cast<unsigned char>(e[1]);
   if (segundo == '[') {
     if (e.size() >= 3 && e[2] == '[') {
-      if (e.size() < 4)
-        return agotada ? Tecla{TipoTecla::Ignorada, 0, 3} : Tecla{TipoTecla::Incompleta, 0, 0};
+      if (e.size() < 4) return agotada ? Tecla{TipoTecla::Ignorada, 0, 3} : Tecla{TipoTecla::Incompleta, 0, 0};
       for (int i = 0; CONSOLA_F[i]; ++i)
         if (e[3] == CONSOLA_F[i]) return {TipoTecla::Especial, scan::F1 + i, 4};
       return {TipoTecla::Ignorada, 0, 4};

@@ -37,7 +37,7 @@ struct EstadoTerminal {
   // after a stop (the shell set its own modes meanwhile), or it was in the
   // background when the mode changed.
   volatile sig_atomic_t modoPorPoner = 0;
-  TeclasTerminal teclas;                          // the terminal's own erase, kill and signal keys
+  TeclasTerminal teclas;  // the terminal's own erase, kill and signal keys
 
   std::string salida;  // gathered output
   int colorActual = COLOR_DE_CONSOLA;

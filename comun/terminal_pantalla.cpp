@@ -68,8 +68,10 @@ void agregarTramo(const char* texto, std::size_t n) {
 // the same column.
 void agregarTextoPantalla(std::string_view texto) {
   for (unsigned char c : texto) {
-    if (c == '\n') seguirCambioDeFila(bajarFila(modelo), false);
-    else agregarByte(c);
+    if (c == '\n')
+      seguirCambioDeFila(bajarFila(modelo), false);
+    else
+      agregarByte(c);
   }
 }
 
@@ -122,9 +124,18 @@ void volverCursor(const CursorGuardado& c) {
 void agregarByte(unsigned char c) {
   switch (c) {
     case 7: agregarCrudo('\a'); break;
-    case 8: retroceder(modelo); seguirCursor(); break;
-    case 9: tabular(modelo); seguirCursor(); break;
-    case 13: retornoDeCarro(modelo); agregarCrudo('\r'); break;
+    case 8:
+      retroceder(modelo);
+      seguirCursor();
+      break;
+    case 9:
+      tabular(modelo);
+      seguirCursor();
+      break;
+    case 13:
+      retornoDeCarro(modelo);
+      agregarCrudo('\r');
+      break;
     default: agregarCelda(c);
   }
 }
@@ -197,8 +208,10 @@ void quitarAviso(int columna, int fila) {
 
 void escribir(const char* texto) {
   escribirPorTramos(texto, [](unsigned char c) {
-    if (c == '\n') seguirCambioDeFila(nuevaLinea(modelo), true);
-    else agregarByte(c);
+    if (c == '\n')
+      seguirCambioDeFila(nuevaLinea(modelo), true);
+    else
+      agregarByte(c);
   });
 }
 
@@ -207,8 +220,10 @@ void escribirDato(const char* texto) { escribirPorTramos(texto, agregarCelda); }
 
 void escribir(char caracter) {
   const char texto[2] = {caracter, '\0'};
-  if (caracter == '\0') agregarByte(0);  // shown as a blank, like any control byte
-  else escribir(texto);
+  if (caracter == '\0')
+    agregarByte(0);  // shown as a blank, like any control byte
+  else
+    escribir(texto);
 }
 
 void escribir(std::int32_t numero) {

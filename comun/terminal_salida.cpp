@@ -21,10 +21,9 @@ constexpr std::size_t VOLCAR_DESDE = 1 << 16;  // output buffer size that forces
 // control byte sent raw would make the terminal act on it instead (Esc starts
 // a sequence, Ctrl+N switches character sets).
 constexpr const char* GLIFOS_CONTROL[32] = {
-    " ",            "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
-    "\u25D8", "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C",
-    "\u25BA", "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
-    "\u2191", "\u2193", "\uFFFD", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
+    " ",      "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022", "\u25D8", "\u25CB", "\u25D9",
+    "\u2642", "\u2640", "\u266A", "\u266B", "\u263C", "\u25BA", "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7",
+    "\u25AC", "\u21A8", "\u2191", "\u2193", "\uFFFD", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
 };
 
 }  // namespace
@@ -79,14 +78,20 @@ void secuenciaColor(int color) {
 void secuenciaColorConsola() { agregar("\x1b[0m"); }
 void secuenciaBorrarPantalla() { agregar("\x1b[H\x1b[2J"); }
 void secuenciaBorrarLinea() { agregar("\x1b[K"); }
-void secuenciaBajarFila() { agregar("\x1b" "D"); }
+void secuenciaBajarFila() {
+  agregar(
+      "\x1b"
+      "D");
+}
 void secuenciaNuevaLinea() { agregar("\r\n"); }
 void secuenciaRegionPantalla() { agregar("\x1b[1;25r"); }
 void secuenciaRegionVentana() { agregar("\x1b[r"); }
 
 void secuenciaPluma(int color) {
-  if (color == COLOR_DE_CONSOLA) secuenciaColorConsola();
-  else secuenciaColor(color);
+  if (color == COLOR_DE_CONSOLA)
+    secuenciaColorConsola();
+  else
+    secuenciaColor(color);
 }
 
 }  // namespace consola

@@ -32,8 +32,8 @@ void esperarVentana() {
   sigdelset(&espera, SIGCONT);
   while (ventanaChica()) {
     char aviso[96];
-    std::snprintf(aviso, sizeof aviso, "Agrande la ventana a %dx%d como minimo (ahora es de %dx%d)",
-                  COLUMNAS_PANTALLA, FILAS_PANTALLA, terminal.columnas, terminal.filas);
+    std::snprintf(aviso, sizeof aviso, "Agrande la ventana a %dx%d como minimo (ahora es de %dx%d)", COLUMNAS_PANTALLA,
+                  FILAS_PANTALLA, terminal.columnas, terminal.filas);
     secuenciaColorConsola();
     secuenciaBorrarPantalla();
     agregar(aviso);

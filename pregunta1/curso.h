@@ -12,9 +12,9 @@ static_assert(std::endian::native == std::endian::little,
 
 #pragma pack(push, 1)
 struct Curso {
-  char codigo[6];     // letter, letter, 3 digits, letter; no terminator
-  char nombre[40];    // letters, NUL-terminated
-  int32_t creditos;   // 1 to 5
+  char codigo[6];    // letter, letter, 3 digits, letter; no terminator
+  char nombre[40];   // letters, NUL-terminated
+  int32_t creditos;  // 1 to 5
 };
 #pragma pack(pop)
 

@@ -13,13 +13,13 @@
 // user's file, a link), the scratch file gets a name of its own beside it.
 // A register with other hard links is not rewritten: the other names would
 // keep the old file.
+#include <sys/stat.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "alumno.h"
 #include "archivo.h"
@@ -114,8 +114,7 @@ const char* copiarSinCodigo() {
   rebobinar(flujoAlumnos);
   bool escrito = true;
   while (escrito && leerRegistro(flujoAlumnos, &alumno, sizeof alumno))
-    if (!alumnoConCodigo(&alumno, codigoBorrar))
-      escrito = escribirRegistro(copia, &alumno, sizeof alumno);
+    if (!alumnoConCodigo(&alumno, codigoBorrar)) escrito = escribirRegistro(copia, &alumno, sizeof alumno);
   if (escrito && huboError(flujoAlumnos)) return NO_LEIDO;
   if (!escrito || !sincronizarTemporal(copia)) {
     const std::string nombre = nombreDeCopia();
@@ -149,12 +148,10 @@ Fallo reescribir() {
   if (renombrado) return {};
   const std::string nombre = nombreDeCopia();
   if (error == ESTALE) {
-    std::snprintf(textoCausa, sizeof textoCausa, " ERROR: %s fue cambiado por otro durante la copia.",
-                  nombre.c_str());
+    std::snprintf(textoCausa, sizeof textoCausa, " ERROR: %s fue cambiado por otro durante la copia.", nombre.c_str());
     return {textoCausa};
   }
-  std::snprintf(textoCausa, sizeof textoCausa, " ERROR: no se pudo dar a %s el nombre ALUMNO.txt.",
-                nombre.c_str());
+  std::snprintf(textoCausa, sizeof textoCausa, " ERROR: no se pudo dar a %s el nombre ALUMNO.txt.", nombre.c_str());
   // The longer name of a scratch file of its own fits the row only without "sin el".
   std::snprintf(textoConsecuencia, sizeof textoConsecuencia,
                 largoDeRenglon(nombre, " El alumno NO fue eliminado; la copia sin el queda en %s.",
@@ -176,8 +173,7 @@ bool depurarArchivo() {
     const int error = errno;
     cerrar(flujoAlumnos, false);
     if (error == ENOENT) return sinArchivo();  // removed while this terminal waited
-    return noEliminado(error == ENOLCK ? SIN_CERROJOS
-                                       : " ERROR: no se pudo bloquear ALUMNO.txt para reescribirlo.");
+    return noEliminado(error == ENOLCK ? SIN_CERROJOS : " ERROR: no se pudo bloquear ALUMNO.txt para reescribirlo.");
   }
   const Fallo fallo = reescribir();
   desbloquear(flujoAlumnos);
@@ -219,9 +215,7 @@ void eliminarAlumno() {
   cerrar(flujoAlumnos, false);
 
   switch (busqueda) {
-    case Busqueda::Esta:
-      borrarConfirmado();
-      break;
+    case Busqueda::Esta: borrarConfirmado(); break;
     case Busqueda::NoEsta:
       irA(10, 12);
       escribir(" No se encuentra ese alumno...!!! ");

@@ -25,9 +25,9 @@ struct DatosCurso {
 // The columns of a grade row in the machine forms: the student's, then the
 // course's, the five grades and their mean.
 constexpr Columna COLUMNAS[] = {
-    {"codigo", 9, false},      {"apellido", 10, false},  {"nombre", 10, false},    {"edad", 4, true},
-    {"codigoCurso", 11, false}, {"nombreCurso", 21, false}, {"creditos", 8, true},  {"practica1", 9, true},
-    {"practica2", 9, true},    {"practica3", 9, true},   {"examenParcial", 13, true}, {"examenFinal", 11, true},
+    {"codigo", 9, false},       {"apellido", 10, false},    {"nombre", 10, false},       {"edad", 4, true},
+    {"codigoCurso", 11, false}, {"nombreCurso", 21, false}, {"creditos", 8, true},       {"practica1", 9, true},
+    {"practica2", 9, true},     {"practica3", 9, true},     {"examenParcial", 13, true}, {"examenFinal", 11, true},
     {"promedio", 8, true},
 };
 constexpr std::size_t PRIMERA_DE_CURSO = 4;
@@ -44,7 +44,7 @@ struct Boletin {
   bool hayAlumno = false;
   unsigned char alumno[64] = {};
   std::vector<std::vector<unsigned char>> notas;
-  TablaCodigos indiceCursos;     // course code -> its place in `cursos`
+  TablaCodigos indiceCursos;  // course code -> its place in `cursos`
   std::vector<DatosCurso> cursos;
   std::vector<bool> cursoVisto;  // found in the course file
 };
@@ -94,9 +94,12 @@ void columnasAlumno(Renglon& renglon, const Boletin& b) {
   columnaTexto(renglon, COLUMNAS[0], b.codigo);
   for (std::size_t i = 1; i < ALUMNOS.cuantos; ++i) {
     const Campo& campo = ALUMNOS.campos[i];
-    if (!b.hayAlumno) columnaVacia(renglon, COLUMNAS[i]);
-    else if (campo.regla == Regla::Numero) columnaNumero(renglon, COLUMNAS[i], numeroDe(campo, b.alumno));
-    else columnaTexto(renglon, COLUMNAS[i], textoDe(campo, b.alumno));
+    if (!b.hayAlumno)
+      columnaVacia(renglon, COLUMNAS[i]);
+    else if (campo.regla == Regla::Numero)
+      columnaNumero(renglon, COLUMNAS[i], numeroDe(campo, b.alumno));
+    else
+      columnaTexto(renglon, COLUMNAS[i], textoDe(campo, b.alumno));
   }
 }
 
@@ -153,7 +156,8 @@ void imprimirMaquina(const Boletin& b, Formato formato) {
   auto fila = [&](const unsigned char* nota) {
     Renglon renglon{salida, formato};
     columnasAlumno(renglon, b);
-    if (nota) columnasNota(renglon, b, nota);
+    if (nota)
+      columnasNota(renglon, b, nota);
     else
       for (std::size_t c = PRIMERA_DE_CURSO; c < CUANTAS; ++c) columnaVacia(renglon, COLUMNAS[c]);
     terminarRenglon(renglon);
@@ -172,8 +176,10 @@ int boletin(const Opciones& opciones) {
     avisar("no hay alumno ni notas con el codigo " + opciones.argumentos[0]);
     return PROBLEMAS;
   }
-  if (opciones.formato == Formato::Texto) imprimirTexto(b);
-  else imprimirMaquina(b, opciones.formato);
+  if (opciones.formato == Formato::Texto)
+    imprimirTexto(b);
+  else
+    imprimirMaquina(b, opciones.formato);
   if (!volcar(salida)) {
     avisar(std::string("no se pudo escribir la salida: ") + std::strerror(salida.error));
     return FALLO;

@@ -13,16 +13,16 @@ namespace {
 constexpr int MAX_LETRAS = MAX_LINEA;  // what the validated line holds
 
 constexpr Campo CAMPOS_ALUMNO[] = {
-    {"codigo", offsetof(Alumno, codigo), sizeof Alumno::codigo, Regla::Forma, "ddddddddl", "8 cifras y 1 letra",
-     true, 0, 0},
+    {"codigo", offsetof(Alumno, codigo), sizeof Alumno::codigo, Regla::Forma, "ddddddddl", "8 cifras y 1 letra", true,
+     0, 0},
     {"apellido", offsetof(Alumno, apellido), sizeof Alumno::apellido, Regla::Letras, nullptr, nullptr, true, 0, 0},
     {"nombre", offsetof(Alumno, nombre), sizeof Alumno::nombre, Regla::Letras, nullptr, nullptr, true, 0, 0},
     {"edad", offsetof(Alumno, edad), 4, Regla::Numero, nullptr, nullptr, false, 0, 60},
 };
 
 constexpr Campo CAMPOS_CURSO[] = {
-    {"codigo", offsetof(Curso, codigo), sizeof Curso::codigo, Regla::Forma, "lldddl",
-     "2 letras, 3 cifras y 1 letra", false, 0, 0},
+    {"codigo", offsetof(Curso, codigo), sizeof Curso::codigo, Regla::Forma, "lldddl", "2 letras, 3 cifras y 1 letra",
+     false, 0, 0},
     {"nombre", offsetof(Curso, nombre), sizeof Curso::nombre, Regla::Letras, nullptr, nullptr, true, 0, 0},
     {"creditos", offsetof(Curso, creditos), 4, Regla::Numero, nullptr, nullptr, false, 1, 5},
 };
@@ -30,8 +30,8 @@ constexpr Campo CAMPOS_CURSO[] = {
 constexpr Campo CAMPOS_NOTA[] = {
     {"codigoAlumno", offsetof(NotaAlumno, codigoAlumno), sizeof NotaAlumno::codigoAlumno, Regla::Libre, nullptr,
      nullptr, false, 0, 0},
-    {"codigoCurso", offsetof(NotaAlumno, codigoCurso), sizeof NotaAlumno::codigoCurso, Regla::Libre, nullptr,
-     nullptr, false, 0, 0},
+    {"codigoCurso", offsetof(NotaAlumno, codigoCurso), sizeof NotaAlumno::codigoCurso, Regla::Libre, nullptr, nullptr,
+     false, 0, 0},
     {"practica1", offsetof(NotaAlumno, practica1), 4, Regla::Numero, nullptr, nullptr, false, 0, 20},
     {"practica2", offsetof(NotaAlumno, practica2), 4, Regla::Numero, nullptr, nullptr, false, 0, 20},
     {"practica3", offsetof(NotaAlumno, practica3), 4, Regla::Numero, nullptr, nullptr, false, 0, 20},
@@ -40,12 +40,12 @@ constexpr Campo CAMPOS_NOTA[] = {
 };
 
 template <std::size_t N>
-constexpr std::size_t cuantos(const Campo (&)[N]) { return N; }
+constexpr std::size_t cuantos(const Campo (&)[N]) {
+  return N;
+}
 
 // Every check below goes through the entry screens' own rules (reglas.h).
-bool deForma(std::string_view texto, const char* forma) {
-  return cumpleForma(texto.data(), texto.size(), forma);
-}
+bool deForma(std::string_view texto, const char* forma) { return cumpleForma(texto.data(), texto.size(), forma); }
 
 bool soloDeTipo(std::string_view texto, char tipo) { return cumpleTipo(texto.data(), texto.size(), tipo); }
 

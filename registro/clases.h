@@ -17,23 +17,23 @@ enum class Regla {
 };
 
 struct Campo {
-  const char* nombre;        // column or key name in CSV and JSON
+  const char* nombre;  // column or key name in CSV and JSON
   std::size_t desplazamiento;
-  std::size_t ancho;         // bytes in the record (4 for a number)
+  std::size_t ancho;  // bytes in the record (4 for a number)
   Regla regla;
-  const char* forma;         // Regla::Forma only
-  const char* descripcion;   // the shape in words, for messages (Regla::Forma only)
-  bool terminado;            // the text always ends with a NUL inside the field
-  int minimo, maximo;        // Regla::Numero only
+  const char* forma;        // Regla::Forma only
+  const char* descripcion;  // the shape in words, for messages (Regla::Forma only)
+  bool terminado;           // the text always ends with a NUL inside the field
+  int minimo, maximo;       // Regla::Numero only
 };
 
 struct Clase {
-  const char* palabra;       // the order's word: alumnos, cursos, notas
-  const char* archivo;       // the record file in the register's directory
-  std::size_t tamano;        // bytes per record
+  const char* palabra;  // the order's word: alumnos, cursos, notas
+  const char* archivo;  // the record file in the register's directory
+  std::size_t tamano;   // bytes per record
   const Campo* campos;
   std::size_t cuantos;
-  int campoUnico;            // index of the code that no two records may share; -1 for none
+  int campoUnico;  // index of the code that no two records may share; -1 for none
 };
 
 extern const Clase ALUMNOS, CURSOS, NOTAS;

@@ -36,18 +36,24 @@ const char* utf8ALatin1(std::string_view bytes, std::string& destino) {
     // smaller one is an overlong form).
     int siguen;
     char32_t punto, minimo;
-    if ((c & 0xE0) == 0xC0) siguen = 1, punto = c & 0x1F, minimo = 0x80;
-    else if ((c & 0xF0) == 0xE0) siguen = 2, punto = c & 0x0F, minimo = 0x800;
-    else if ((c & 0xF8) == 0xF0) siguen = 3, punto = c & 0x07, minimo = 0x10000;
-    else return UTF8_INVALIDO;
+    if ((c & 0xE0) == 0xC0)
+      siguen = 1, punto = c & 0x1F, minimo = 0x80;
+    else if ((c & 0xF0) == 0xE0)
+      siguen = 2, punto = c & 0x0F, minimo = 0x800;
+    else if ((c & 0xF8) == 0xF0)
+      siguen = 3, punto = c & 0x07, minimo = 0x10000;
+    else
+      return UTF8_INVALIDO;
     if (fin - p <= siguen) return UTF8_INVALIDO;
     for (int i = 1; i <= siguen; ++i) {
       if (!continuacion(p[i])) return UTF8_INVALIDO;
       punto = (punto << 6) | (p[i] & 0x3F);
     }
     if (punto < minimo || punto > 0x10FFFF || (punto >= 0xD800 && punto <= 0xDFFF)) return UTF8_INVALIDO;
-    if (punto > 0xFF) sinLatin1 = SIN_LATIN1;
-    else destino.push_back(static_cast<char>(punto));
+    if (punto > 0xFF)
+      sinLatin1 = SIN_LATIN1;
+    else
+      destino.push_back(static_cast<char>(punto));
     p += siguen + 1;
   }
   return sinLatin1;

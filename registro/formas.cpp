@@ -29,9 +29,7 @@ void blancos(Salida& salida, int cuantos) {
   for (; cuantos > 0; --cuantos) agregar(salida, " ");
 }
 
-bool pideComillas(std::string_view texto) {
-  return texto.find_first_of(",\"\r\n") != std::string_view::npos;
-}
+bool pideComillas(std::string_view texto) { return texto.find_first_of(",\"\r\n") != std::string_view::npos; }
 
 char* escapeJson(char* p, unsigned char c) {
   static const char hex[] = "0123456789abcdef";

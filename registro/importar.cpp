@@ -10,25 +10,25 @@
 // terminal's append and every deletion out meanwhile, and their appends
 // afterwards find the new file (archivo.h), so nothing they store is lost
 // and no code is stored by both.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <ctime>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
+#include <ctime>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "cerrojo.h"
 #include "codigos.h"
-#include "reescritura.h"
-#include "sistema.h"
 #include "lectores.h"
 #include "lectura.h"
 #include "ordenes.h"
+#include "reescritura.h"
+#include "sistema.h"
 
 namespace {
 
@@ -51,11 +51,11 @@ struct Importacion {
   bool cabeceraLeida = false;
   bool cabeceraMala = false;
   std::size_t columnasCabecera = 0;
-  std::size_t columna[16] = {};         // CSV: the column of each field
-  std::uint64_t filas = 0;              // rows read, the header included
+  std::size_t columna[16] = {};            // CSV: the column of each field
+  std::uint64_t filas = 0;                 // rows read, the header included
   std::vector<unsigned char> nuevos = {};  // the records of the rows that passed
   std::vector<Rechazo> rechazos = {};
-  TablaCodigos codigos = {};            // unique code -> line of its row
+  TablaCodigos codigos = {};  // unique code -> line of its row
 };
 
 void rechazar(Importacion& im, std::uint64_t linea, const std::string& motivo) {
@@ -71,9 +71,12 @@ void leerCabecera(Importacion& im, const Fila& fila) {
     const std::string& nombre = fila.valores[c].texto;
     std::size_t k = 0;
     while (k < im.clase.cuantos && nombre != im.clase.campos[k].nombre) ++k;
-    if (k == im.clase.cuantos) motivo = "columna desconocida: \"" + nombre + "\"";
-    else if (im.columna[k] != SIN_COLUMNA) motivo = "columna repetida: " + nombre;
-    else im.columna[k] = c;
+    if (k == im.clase.cuantos)
+      motivo = "columna desconocida: \"" + nombre + "\"";
+    else if (im.columna[k] != SIN_COLUMNA)
+      motivo = "columna repetida: " + nombre;
+    else
+      im.columna[k] = c;
   }
   for (std::size_t k = 0; motivo.empty() && k < im.clase.cuantos; ++k)
     if (im.columna[k] == SIN_COLUMNA) motivo = std::string("falta la columna ") + im.clase.campos[k].nombre;
@@ -87,8 +90,7 @@ void leerCabecera(Importacion& im, const Fila& fila) {
 std::string textosDeFila(const Importacion& im, const Fila& fila, const std::string* textos[]) {
   if (!im.json) {
     if (fila.valores.size() != im.columnasCabecera)
-      return std::to_string(fila.valores.size()) + " campos; la cabecera tiene " +
-             std::to_string(im.columnasCabecera);
+      return std::to_string(fila.valores.size()) + " campos; la cabecera tiene " + std::to_string(im.columnasCabecera);
     for (std::size_t k = 0; k < im.clase.cuantos; ++k) textos[k] = &fila.valores[im.columna[k]].texto;
     return {};
   }
@@ -115,7 +117,8 @@ void leerFila(Importacion& im, const Fila& fila) {
   std::string motivos;
   for (std::size_t k = 0; k < im.clase.cuantos; ++k) {
     const std::string motivo = motivoTexto(im.clase.campos[k], *textos[k]);
-    if (!motivo.empty()) motivos += (motivos.empty() ? "" : "; ") + std::string(im.clase.campos[k].nombre) + ": " + motivo;
+    if (!motivo.empty())
+      motivos += (motivos.empty() ? "" : "; ") + std::string(im.clase.campos[k].nombre) + ": " + motivo;
   }
   if (im.clase.campoUnico >= 0 && motivos.empty()) {
     const std::string& codigo = *textos[im.clase.campoUnico];
@@ -146,10 +149,14 @@ int abrirEntrada(const std::string& nombre) {
   }
   struct stat datos;
   const char* motivo = nullptr;
-  if (fstat(descriptor, &datos) != 0) motivo = std::strerror(errno);
-  else if (S_ISDIR(datos.st_mode)) motivo = "es un directorio";
-  else if (nombre != "-" && !S_ISREG(datos.st_mode)) motivo = "no es un archivo regular (FIFO, dispositivo o socket)";
-  else if (nombre != "-" && fcntl(descriptor, F_SETFL, O_RDONLY) != 0) motivo = std::strerror(errno);
+  if (fstat(descriptor, &datos) != 0)
+    motivo = std::strerror(errno);
+  else if (S_ISDIR(datos.st_mode))
+    motivo = "es un directorio";
+  else if (nombre != "-" && !S_ISREG(datos.st_mode))
+    motivo = "no es un archivo regular (FIFO, dispositivo o socket)";
+  else if (nombre != "-" && fcntl(descriptor, F_SETFL, O_RDONLY) != 0)
+    motivo = std::strerror(errno);
   if (!motivo) return descriptor;
   avisar("no se puede leer " + nombre + ": " + motivo);
   if (descriptor != STDIN_FILENO) close(descriptor);
@@ -251,8 +258,10 @@ std::string reescribir(Importacion& im) {
     escrito = escribirRegistro(flujoTemporal, guardado, im.clase.tamano);
   }
   std::string motivo;
-  if (huboError(flujoRegistro)) motivo = std::string("no se pudo leer ") + im.clase.archivo + ": " + std::strerror(flujoRegistro.error);
-  for (std::size_t i = 0; escrito && motivo.empty() && im.rechazos.empty() && i < im.nuevos.size(); i += im.clase.tamano)
+  if (huboError(flujoRegistro))
+    motivo = std::string("no se pudo leer ") + im.clase.archivo + ": " + std::strerror(flujoRegistro.error);
+  for (std::size_t i = 0; escrito && motivo.empty() && im.rechazos.empty() && i < im.nuevos.size();
+       i += im.clase.tamano)
     escrito = escribirRegistro(flujoTemporal, im.nuevos.data() + i, im.clase.tamano);
   if (motivo.empty() && (!escrito || !sincronizarTemporal(flujoTemporal)))
     motivo = "no se pudo escribir " + flujoTemporal.nombre + ": " + std::strerror(errno);

@@ -79,10 +79,14 @@ void byteCsv(Lector& l, char c, const AlLeerFila& alLeer) {
       return byteCsv(l, c, alLeer);
     case Estado::InicioCampo:
     case Estado::SinComillas:
-      if (c == '"' && l.estado == Estado::InicioCampo) l.estado = Estado::EnComillas;
-      else if (c == ',') terminarCampo(l), l.estado = Estado::InicioCampo;
-      else if (c == '\r') l.estado = Estado::TrasRetorno;
-      else if (c == '\n') finDeFila(l, alLeer);
+      if (c == '"' && l.estado == Estado::InicioCampo)
+        l.estado = Estado::EnComillas;
+      else if (c == ',')
+        terminarCampo(l), l.estado = Estado::InicioCampo;
+      else if (c == '\r')
+        l.estado = Estado::TrasRetorno;
+      else if (c == '\n')
+        finDeFila(l, alLeer);
       else {
         if (c == '"') fallar(l, "comilla dentro de un campo sin comillas");
         guardar(l, c);
@@ -90,14 +94,20 @@ void byteCsv(Lector& l, char c, const AlLeerFila& alLeer) {
       }
       return;
     case Estado::EnComillas:
-      if (c == '"') l.estado = Estado::TrasComilla;
-      else guardar(l, c);
+      if (c == '"')
+        l.estado = Estado::TrasComilla;
+      else
+        guardar(l, c);
       return;
     case Estado::TrasComilla:
-      if (c == '"') guardar(l, c), l.estado = Estado::EnComillas;
-      else if (c == ',') terminarCampo(l), l.estado = Estado::InicioCampo;
-      else if (c == '\r') l.estado = Estado::TrasRetorno;
-      else if (c == '\n') finDeFila(l, alLeer);
+      if (c == '"')
+        guardar(l, c), l.estado = Estado::EnComillas;
+      else if (c == ',')
+        terminarCampo(l), l.estado = Estado::InicioCampo;
+      else if (c == '\r')
+        l.estado = Estado::TrasRetorno;
+      else if (c == '\n')
+        finDeFila(l, alLeer);
       else {
         fallar(l, "texto tras la comilla que cierra un campo");
         guardar(l, c);
@@ -165,7 +175,9 @@ const char* escapeUnicode(Cursor& c, std::string& destino) {
 const char* cadenaJson(Cursor& c, std::string& destino) {
   ++c.p;
   const char* tramo = c.p;  // raw bytes not yet decoded
-  auto decodificarTramo = [&]() { return utf8ALatin1(std::string_view(tramo, static_cast<std::size_t>(c.p - tramo)), destino); };
+  auto decodificarTramo = [&]() {
+    return utf8ALatin1(std::string_view(tramo, static_cast<std::size_t>(c.p - tramo)), destino);
+  };
   while (c.p < c.fin) {
     const auto b = static_cast<unsigned char>(*c.p);
     if (b == '"' || b == '\\') {
@@ -205,9 +217,12 @@ const char* cadenaJson(Cursor& c, std::string& destino) {
 const char* numeroJson(Cursor& c, std::string& destino) {
   const char* inicio = c.p;
   if (c.p < c.fin && *c.p == '-') ++c.p;
-  if (c.p < c.fin && *c.p == '0') ++c.p;
-  else if (c.p < c.fin && esCifra(*c.p)) while (c.p < c.fin && esCifra(*c.p)) ++c.p;
-  else return "numero mal escrito";
+  if (c.p < c.fin && *c.p == '0')
+    ++c.p;
+  else if (c.p < c.fin && esCifra(*c.p))
+    while (c.p < c.fin && esCifra(*c.p)) ++c.p;
+  else
+    return "numero mal escrito";
   if (c.p < c.fin && *c.p == '.') {
     ++c.p;
     if (c.p == c.fin || !esCifra(*c.p)) return "numero mal escrito";
@@ -289,8 +304,10 @@ void byteJson(Lector& l, char c, const AlLeerFila& alLeer) {
 /*** Both ***/
 
 void byteDeEntrada(Lector& l, char c, const AlLeerFila& alLeer) {
-  if (l.json) byteJson(l, c, alLeer);
-  else byteCsv(l, c, alLeer);
+  if (l.json)
+    byteJson(l, c, alLeer);
+  else
+    byteCsv(l, c, alLeer);
   if (c == '\n') ++l.linea;
 }
 

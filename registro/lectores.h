@@ -17,15 +17,15 @@
 inline constexpr std::size_t MAXIMO_FILA = 4096;
 
 struct Valor {
-  std::string texto;    // Latin-1 bytes, decoded from UTF-8 (JSON: a number's own text)
-  bool cadena = true;   // JSON: a string, not a number; CSV: always
+  std::string texto;   // Latin-1 bytes, decoded from UTF-8 (JSON: a number's own text)
+  bool cadena = true;  // JSON: a string, not a number; CSV: always
 };
 
 struct Fila {
-  std::uint64_t linea = 0;          // where the row starts, from 1
-  std::string error;                // why it cannot be read; empty when it was
-  std::vector<std::string> nombres; // JSON: each value's key, in order; CSV: empty
-  std::vector<Valor> valores;       // CSV: the fields in order; JSON: the values
+  std::uint64_t linea = 0;           // where the row starts, from 1
+  std::string error;                 // why it cannot be read; empty when it was
+  std::vector<std::string> nombres;  // JSON: each value's key, in order; CSV: empty
+  std::vector<Valor> valores;        // CSV: the fields in order; JSON: the values
 };
 
 // Called once per row, in input order. The row is reused after the call.
@@ -40,13 +40,13 @@ struct Lector {
   std::uint64_t linea = 1;      // line of the next byte
   std::size_t bytesFila = 0;
   bool filaEmpezada = false;
-  std::uint64_t filas = 0;      // rows handed out so far
+  std::uint64_t filas = 0;  // rows handed out so far
   Fila fila;
   // CSV
   Estado estado = Estado::InicioCampo;
-  std::string campo;            // the current field's UTF-8 bytes
+  std::string campo;  // the current field's UTF-8 bytes
   // JSON Lines
-  std::string renglon;          // the current line's bytes
+  std::string renglon;  // the current line's bytes
 };
 
 // A reader for CSV, or for JSON Lines when `json`.

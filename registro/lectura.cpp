@@ -1,9 +1,9 @@
 #include "lectura.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "ordenes.h"
 

@@ -2,11 +2,11 @@
 
 #include "codificacion.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -104,10 +104,14 @@ const Orden* ordenDe(std::string_view palabra) {
 }
 
 bool leerFormato(std::string_view texto, Opciones& opciones) {
-  if (texto == "texto") opciones.formato = Formato::Texto;
-  else if (texto == "csv") opciones.formato = Formato::Csv;
-  else if (texto == "json") opciones.formato = Formato::Json;
-  else return false;
+  if (texto == "texto")
+    opciones.formato = Formato::Texto;
+  else if (texto == "csv")
+    opciones.formato = Formato::Csv;
+  else if (texto == "json")
+    opciones.formato = Formato::Json;
+  else
+    return false;
   opciones.formatoDado = true;
   return true;
 }
@@ -141,8 +145,10 @@ int ejecutarOrden(const Orden& orden, int argc, char** argv, int i, Opciones& op
       continue;
     }
     bool falta = false;
-    if (arg == "--") soloArgumentos = true;
-    else if (arg == "--help") return imprimir(orden.ayuda);
+    if (arg == "--")
+      soloArgumentos = true;
+    else if (arg == "--help")
+      return imprimir(orden.ayuda);
     else if (const char* dir = valorDe(argc, argv, i, "-C", falta)) {
       opciones.directorios.emplace_back(dir);
     } else if (falta) {

@@ -12,7 +12,7 @@ inline constexpr int FALLO = 2;      // wrong usage, a file that cannot be read 
 
 struct Opciones {
   std::vector<std::string> directorios;  // -C, in the order given; each from the one before
-  std::vector<std::string> argumentos;  // after the order's word
+  std::vector<std::string> argumentos;   // after the order's word
   Formato formato = Formato::Texto;
   bool formatoDado = false;
   bool simular = false;

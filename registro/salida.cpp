@@ -1,15 +1,17 @@
 #include "salida.h"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 bool volcar(Salida& salida) {
   std::size_t hecho = 0;
   while (hecho < salida.usado && salida.error == 0) {
     const ssize_t escritos = write(salida.descriptor, salida.datos + hecho, salida.usado - hecho);
     if (escritos < 0 && errno == EINTR) continue;
-    if (escritos <= 0) salida.error = escritos < 0 ? errno : EIO;
-    else hecho += static_cast<std::size_t>(escritos);
+    if (escritos <= 0)
+      salida.error = escritos < 0 ? errno : EIO;
+    else
+      hecho += static_cast<std::size_t>(escritos);
   }
   // After a failure the rest is dropped: the order reports it at its end.
   salida.usado = 0;

@@ -10,7 +10,7 @@ inline constexpr std::size_t TAMANO_SALIDA = 1 << 20;
 
 struct Salida {
   int descriptor = 1;
-  int error = 0;            // errno of the first failed write; 0 if none
+  int error = 0;  // errno of the first failed write; 0 if none
   std::size_t usado = 0;
   char datos[TAMANO_SALIDA];
 };

@@ -1,9 +1,9 @@
 // verificar: one line per problem in the register's three files, found in
 // one pass over each; only reads, takes no lock, changes nothing.
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "codigos.h"
 #include "lectura.h"
@@ -44,7 +44,8 @@ bool deCeros(const unsigned char* registro, std::size_t tamano) {
 std::string visible(std::string_view texto) {
   std::string resultado;
   for (unsigned char c : texto) {
-    if (c >= 0x20 && c < 0x7F) resultado += static_cast<char>(c);
+    if (c >= 0x20 && c < 0x7F)
+      resultado += static_cast<char>(c);
     else {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", c);
@@ -113,8 +114,11 @@ int verificar(const Opciones& opciones) {
     problema(rev, std::string(ARCHIVO_TEMPORAL) + ": queda de una reescritura que no termino");
   const std::string cuenta = std::to_string(rev.registros[0]) + " alumnos, " + std::to_string(rev.registros[1]) +
                              " cursos, " + std::to_string(rev.registros[2]) + " notas";
-  if (rev.problemas == 0) agregar(salida, "sin problemas: " + cuenta + "\n");
-  else agregar(salida, std::to_string(rev.problemas) + (rev.problemas == 1 ? " problema" : " problemas") + " en " + cuenta + "\n");
+  if (rev.problemas == 0)
+    agregar(salida, "sin problemas: " + cuenta + "\n");
+  else
+    agregar(salida,
+            std::to_string(rev.problemas) + (rev.problemas == 1 ? " problema" : " problemas") + " en " + cuenta + "\n");
   if (!volcar(salida)) {
     avisar(std::string("no se pudo escribir la salida: ") + std::strerror(salida.error));
     return FALLO;

@@ -188,11 +188,10 @@ Sesion::~Sesion() {
   if (!estado_) {
     const pid_t grupo = enPrimerPlano();
     if (grupo > 0 && grupo != pid_) kill(-grupo, SIGKILL);  // a job of a shell
-    kill(-pid_, SIGKILL);  // the program leads its own session and group
+    kill(-pid_, SIGKILL);                                   // the program leads its own session and group
     kill(pid_, SIGKILL);
     int st;
-    while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {}
   }
   vterm_free(vt_);
   close(maestro_);
@@ -458,8 +457,8 @@ int valorColor(const VTermColor& c, bool esFondo) {
 
 void comprobarPosicion(int columna, int fila, int columnas, int filas) {
   if (columna < 1 || columna > columnas || fila < 1 || fila > filas)
-    throw std::out_of_range("arnes: celda fuera de pantalla (" + std::to_string(columna) + "," +
-                            std::to_string(fila) + ")");
+    throw std::out_of_range("arnes: celda fuera de pantalla (" + std::to_string(columna) + "," + std::to_string(fila) +
+                            ")");
 }
 
 }  // namespace
@@ -468,8 +467,12 @@ Celda Sesion::celda(int columna, int fila) const {
   comprobarPosicion(columna, fila, columnas_, filas_);
   VTermScreenCell c;
   vterm_screen_get_cell(pantalla_, VTermPos{fila - 1, columna - 1}, &c);
-  Celda r{"", valorColor(c.fg, false), valorColor(c.bg, true), c.attrs.bold != 0,
-          c.attrs.underline != 0, c.attrs.reverse != 0};
+  Celda r{"",
+          valorColor(c.fg, false),
+          valorColor(c.bg, true),
+          c.attrs.bold != 0,
+          c.attrs.underline != 0,
+          c.attrs.reverse != 0};
   if (c.chars[0] == 0) {
     r.texto = " ";
   } else if (c.chars[0] != static_cast<uint32_t>(-1)) {  // -1: right half of a wide character

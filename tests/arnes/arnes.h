@@ -13,8 +13,8 @@
 // Positions are 1-based (column, row), as the programs address the screen.
 #pragma once
 
-#include <termios.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <cstddef>
@@ -69,11 +69,11 @@ inline constexpr std::string_view kCtrlC = "\x03";
 // How to start the program. The {} initialisers let tests name only the
 // fields they need (designated initialisers) without -Wextra warnings.
 struct Opciones {
-  std::string programa{};                     // path, or a name looked up in PATH
-  std::vector<std::string> argumentos{};      // argv[1..]; argv[0] is `programa`
-  std::string directorio{};                   // working directory; empty keeps the test's
-  std::map<std::string, std::string> entorno{}; // variables set or replaced (TERM defaults to xterm-256color)
-  std::vector<std::string> sinEntorno{};      // variables removed (COLUMNS and LINES always are)
+  std::string programa{};                        // path, or a name looked up in PATH
+  std::vector<std::string> argumentos{};         // argv[1..]; argv[0] is `programa`
+  std::string directorio{};                      // working directory; empty keeps the test's
+  std::map<std::string, std::string> entorno{};  // variables set or replaced (TERM defaults to xterm-256color)
+  std::vector<std::string> sinEntorno{};         // variables removed (COLUMNS and LINES always are)
   // Runs in the child right before exec, after the terminal and signals are
   // set up: setrlimit, setgid/setuid... Only async-signal-safe calls belong here.
   // With it set, an absolute `programa` is run from a copy every user can

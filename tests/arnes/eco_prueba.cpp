@@ -51,8 +51,7 @@ void esperarTecla(const std::string& llamada) {
 // idleness would read the screen before the answer is drawn.
 void trabajar() {
   auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
-  while (std::chrono::steady_clock::now() < fin) {
-  }
+  while (std::chrono::steady_clock::now() < fin) {}
 }
 
 int espera(const std::string& llamada) {

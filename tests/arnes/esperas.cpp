@@ -23,7 +23,8 @@ char estadoDe(pid_t pid) {
 
 bool esperarHasta(const std::function<bool()>& condicion, Plazo plazo, std::chrono::microseconds intervalo) {
   const auto limite = std::chrono::steady_clock::now() + plazo;
-  const timespec pausa{static_cast<time_t>(intervalo.count() / 1000000), static_cast<long>(intervalo.count() % 1000000) * 1000};
+  const timespec pausa{static_cast<time_t>(intervalo.count() / 1000000),
+                       static_cast<long>(intervalo.count() % 1000000) * 1000};
   for (;;) {
     if (condicion()) return true;
     if (std::chrono::steady_clock::now() >= limite) return false;

@@ -23,8 +23,8 @@
 
 #include "archivo.h"
 #include "cerrojo.h"
-#include "reescritura.h"
 #include "proceso.h"
+#include "reescritura.h"
 #include "registros_prueba.h"
 
 namespace {
@@ -69,8 +69,7 @@ class ArchivoCerrojo : public testing::Test {
   void escanear() {
     ASSERT_TRUE(abrirLecturaAgregado(flujo, ARCHIVO));
     char buffer[TAM];
-    while (leerRegistro(flujo, buffer, TAM)) {
-    }
+    while (leerRegistro(flujo, buffer, TAM)) {}
   }
 
   fs::path anterior, directorio;
@@ -91,8 +90,8 @@ TEST_F(ArchivoCerrojo, ElAgregadoComparaLoGuardadoDesdeElEscaneo) {
   const Caso casos[] = {
       {"another stored the same code", registro('a'), [] { agregarAlFinal(ARCHIVO, registro('x')); }, 'x',
        Agregado::Repetido, registro('a') + registro('x')},
-      {"another stored other codes", registro('a'), [] { agregarAlFinal(ARCHIVO, registro('b') + registro('c')); },
-       'x', Agregado::Hecho, registro('a') + registro('b') + registro('c') + registro('x')},
+      {"another stored other codes", registro('a'), [] { agregarAlFinal(ARCHIVO, registro('b') + registro('c')); }, 'x',
+       Agregado::Hecho, registro('a') + registro('b') + registro('c') + registro('x')},
       // The scan stopped at a partial tail "xxx"; another cut it and stored
       // its record there: compared on the grid, the clash is found.
       {"a partial tail cut and written over", registro('a') + "xxx",
@@ -101,8 +100,7 @@ TEST_F(ArchivoCerrojo, ElAgregadoComparaLoGuardadoDesdeElEscaneo) {
          agregarAlFinal(ARCHIVO, registro('x'));
        },
        'x', Agregado::Repetido, registro('a') + registro('x')},
-      {"the name now names a file that holds the code",
-       registro('a'),
+      {"the name now names a file that holds the code", registro('a'),
        [] {
          registros::escribirArchivo("otro", registro('b') + registro('x'));
          ASSERT_EQ(rename("otro", ARCHIVO), 0);

@@ -20,8 +20,8 @@
 #include "datos_prueba.h"
 #include "pantalla_prueba.h"
 #include "proceso.h"
-#include "sesiones_prueba.h"
 #include "registros_prueba.h"
+#include "sesiones_prueba.h"
 #include "verificar_archivos.h"
 
 namespace {
@@ -90,24 +90,29 @@ TEST(CerrojoAgregado, EsperaAlQueTieneElArchivoYSigueSolo) {
     const char* archivo;
     std::string antes;
     Entrada entrada;
-    std::string registro;                     // what the entry stores
+    std::string registro;                    // what the entry stores
     std::function<void(Sesion&)> comprobar;  // the screen right after
   };
   const Caso casos[] = {
       {"alumno", "ALUMNO.txt", bytesDe({ANA}), entradaAlumno(EVA), registros::registro(EVA),
        [](Sesion& s) { EXPECT_EQ(s.texto(15, 8, 45), datos::PREGUNTA_ALUMNO) << s.volcado(); }},
-      {"curso", "CURSO.txt", datos::curso("AB123C", "Algebra", 3),
-       {{"2\r", "QR456T", "Fisica\r"}, "4\r"}, datos::curso("QR456T", "Fisica", 4),
+      {"curso",
+       "CURSO.txt",
+       datos::curso("AB123C", "Algebra", 3),
+       {{"2\r", "QR456T", "Fisica\r"}, "4\r"},
+       datos::curso("QR456T", "Fisica", 4),
        [](Sesion& s) { EXPECT_EQ(s.texto(10, 12, 25), datos::CURSO_REGISTRADO) << s.volcado(); }},
-      {"notas", "NOTAALUMNO.txt", datos::nota("12345678A", "AB123C", {1, 2, 3, 4, 5}),
+      {"notas",
+       "NOTAALUMNO.txt",
+       datos::nota("12345678A", "AB123C", {1, 2, 3, 4, 5}),
        {{"3\r", "56789012E\r", "QR456T\r", "11\r", "12\r", "13\r", "14\r"}, "15\r"},
        datos::nota("56789012E", "QR456T", {11, 12, 13, 14, 15}),
        [](Sesion& s) {
          // Nothing is shown before this key: the cursor stands where the same
          // entry leaves it when nobody holds the file.
          DirectorioTemporal solo;
-         auto libre = enElUltimoCampo(solo, {{"3\r", "56789012E\r", "QR456T\r", "11\r", "12\r", "13\r", "14\r"},
-                                             "15\r"});
+         auto libre =
+             enElUltimoCampo(solo, {{"3\r", "56789012E\r", "QR456T\r", "11\r", "12\r", "13\r", "14\r"}, "15\r"});
          ASSERT_TRUE(teclear(*libre, "15\r"));
          EXPECT_EQ(s.cursor(), libre->cursor()) << s.volcado() << libre->volcado();
          ASSERT_TRUE(teclear(s, "k"));
@@ -147,7 +152,7 @@ TEST(CerrojoAgregado, MismoCodigoEnDosTerminales) {
     const char* archivo;
     Entrada uno, dos;
     std::string registroUno, registroDos;
-    std::function<bool(const Sesion&)> guardo;      // the screen after a stored record
+    std::function<bool(const Sesion&)> guardo;       // the screen after a stored record
     std::function<void(Sesion&)> comprobarRepetido;  // the other one's screen and end
   };
   const Campos evaUno{"56789012E", "Uno", "Eva", 20};
@@ -160,8 +165,12 @@ TEST(CerrojoAgregado, MismoCodigoEnDosTerminales) {
          EXPECT_EQ(s.codigoSalida(), 0);
          EXPECT_EQ(s.texto(15, 8, 22), datos::ALUMNO_EXISTE) << s.volcado();
        }},
-      {"curso", "CURSO.txt", {{"2\r", "QR456T", "Uno\r"}, "4\r"}, {{"2\r", "QR456T", "Dos\r"}, "2\r"},
-       datos::curso("QR456T", "Uno", 4), datos::curso("QR456T", "Dos", 2),
+      {"curso",
+       "CURSO.txt",
+       {{"2\r", "QR456T", "Uno\r"}, "4\r"},
+       {{"2\r", "QR456T", "Dos\r"}, "2\r"},
+       datos::curso("QR456T", "Uno", 4),
+       datos::curso("QR456T", "Dos", 2),
        [](const Sesion& s) { return s.contiene(datos::CURSO_REGISTRADO, 12); },
        [](Sesion& s) {
          EXPECT_EQ(s.texto(1, 9, static_cast<int>(std::strlen(datos::CURSO_EXISTE))), datos::CURSO_EXISTE)
@@ -209,8 +218,8 @@ TEST(CerrojoEliminacion, EntradaDuranteUnaEliminacion) {
     const std::string ruta = dir.archivo("ALUMNO.txt");
     registros::escribirArchivo(ruta, bytesDe({ANA, BETO, CIRO}));
     auto entrada = enElUltimoCampo(dir, entradaAlumno(DANI));
-    ASSERT_TRUE(teclearTodo(*entrada, {entradaAlumno(DANI).ultimo, "S", EVA.codigo, EVA.apellido + "\r",
-                                       EVA.nombre + "\r"}));
+    ASSERT_TRUE(
+        teclearTodo(*entrada, {entradaAlumno(DANI).ultimo, "S", EVA.codigo, EVA.apellido + "\r", EVA.nombre + "\r"}));
     auto borrado = enLaPregunta(dir, BETO.codigo);
     const std::string edad = std::to_string(EVA.edad) + "\r";
     if (ambosEsperan) {
@@ -226,8 +235,8 @@ TEST(CerrojoEliminacion, EntradaDuranteUnaEliminacion) {
     EXPECT_TRUE(entrada->contiene(datos::PREGUNTA_ALUMNO, 8)) << entrada->volcado();
     EXPECT_TRUE(terminarEliminacion(*borrado));
     // One more student in the same visit, after the register was replaced.
-    ASSERT_TRUE(teclearTodo(*entrada, {"S", FIDEL.codigo, FIDEL.apellido + "\r", FIDEL.nombre + "\r",
-                                       std::to_string(FIDEL.edad) + "\r"}));
+    ASSERT_TRUE(teclearTodo(
+        *entrada, {"S", FIDEL.codigo, FIDEL.apellido + "\r", FIDEL.nombre + "\r", std::to_string(FIDEL.edad) + "\r"}));
     EXPECT_TRUE(entrada->contiene(datos::PREGUNTA_ALUMNO, 8)) << entrada->volcado();
     ASSERT_TRUE(teclearTodo(*entrada, {"N", "k"}));
     EXPECT_EQ(leer(ruta), bytesDe({ANA, CIRO, DANI, EVA, FIDEL}));

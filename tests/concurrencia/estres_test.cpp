@@ -47,8 +47,8 @@ using concurrencia::Proceso;
 using registros::Campos;
 
 constexpr int PROCESOS = 4;
-constexpr int ALUMNOS_FIJOS = 300;    // outside the pool: never deleted
-constexpr int CODIGOS_ALUMNO = 40;    // the pool the processes draw from
+constexpr int ALUMNOS_FIJOS = 300;  // outside the pool: never deleted
+constexpr int CODIGOS_ALUMNO = 40;  // the pool the processes draw from
 constexpr int CODIGOS_CURSO = 12;
 constexpr int LECTORES = 2;
 constexpr int PLAZO_TOTAL_S = 150;
@@ -126,8 +126,8 @@ struct Salida {
   std::string texto;
   int etapa;  // the step that follows, or one of the ends below
 };
-constexpr int AL_MENU = -1;   // back at the menu: the operation is over
-constexpr int AL_FIN = -2;    // the program ends: the operation is over
+constexpr int AL_MENU = -1;  // back at the menu: the operation is over
+constexpr int AL_FIN = -2;   // the program ends: the operation is over
 
 // One process of the run and the operations it still has to make.
 class Terminal {
@@ -429,8 +429,7 @@ std::vector<std::string> partir(const std::string& bytes, size_t tamano) {
 TEST(Estres, VariasTerminalesAlAzarSobreUnRegistro) {
   const unsigned semilla = static_cast<unsigned>(deEntorno("CONCURRENCIA_SEMILLA", 20261215));
   const int operaciones = deEntorno("CONCURRENCIA_OPERACIONES", 300);
-  std::cout << "[ estres   ] seed " << semilla << ", " << PROCESOS << " processes x " << operaciones
-            << " operations\n";
+  std::cout << "[ estres   ] seed " << semilla << ", " << PROCESOS << " processes x " << operaciones << " operations\n";
   std::mt19937 azar(semilla);
 
   // The directories the processes work in; the first lays and checks.
@@ -513,8 +512,8 @@ TEST(Estres, VariasTerminalesAlAzarSobreUnRegistro) {
     avisos += t->avisos();
     for (const auto& i : t->informes()) {
       ++cuenta[i.resultado];
-      EXPECT_NE(i.resultado, Resultado::Fallo) << "a failure with a disk that has room, kind "
-                                               << static_cast<int>(i.op.tipo) << " code " << i.op.codigo;
+      EXPECT_NE(i.resultado, Resultado::Fallo)
+          << "a failure with a disk that has room, kind " << static_cast<int>(i.op.tipo) << " code " << i.op.codigo;
       if (i.resultado == Resultado::Guardado && i.op.tipo == Tipo::Alumno)
         alumnosGuardados[i.op.codigo].push_back(i.op.registro);
       if (i.resultado == Resultado::Eliminado) ++eliminados[i.op.codigo];
@@ -548,8 +547,10 @@ TEST(Estres, VariasTerminalesAlAzarSobreUnRegistro) {
   std::map<std::string, std::vector<std::string>> enArchivo;
   for (const auto& r : alumnos) {
     const std::string codigo = registros::textoCampo(r, 0, 15);
-    if (codigo.back() == 'P') enArchivo[codigo].push_back(r);
-    else fijosQuedan += r;
+    if (codigo.back() == 'P')
+      enArchivo[codigo].push_back(r);
+    else
+      fijosQuedan += r;
   }
   EXPECT_TRUE(fijosQuedan == fijos) << "the students outside the pool, all and in order";
   for (int i = 0; i < CODIGOS_ALUMNO; ++i) {
@@ -577,7 +578,8 @@ TEST(Estres, VariasTerminalesAlAzarSobreUnRegistro) {
   EXPECT_EQ(comoMultiConjunto(cursos), comoMultiConjunto(cursosEsperados))
       << "courses: every one reported stored, once, and no other";
   std::set<std::string> codigosCurso;
-  for (const auto& r : cursos) EXPECT_TRUE(codigosCurso.insert(r.substr(0, 6)).second) << "course " << r.substr(0, 6) << " twice";
+  for (const auto& r : cursos)
+    EXPECT_TRUE(codigosCurso.insert(r.substr(0, 6)).second) << "course " << r.substr(0, 6) << " twice";
 
   const auto notas = partir(registros::leerArchivoOVacio(archivo("NOTAALUMNO.txt")), datos::TAM_NOTA);
   std::vector<std::string> notasEsperadas{notasFijas};

@@ -43,8 +43,8 @@ constexpr uid_t DUENO = 4343;  // owner of a shared directory: neither root nor 
 // Keys from the menu back to the menu, for each change a visit makes.
 const std::vector<std::string> ALTA_ANA = {"1\r", ANA.codigo, ANA.apellido + "\r", ANA.nombre + "\r", "10\r", "N", "k"};
 const std::vector<std::string> ALTA_CURSO = {"2\r", "AB123C", "Calculo\r", "3\r", "k", "N"};
-const std::vector<std::string> ALTA_NOTAS = {"3\r",  ANA.codigo + "\r", "AB123C\r", "10\r", "11\r",
-                                             "12\r", "13\r",            "14\r",     "k",    "N"};
+const std::vector<std::string> ALTA_NOTAS = {
+    "3\r", ANA.codigo + "\r", "AB123C\r", "10\r", "11\r", "12\r", "13\r", "14\r", "k", "N"};
 // A deletion of a code nobody has: it creates an empty student file.
 const std::vector<std::string> BAJA_DE_NADIE = {"5\r", "99999999Z\r", "k"};
 

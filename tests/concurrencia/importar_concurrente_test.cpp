@@ -51,8 +51,8 @@ std::map<std::string, int> cuentaCodigos(const std::string& bytes) {
 }
 
 std::unique_ptr<Sesion> importacion(const DirectorioTemporal& dir, const std::string& archivo) {
-  return std::make_unique<Sesion>(
-      arnes::Opciones{.programa = RUTA_REGISTRO, .argumentos = {"importar", "alumnos", archivo}, .directorio = dir.ruta()});
+  return std::make_unique<Sesion>(arnes::Opciones{
+      .programa = RUTA_REGISTRO, .argumentos = {"importar", "alumnos", archivo}, .directorio = dir.ruta()});
 }
 
 // Register ANA, BETO; the import brings CIRO, DANI, EVA; pregunta1 enters one
@@ -86,8 +86,8 @@ TEST(ImportarConcurrente, ImportacionYAltaEnOtraTerminal) {
     {
       CerrojoPrueba cerrojo(ruta);
       importa = importacion(dir, "filas.csv");
-      ASSERT_TRUE(esperarEnCerrojo(importa->pid())) << "the import does not wait for the register's lock"
-                                                    << importa->volcado();
+      ASSERT_TRUE(esperarEnCerrojo(importa->pid()))
+          << "the import does not wait for the register's lock" << importa->volcado();
       alta->enviar(entrada.ultimo);
       ASSERT_TRUE(esperarEnCerrojo(alta->pid())) << alta->volcado();
       EXPECT_EQ(registros::leerArchivoOVacio(ruta), registros::registros({ANA, BETO})) << "nothing stored yet";

@@ -33,8 +33,8 @@ const Campos ANA{"12345678A", "Ana", "Rosa", 10};
 const Campos BETO{"23456789b", "Perez", "Beto", 33};
 const Campos CIRO{"34567890C", "Diaz", "Ciro", 26};
 
-constexpr gid_t GRUPO = 4321;   // a group of the office that shares the register
-constexpr uid_t OTRO = 4242;    // another user of the machine
+constexpr gid_t GRUPO = 4321;  // a group of the office that shares the register
+constexpr uid_t OTRO = 4242;   // another user of the machine
 constexpr gid_t GRUPO_NADIE = 65534;
 
 // For antesDeExec: the child becomes nobody, member of GRUPO too.
@@ -77,9 +77,13 @@ TEST(PermisosEliminacion, ElRegistroNuevoConservaModoGrupoYDueno) {
     Estado despues;
   };
   const Caso casos[] = {
-      {"0600 of nobody, deleted by nobody", {NADIE, GRUPO_NADIE, 0600}, registros::comoNadie,
+      {"0600 of nobody, deleted by nobody",
+       {NADIE, GRUPO_NADIE, 0600},
+       registros::comoNadie,
        {NADIE, GRUPO_NADIE, 0600}},
-      {"0660 of root and a group, deleted by nobody of the group", {0, GRUPO, 0660}, nadieDelGrupo,
+      {"0660 of root and a group, deleted by nobody of the group",
+       {0, GRUPO, 0660},
+       nadieDelGrupo,
        {NADIE, GRUPO, 0660}},
       {"0640 of nobody and a group, deleted by root", {NADIE, GRUPO, 0640}, {}, {NADIE, GRUPO, 0640}},
   };
@@ -154,11 +158,13 @@ TEST(PermisosEliminacion, UnTemporalPlantadoNoBloqueaLaEliminacion) {
          ASSERT_EQ(symlink(v.c_str(), t.c_str()), 0);
          ASSERT_EQ(lchown(t.c_str(), OTRO, OTRO), 0);
        }},
-      {"a link to nothing", [](const std::string& t, const std::string& v) {
+      {"a link to nothing",
+       [](const std::string& t, const std::string& v) {
          ASSERT_EQ(symlink((v + ".nuevo").c_str(), t.c_str()), 0);
          ASSERT_EQ(lchown(t.c_str(), OTRO, OTRO), 0);
        }},
-      {"a directory", [](const std::string& t, const std::string&) {
+      {"a directory",
+       [](const std::string& t, const std::string&) {
          ASSERT_TRUE(fs::create_directory(t));
          ASSERT_EQ(chown(t.c_str(), OTRO, OTRO), 0);
        }},
@@ -192,7 +198,8 @@ TEST(PermisosEliminacion, UnTemporalPlantadoNoBloqueaLaEliminacion) {
         ASSERT_EQ(pwrite(abierto, tarde.data(), tarde.size(), 0), static_cast<ssize_t>(tarde.size()));
         close(abierto);
       }
-      EXPECT_EQ(registros::leerCampos(registros::leerArchivoOVacio(ruta)), registros::leerCampos(registros::registros({ANA, CIRO})));
+      EXPECT_EQ(registros::leerCampos(registros::leerArchivoOVacio(ruta)),
+                registros::leerCampos(registros::registros({ANA, CIRO})));
       EXPECT_EQ(estadoDe(ruta), (Estado{NADIE, GRUPO_NADIE, 0644}));
       struct stat despues {};
       ASSERT_EQ(lstat(temporal.c_str(), &despues), 0) << "the planted name is left";

@@ -75,8 +75,7 @@ Proceso::~Proceso() {
   if (!recogido_) {
     kill(pid_, SIGKILL);
     kill(pid_, SIGCONT);
-    while (waitpid(pid_, &estado_, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid_, &estado_, 0) < 0 && errno == EINTR) {}
   }
   close(entradaFd_);
   close(salidaFd_);
@@ -121,8 +120,8 @@ bool Proceso::esperarLectura(Plazo plazo) {
         if (ioctl(entradaFd_, FIONREAD, &pendientes) != 0 || pendientes != 0) return false;
         // A read, or a wait for input before it (poll, ppoll, select, pselect6 on x86-64).
         const long llamada = llamadaDe(pid_);
-        const bool esperando = llamada == LLAMADA_READ || llamada == 7 || llamada == 271 || llamada == 23 ||
-                               llamada == 270;
+        const bool esperando =
+            llamada == LLAMADA_READ || llamada == 7 || llamada == 271 || llamada == 23 || llamada == 270;
         return estadoDe(pid_) == 'S' && esperando;
       },
       plazo);
@@ -141,9 +140,7 @@ bool Proceso::esperarFin(Plazo plazo) {
   return fin;
 }
 
-int Proceso::codigoSalida() const {
-  return recogido_ && WIFEXITED(estado_) ? WEXITSTATUS(estado_) : -1;
-}
+int Proceso::codigoSalida() const { return recogido_ && WIFEXITED(estado_) ? WEXITSTATUS(estado_) : -1; }
 
 void Proceso::senalar(int senal) { kill(pid_, senal); }
 
@@ -163,7 +160,8 @@ long llamadaDe(pid_t pid) {
 bool esperarEnCerrojo(pid_t pid, Proceso* p, Plazo plazo) {
   return hasta([pid] { return estadoDe(pid) == 'S' && llamadaDe(pid) == LLAMADA_FCNTL; }, plazo,
                [p] {
-                 if (p) p->bombear(2);
+                 if (p)
+                   p->bombear(2);
                  else {
                    pollfd nada{-1, 0, 0};
                    poll(&nada, 1, 2);

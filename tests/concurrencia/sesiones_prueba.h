@@ -89,8 +89,8 @@ inline std::unique_ptr<arnes::Sesion> detenidaEnLaReescritura(const arnes::Direc
     // copy, or the register replaced already.
     arnes::VigiaDirectorio vigia(dir.ruta());
     s->enviar("S");
-    const bool cambio = vigia.esperarHasta(
-        [&] { return tamanoDe(temporal) > 0 || concurrencia::nodoDe(ruta) != nodo; }, concurrencia::kPlazo);
+    const bool cambio = vigia.esperarHasta([&] { return tamanoDe(temporal) > 0 || concurrencia::nodoDe(ruta) != nodo; },
+                                           concurrencia::kPlazo);
     s->senalar(SIGSTOP);
     if (!cambio) return nullptr;
     if (!concurrencia::esperarDetenido(s->pid())) return nullptr;
@@ -101,8 +101,7 @@ inline std::unique_ptr<arnes::Sesion> detenidaEnLaReescritura(const arnes::Direc
 }
 
 inline std::unique_ptr<arnes::Sesion> detenidaEnLaReescritura(const arnes::DirectorioTemporal& dir,
-                                                              const std::string& registro,
-                                                              const std::string& codigo) {
+                                                              const std::string& registro, const std::string& codigo) {
   return detenidaEnLaReescritura(
       dir, [&] { registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registro); }, codigo);
 }

@@ -10,8 +10,8 @@
 // width); the other bytes are the input.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "editor.h"
@@ -33,12 +33,19 @@ bool operator==(const Tecla& a, const Tecla& b) {
 bool esScan(int codigo) {
   if (codigo >= scan::F1 && codigo <= scan::F10) return true;
   switch (codigo) {
-    case scan::F11: case scan::F12: case scan::INICIO: case scan::ARRIBA: case scan::REPAG:
-    case scan::IZQUIERDA: case scan::DERECHA: case scan::FIN: case scan::ABAJO: case scan::AVPAG:
-    case scan::INSERTAR: case scan::SUPRIMIR:
-      return true;
-    default:
-      return false;
+    case scan::F11:
+    case scan::F12:
+    case scan::INICIO:
+    case scan::ARRIBA:
+    case scan::REPAG:
+    case scan::IZQUIERDA:
+    case scan::DERECHA:
+    case scan::FIN:
+    case scan::ABAJO:
+    case scan::AVPAG:
+    case scan::INSERTAR:
+    case scan::SUPRIMIR: return true;
+    default: return false;
   }
 }
 

@@ -54,7 +54,8 @@ void comprobarClases(std::string_view texto, char tipo) {
   for (char c : texto) {
     const auto b = static_cast<unsigned char>(c);
     if (esDigito(c) != digitoOraculo(b) || esLetra(c) != letraOraculo(b)) falla("misclassifies a byte", {&c, 1}, tipo);
-    if (esDeTipo(c, 'x') || esDeTipo(c, 0) || esDeTipo(c, 'D')) falla("a kind it does not know takes a byte", {&c, 1}, tipo);
+    if (esDeTipo(c, 'x') || esDeTipo(c, 0) || esDeTipo(c, 'D'))
+      falla("a kind it does not know takes a byte", {&c, 1}, tipo);
   }
 }
 
@@ -79,7 +80,8 @@ void comprobarForma(std::string_view texto, char tipo) {
     formable = formable && (digitoOraculo(b) || letraOraculo(b));
   }
   if (cumpleForma(texto.data(), texto.size(), forma.c_str()) != formable) falla("wrong shape verdict", texto, tipo);
-  if (cumpleForma(texto.data(), texto.size(), (forma + "d").c_str())) falla("a shorter code has the shape", texto, tipo);
+  if (cumpleForma(texto.data(), texto.size(), (forma + "d").c_str()))
+    falla("a shorter code has the shape", texto, tipo);
   if (!forma.empty() && cumpleForma(texto.data(), texto.size(), forma.substr(1).c_str()))
     falla("a longer code has the shape", texto, tipo);
 }

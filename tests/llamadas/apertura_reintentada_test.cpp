@@ -55,8 +55,8 @@ const Caso CASOS[] = {
 };
 
 arnes::Opciones conFallas(arnes::Opciones o, const std::string& log, const Caso& c, int desde = 1) {
-  return llamadas::conAperturaFallida(llamadas::conLibreria(std::move(o), log), "ALUMNO.txt", c.error, c.veces,
-                                      desde, c.enFstat);
+  return llamadas::conAperturaFallida(llamadas::conLibreria(std::move(o), log), "ALUMNO.txt", c.error, c.veces, desde,
+                                      c.enFstat);
 }
 
 TEST(AperturaReintentada, Pregunta2CuentaElRegistro) {

@@ -82,14 +82,21 @@ TEST(DescriptoresCerrados, NingunArchivoDelRegistroOcupaUnDescriptorEstandar) {
     bool abre = true;  // whether it opens a file of the register at all
   };
   const Operacion operaciones[] = {
-      {"student entry", RUTA_PREGUNTA1,
-       {"1\r", BETO.codigo, "Perez\r", "Beto\r", "33\r", "N", "k", "0\r"}, "ALUMNO.txt",
+      {"student entry",
+       RUTA_PREGUNTA1,
+       {"1\r", BETO.codigo, "Perez\r", "Beto\r", "33\r", "N", "k", "0\r"},
+       "ALUMNO.txt",
        ana + registros::registro(BETO)},
-      {"course entry", RUTA_PREGUNTA1, {"2\r", "AB123C", "Calculo\r", "3\r", "k", "N", "0\r"}, "CURSO.txt",
+      {"course entry",
+       RUTA_PREGUNTA1,
+       {"2\r", "AB123C", "Calculo\r", "3\r", "k", "N", "0\r"},
+       "CURSO.txt",
        curso("AB123C", "Calculo", 3)},
-      {"grade entry", RUTA_PREGUNTA1,
+      {"grade entry",
+       RUTA_PREGUNTA1,
        {"3\r", ANA.codigo + "\r", "AB123C\r", "10\r", "11\r", "12\r", "13\r", "14\r", "k", "N", "0\r"},
-       "NOTAALUMNO.txt", notas(ANA.codigo, "AB123C", 10)},
+       "NOTAALUMNO.txt",
+       notas(ANA.codigo, "AB123C", 10)},
       {"listing", RUTA_PREGUNTA1, {"4\r", "k", "0\r"}, "ALUMNO.txt", ana},
       {"deletion", RUTA_PREGUNTA1, {"5\r", ANA.codigo + "\r", "S", "1", "2", "3", "0\r"}, "ALUMNO.txt", ""},
       {"pregunta2's reports", RUTA_PREGUNTA2, {"k", "k", "k", "k"}, "ALUMNO.txt", ana},
@@ -147,11 +154,19 @@ TEST(CerrojosQueNoExcluyen, NingunaOpcionCambiaSuArchivo) {
     std::string consecuencia;
     int teclasHastaElMenu;
   } casos[] = {
-      {"student entry", "ALUMNO.txt", registros::registro(ANA),
-       {"1\r", BETO.codigo, "Perez\r", "Beto\r", "33\r"}, noGuardado, 1},
+      {"student entry",
+       "ALUMNO.txt",
+       registros::registro(ANA),
+       {"1\r", BETO.codigo, "Perez\r", "Beto\r", "33\r"},
+       noGuardado,
+       1},
       {"course entry", "CURSO.txt", curso("XY999Z", "Fisica", 4), {"2\r", "AB123C", "Calculo\r", "3\r"}, noGuardado, 1},
-      {"grade entry", "NOTAALUMNO.txt", notas(ANA.codigo, "XY999Z", 5),
-       {"3\r", ANA.codigo + "\r", "AB123C\r", "10\r", "11\r", "12\r", "13\r", "14\r"}, noGuardado, 1},
+      {"grade entry",
+       "NOTAALUMNO.txt",
+       notas(ANA.codigo, "XY999Z", 5),
+       {"3\r", ANA.codigo + "\r", "AB123C\r", "10\r", "11\r", "12\r", "13\r", "14\r"},
+       noGuardado,
+       1},
       {"deletion", "ALUMNO.txt", registros::registros({ANA, BETO}), {"5\r", ANA.codigo + "\r", "S"}, noEliminado, 2},
   };
   for (const auto& c : casos) {

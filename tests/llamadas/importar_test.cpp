@@ -39,9 +39,7 @@ std::string leerTodo(const std::string& ruta) {
   return s.str();
 }
 
-void escribirTodo(const std::string& ruta, const std::string& bytes) {
-  std::ofstream(ruta, std::ios::binary) << bytes;
-}
+void escribirTodo(const std::string& ruta, const std::string& bytes) { std::ofstream(ruta, std::ios::binary) << bytes; }
 
 bool existe(const std::string& ruta) {
   struct stat datos;
@@ -53,7 +51,8 @@ bool existe(const std::string& ruta) {
 std::string inodo(const std::string& ruta) {
   struct stat datos;
   if (stat(ruta.c_str(), &datos) != 0) return "";
-  return std::to_string(static_cast<long long>(datos.st_dev)) + ":" + std::to_string(static_cast<long long>(datos.st_ino));
+  return std::to_string(static_cast<long long>(datos.st_dev)) + ":" +
+         std::to_string(static_cast<long long>(datos.st_ino));
 }
 
 // A text field of `ancho` bytes: the text, then NULs.
@@ -91,7 +90,9 @@ std::string letras(int i) { return std::string(1 + i % 10, static_cast<char>('a'
 
 const Tipo TIPOS[] = {
     {"alumnos", "ALUMNO.txt", 59, "codigo,apellido,nombre,edad",
-     [](int i) { return campo(codigoAlumno(i), 15) + campo(letras(i), 20) + campo(letras(i + 3), 20) + entero(i % 61); },
+     [](int i) {
+       return campo(codigoAlumno(i), 15) + campo(letras(i), 20) + campo(letras(i + 3), 20) + entero(i % 61);
+     },
      [](int i) { return codigoAlumno(i) + "," + letras(i) + "," + letras(i + 3) + "," + std::to_string(i % 61); }},
     {"cursos", "CURSO.txt", 50, "codigo,nombre,creditos",
      [](int i) { return codigoCurso(i) + campo(letras(i), 40) + entero(1 + i % 5); },
@@ -178,7 +179,10 @@ class Corte {
       enlazar(base(l["origen"]), "");
       enlazar(base(l["destino"]), ino);
     } else if (l.nombre == "cerrojo" && l.bien()) {
-      if (l["cerrojo"] == "UN") bloqueados_.erase({l["fd"], ino}); else bloqueados_.insert({l["fd"], ino});
+      if (l["cerrojo"] == "UN")
+        bloqueados_.erase({l["fd"], ino});
+      else
+        bloqueados_.insert({l["fd"], ino});
     } else if (l.nombre == "close") {
       // A lock goes with its own descriptor; another open of the file, closed, leaves it.
       bloqueados_.erase({l["fd"], ino});
@@ -242,10 +246,10 @@ class Corte {
 
   std::string nombre_, original_;
   long long antes_, conFilas_;
-  std::map<std::string, std::string> enlaces_;            // name -> inode it has now ("" none)
-  std::map<std::string, std::set<std::string>> posibles_; // name -> inodes it may have on disk
+  std::map<std::string, std::string> enlaces_;                 // name -> inode it has now ("" none)
+  std::map<std::string, std::set<std::string>> posibles_;      // name -> inodes it may have on disk
   std::map<std::string, long long> escritos_, sincronizados_;  // inode -> bytes written, bytes synced
-  std::set<std::pair<std::string, std::string>> bloqueados_;  // descriptor and inode of each lock held
+  std::set<std::pair<std::string, std::string>> bloqueados_;   // descriptor and inode of each lock held
   std::set<Estado> vistos_;
   std::vector<std::string> faltas_;
 };
@@ -271,14 +275,19 @@ TEST(ImportarCorte, ElModeloVeCadaEstadoAMedias) {
     std::string falta;  // part of a complaint expected; empty: none
   } casos[] = {
       {"copy, row, sync, rename, directory sync, count",
-       {abrir, cerrojo, temporal, copia, fila, syncTemporal, renombre, syncDir, cuenta}, ""},
-      {"renamed before the sync", {abrir, cerrojo, temporal, copia, fila, renombre, syncTemporal, syncDir, cuenta},
+       {abrir, cerrojo, temporal, copia, fila, syncTemporal, renombre, syncDir, cuenta},
+       ""},
+      {"renamed before the sync",
+       {abrir, cerrojo, temporal, copia, fila, renombre, syncTemporal, syncDir, cuenta},
        "part of the rows"},
-      {"a short write in the copy", {abrir, cerrojo, temporal, copiaCorta, fila, syncTemporal, renombre, syncDir, cuenta},
+      {"a short write in the copy",
+       {abrir, cerrojo, temporal, copiaCorta, fila, syncTemporal, renombre, syncDir, cuenta},
        "part of the rows"},
-      {"count told before the directory sync", {abrir, cerrojo, temporal, copia, fila, syncTemporal, renombre, cuenta, syncDir},
+      {"count told before the directory sync",
+       {abrir, cerrojo, temporal, copia, fila, syncTemporal, renombre, cuenta, syncDir},
        "output written while"},
-      {"rename without the lock", {abrir, temporal, copia, fila, syncTemporal, renombre, syncDir, cuenta},
+      {"rename without the lock",
+       {abrir, temporal, copia, fila, syncTemporal, renombre, syncDir, cuenta},
        "no lock on it held"},
       // A record written in place may reach the disk in part before its sync.
       {"one row appended in place", {abrir, cerrojo, enSitio, syncRegistro, cuenta}, "part of the rows"},
@@ -356,7 +365,8 @@ TEST(ImportarCorte, CadaEstadoTrasUnCorteTieneTodasLasFilasONinguna) {
       EXPECT_EQ(leerTodo(ruta), antes) << "nothing stored";
     }
 
-    Corte corte(c.tipo.archivo, original, static_cast<long long>(antes.size()), static_cast<long long>(conFilas.size()));
+    Corte corte(c.tipo.archivo, original, static_cast<long long>(antes.size()),
+                static_cast<long long>(conFilas.size()));
     const std::vector<Llamada> lista = llamadas::leer(log);
     for (const Llamada& l : lista) corte.ver(l);
     std::string todas;

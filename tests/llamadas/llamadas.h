@@ -66,8 +66,7 @@ inline arnes::Opciones conLibreria(arnes::Opciones o, const std::string& registr
 // To options made by conLibreria: reads of a file opened as `nombre` fail
 // with EIO at and past byte `desde`, through the `apertura`-th open of that
 // name in the process and every later one.
-inline arnes::Opciones conLecturaFallida(arnes::Opciones o, const std::string& nombre, int apertura,
-                                         long long desde) {
+inline arnes::Opciones conLecturaFallida(arnes::Opciones o, const std::string& nombre, int apertura, long long desde) {
   o.entorno["LLAMADAS_FALLA_LECTURA"] = nombre;
   o.entorno["LLAMADAS_FALLA_APERTURA"] = std::to_string(apertura);
   o.entorno["LLAMADAS_FALLA_BYTE"] = std::to_string(desde);

@@ -59,12 +59,13 @@ TEST(MemoriaPregunta2, SinMemoriaAlCargarAvisaYTermina) {
   std::ofstream(dir.archivo("ALUMNO.txt"), std::ios::binary) << bytes;
 
   // A shell notes the terminal's modes before the program starts.
-  arnes::Sesion s(llamadas::conLibreria(
-      {.programa = "/bin/sh",
-       .argumentos = {"-c", std::string("stty -g > modos.antes; exec ") + RUTA_PREGUNTA2},
-       .directorio = dir.ruta()},
-      "", "ALUMNO.txt", "allocator_may_return_null=1"));
-  ASSERT_TRUE(arnes::esperarDetenido(s.pid(), arnes::kPlazo)) << "pregunta2 never came to open ALUMNO.txt" << s.volcado();
+  arnes::Sesion s(
+      llamadas::conLibreria({.programa = "/bin/sh",
+                             .argumentos = {"-c", std::string("stty -g > modos.antes; exec ") + RUTA_PREGUNTA2},
+                             .directorio = dir.ruta()},
+                            "", "ALUMNO.txt", "allocator_may_return_null=1"));
+  ASSERT_TRUE(arnes::esperarDetenido(s.pid(), arnes::kPlazo))
+      << "pregunta2 never came to open ALUMNO.txt" << s.volcado();
 
   rlimit antes{};
   ASSERT_EQ(prlimit(s.pid(), RLIMIT_DATA, nullptr, &antes), 0) << std::strerror(errno);
@@ -75,8 +76,8 @@ TEST(MemoriaPregunta2, SinMemoriaAlCargarAvisaYTermina) {
   s.senalar(SIGCONT);
 
   ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
-  ASSERT_FALSE(s.terminado()) << "pregunta2 ended without waiting for a key, status " << s.codigoSalida()
-                              << ", signal " << s.senalFinal() << s.volcado();
+  ASSERT_FALSE(s.terminado()) << "pregunta2 ended without waiting for a key, status " << s.codigoSalida() << ", signal "
+                              << s.senalFinal() << s.volcado();
   EXPECT_EQ(s.linea(1), SIN_MEMORIA + std::string(80 - std::strlen(SIN_MEMORIA), ' ')) << s.volcado();
   for (int fila = 2; fila <= arnes::kFilas; ++fila) EXPECT_EQ(s.linea(fila), std::string(80, ' ')) << fila;
   EXPECT_EQ(s.cursor(), (arnes::Posicion{static_cast<int>(std::strlen(SIN_MEMORIA)) + 1, 1}));
@@ -86,7 +87,8 @@ TEST(MemoriaPregunta2, SinMemoriaAlCargarAvisaYTermina) {
   s.enviar("k");
   ASSERT_TRUE(s.esperarFin()) << s.volcado();
   EXPECT_EQ(s.codigoSalida(), 0) << "signal " << s.senalFinal();
-  EXPECT_EQ(s.caracter(static_cast<int>(std::strlen(SIN_MEMORIA)) + 1, 1), "k") << "the key is echoed after the message";
+  EXPECT_EQ(s.caracter(static_cast<int>(std::strlen(SIN_MEMORIA)) + 1, 1), "k")
+      << "the key is echoed after the message";
   std::string modos = leerTodo(dir.archivo("modos.antes"));
   while (!modos.empty() && modos.back() == '\n') modos.pop_back();
   EXPECT_EQ(arnes::comoStty(s.modos()), modos) << "the terminal's modes as the shell left them";

@@ -41,14 +41,14 @@ bool esDeDatos(const std::string& nombre) {
 
 // What the calls showed, in the order they were made.
 struct Revision {
-  std::vector<std::string> faltas;               // each broken promise, with the call that broke it
-  std::map<std::string, int> agregados;          // synced appends per data file, by bytes: "ALUMNO.txt 59"
+  std::vector<std::string> faltas;       // each broken promise, with the call that broke it
+  std::map<std::string, int> agregados;  // synced appends per data file, by bytes: "ALUMNO.txt 59"
   int escriturasTemporal = 0;
-  int renombres = 0;                             // TEMPORAL.txt over ALUMNO.txt, made
+  int renombres = 0;  // TEMPORAL.txt over ALUMNO.txt, made
   int sincronizacionesDirectorio = 0;
-  int sincronizacionesSistema = 0;               // syncfs: every file and directory of the file system
+  int sincronizacionesSistema = 0;  // syncfs: every file and directory of the file system
   int esperas = 0;
-  int cerrojos = 0;                              // write locks taken
+  int cerrojos = 0;  // write locks taken
 };
 
 class Revisor {
@@ -148,17 +148,18 @@ class Revisor {
       falta(cuando + " before the directory was synced after a rename (" + directorioDebido_ + ")", l);
     directorioDebido_.clear();
     for (const std::string& ino : creados_)
-      if (escritos_.count(ino)) falta(cuando + " with " + nombre(ino) + " created and written, its directory not synced", l);
+      if (escritos_.count(ino))
+        falta(cuando + " with " + nombre(ino) + " created and written, its directory not synced", l);
     std::erase_if(creados_, [this](const std::string& ino) { return escritos_.count(ino) > 0; });
     if (espera)
       for (const auto& [fd, ino] : bloqueados_) falta("waiting for input with the lock of " + nombre(ino) + " held", l);
   }
 
   Revision r_;
-  std::map<std::string, std::string> nombres_;  // inode -> name of the file it was opened or renamed as
+  std::map<std::string, std::string> nombres_;     // inode -> name of the file it was opened or renamed as
   std::map<std::string, std::string> pendientes_;  // inode -> its last write not yet synced
   std::map<std::string, std::vector<std::string>> agregadosSinSync_;
-  std::set<std::string> creados_;   // created by the program, directory not synced since
+  std::set<std::string> creados_;  // created by the program, directory not synced since
   std::set<std::string> escritos_;
   std::set<std::pair<std::string, std::string>> bloqueados_;  // descriptor and inode of each lock held
 
@@ -167,7 +168,7 @@ class Revisor {
       if (i == ino) return true;
     return false;
   }
-  std::string directorioDebido_;   // a rename that no directory sync has followed yet
+  std::string directorioDebido_;  // a rename that no directory sync has followed yet
 };
 
 Revision revisar(const std::vector<Llamada>& lista) {
@@ -207,16 +208,40 @@ void recorrerYRevisar(mode_t modoDirectorio, bool ilegible) {
   const Paso pasos[] = {
       // Two students in one visit; the register is created by it.
       {"1\r", "Ingreso de datos del alumno"},
-      {"11111111A", "Apellido"}, {"Perez\r", ""}, {"Ana\r", ""}, {"20\r", "Desea ingresar datos de otro alumno"},
-      {"S", ""}, {"22222222B", "Apellido"}, {"Lopez\r", ""}, {"Beto\r", ""}, {"30\r", "Desea ingresar datos de otro alumno"},
-      {"N", ""}, {"x", "BASE DE DATOS DE ALUMNOS"},
+      {"11111111A", "Apellido"},
+      {"Perez\r", ""},
+      {"Ana\r", ""},
+      {"20\r", "Desea ingresar datos de otro alumno"},
+      {"S", ""},
+      {"22222222B", "Apellido"},
+      {"Lopez\r", ""},
+      {"Beto\r", ""},
+      {"30\r", "Desea ingresar datos de otro alumno"},
+      {"N", ""},
+      {"x", "BASE DE DATOS DE ALUMNOS"},
       // One course, one grade record.
-      {"2\r", ""}, {"AB123C", ""}, {"Calculo\r", ""}, {"3\r", "CURSO REGISTRADO"}, {"k", "Desea ingresar datos de otro curso"},
+      {"2\r", ""},
+      {"AB123C", ""},
+      {"Calculo\r", ""},
+      {"3\r", "CURSO REGISTRADO"},
+      {"k", "Desea ingresar datos de otro curso"},
       {"N", "BASE DE DATOS DE ALUMNOS"},
-      {"3\r", ""}, {"11111111A\r", ""}, {"AB123C\r", ""}, {"10\r", ""}, {"11\r", ""}, {"12\r", ""}, {"13\r", ""}, {"14\r", ""},
-      {"k", "Desea ingresar notas de otro alumno"}, {"N", "BASE DE DATOS DE ALUMNOS"},
+      {"3\r", ""},
+      {"11111111A\r", ""},
+      {"AB123C\r", ""},
+      {"10\r", ""},
+      {"11\r", ""},
+      {"12\r", ""},
+      {"13\r", ""},
+      {"14\r", ""},
+      {"k", "Desea ingresar notas de otro alumno"},
+      {"N", "BASE DE DATOS DE ALUMNOS"},
       // The first student deleted.
-      {"5\r", "ELIMINAR"}, {"11111111A\r", "SEGURO"}, {"S", ""}, {"k", "Registro eliminado"}, {"k", ""},
+      {"5\r", "ELIMINAR"},
+      {"11111111A\r", "SEGURO"},
+      {"S", ""},
+      {"k", "Registro eliminado"},
+      {"k", ""},
       {"k", "BASE DE DATOS DE ALUMNOS"},
       {"0\r", ""},
   };
@@ -299,14 +324,16 @@ TEST(OrdenDeLlamadas, ElRevisorVeCadaPromesaRota) {
         "1 close fd=4 ino=1:10 tipo=reg r=0", agregar, sync, soltar, espera},
        ""},
       {"wait with the lock held", {abrir, cerrojo, agregar, sync, espera}, "lock of ALUMNO.txt held"},
-      {"deletion done right",
-       {abrir, cerrojo, temporal, copia, syncTemporal, renombre, syncDir, soltar, espera}, ""},
+      {"deletion done right", {abrir, cerrojo, temporal, copia, syncTemporal, renombre, syncDir, soltar, espera}, ""},
       {"scratch renamed unsynced",
-       {abrir, cerrojo, temporal, copia, renombre, syncTemporal, syncDir, soltar, espera}, "renamed before"},
+       {abrir, cerrojo, temporal, copia, renombre, syncTemporal, syncDir, soltar, espera},
+       "renamed before"},
       {"directory not synced after the rename",
-       {abrir, cerrojo, temporal, copia, syncTemporal, renombre, soltar, espera}, "directory was synced after a rename"},
+       {abrir, cerrojo, temporal, copia, syncTemporal, renombre, soltar, espera},
+       "directory was synced after a rename"},
       {"rename with no lock",
-       {abrir, cerrojo, temporal, copia, syncTemporal, soltar, renombre, syncDir, espera}, "no lock held"},
+       {abrir, cerrojo, temporal, copia, syncTemporal, soltar, renombre, syncDir, espera},
+       "no lock held"},
       {"created register written, its file system synced in place of the directory",
        {"1 open ruta=ALUMNO.txt creat=1 excl=0 creado=1 fd=3 ino=1:10 tipo=reg r=3", cerrojo, agregar,
         "1 syncfs fd=3 ino=1:10 tipo=reg r=0", soltar, espera},

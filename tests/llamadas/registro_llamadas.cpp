@@ -377,7 +377,10 @@ void notarRenombre(const char* llamada, const char* origen, const char* destino,
 
 bool esCerrojo(int orden) {
   switch (orden) {
-    case F_SETLK: case F_SETLKW: case F_OFD_SETLK: case F_OFD_SETLKW: return true;
+    case F_SETLK:
+    case F_SETLKW:
+    case F_OFD_SETLK:
+    case F_OFD_SETLKW: return true;
     default: return false;
   }
 }
@@ -428,7 +431,9 @@ int llamarFcntl(Fcntl f, int fd, int orden, void* argumento) {
 // Whether an open passes a mode, as the C library decides it.
 bool conModo(int banderas) { return (banderas & O_CREAT) || (banderas & O_TMPFILE) == O_TMPFILE; }
 
-int abrirReal(Openat f, int dirfd, const char* ruta, int banderas, mode_t modo) { return f(dirfd, ruta, banderas, modo); }
+int abrirReal(Openat f, int dirfd, const char* ruta, int banderas, mode_t modo) {
+  return f(dirfd, ruta, banderas, modo);
+}
 
 }  // namespace
 
@@ -466,8 +471,8 @@ ssize_t read(int fd, void* datos, size_t bytes) {
   struct stat d;
   const int guardado = errno;
   if (!(syscall(SYS_fstat, fd, &d) == 0 && S_ISREG(d.st_mode))) notarEspera(fd);
-  const long long dejados = conFallas(fd) ? permitido(bytes, syscall(SYS_lseek, fd, 0, SEEK_CUR))
-                                          : static_cast<long long>(bytes);
+  const long long dejados =
+      conFallas(fd) ? permitido(bytes, syscall(SYS_lseek, fd, 0, SEEK_CUR)) : static_cast<long long>(bytes);
   errno = guardado;
   if (dejados < 0) {
     errno = EIO;
@@ -634,9 +639,8 @@ int open(const char* ruta, int banderas, ...) {
     modo = static_cast<mode_t>(va_arg(a, int));
     va_end(a);
   }
-  return abrir("open", AT_FDCWD, ruta, banderas, modo, [](int, const char* r, int b, mode_t m) {
-    return real(realOpen, "open")(r, b, m);
-  });
+  return abrir("open", AT_FDCWD, ruta, banderas, modo,
+               [](int, const char* r, int b, mode_t m) { return real(realOpen, "open")(r, b, m); });
 }
 
 int open64(const char* ruta, int banderas, ...) {
@@ -647,9 +651,8 @@ int open64(const char* ruta, int banderas, ...) {
     modo = static_cast<mode_t>(va_arg(a, int));
     va_end(a);
   }
-  return abrir("open", AT_FDCWD, ruta, banderas, modo, [](int, const char* r, int b, mode_t m) {
-    return real(realOpen64, "open64")(r, b, m);
-  });
+  return abrir("open", AT_FDCWD, ruta, banderas, modo,
+               [](int, const char* r, int b, mode_t m) { return real(realOpen64, "open64")(r, b, m); });
 }
 
 int openat(int dirfd, const char* ruta, int banderas, ...) {
@@ -660,9 +663,8 @@ int openat(int dirfd, const char* ruta, int banderas, ...) {
     modo = static_cast<mode_t>(va_arg(a, int));
     va_end(a);
   }
-  return abrir("open", dirfd, ruta, banderas, modo, [](int d, const char* r, int b, mode_t m) {
-    return abrirReal(real(realOpenat, "openat"), d, r, b, m);
-  });
+  return abrir("open", dirfd, ruta, banderas, modo,
+               [](int d, const char* r, int b, mode_t m) { return abrirReal(real(realOpenat, "openat"), d, r, b, m); });
 }
 
 int openat64(int dirfd, const char* ruta, int banderas, ...) {
@@ -680,27 +682,23 @@ int openat64(int dirfd, const char* ruta, int banderas, ...) {
 
 // The checked forms that fortified builds call.
 int __open_2(const char* ruta, int banderas) {
-  return abrir("open", AT_FDCWD, ruta, banderas, 0, [](int, const char* r, int b, mode_t) {
-    return real(realOpen2, "__open_2")(r, b);
-  });
+  return abrir("open", AT_FDCWD, ruta, banderas, 0,
+               [](int, const char* r, int b, mode_t) { return real(realOpen2, "__open_2")(r, b); });
 }
 
 int __open64_2(const char* ruta, int banderas) {
-  return abrir("open", AT_FDCWD, ruta, banderas, 0, [](int, const char* r, int b, mode_t) {
-    return real(realOpen64_2, "__open64_2")(r, b);
-  });
+  return abrir("open", AT_FDCWD, ruta, banderas, 0,
+               [](int, const char* r, int b, mode_t) { return real(realOpen64_2, "__open64_2")(r, b); });
 }
 
 int __openat_2(int dirfd, const char* ruta, int banderas) {
-  return abrir("open", dirfd, ruta, banderas, 0, [](int d, const char* r, int b, mode_t) {
-    return real(realOpenat2, "__openat_2")(d, r, b);
-  });
+  return abrir("open", dirfd, ruta, banderas, 0,
+               [](int d, const char* r, int b, mode_t) { return real(realOpenat2, "__openat_2")(d, r, b); });
 }
 
 int __openat64_2(int dirfd, const char* ruta, int banderas) {
-  return abrir("open", dirfd, ruta, banderas, 0, [](int d, const char* r, int b, mode_t) {
-    return real(realOpenat64_2, "__openat64_2")(d, r, b);
-  });
+  return abrir("open", dirfd, ruta, banderas, 0,
+               [](int d, const char* r, int b, mode_t) { return real(realOpenat64_2, "__openat64_2")(d, r, b); });
 }
 
 }  // extern "C"

@@ -130,7 +130,7 @@ TEST(IngresoAlumnos, FormaDelCodigo) {
   const Caso casos[] = {
       {"12345678A", true},
       {"12345678a", true},
-      {"12345678\r", false},                              // Enter is the ninth key
+      {"12345678\r", false},  // Enter is the ninth key
       {"12345678" + std::string(arnes::tecla::kRetroceso), false},
       {"1234567\r9", false},
       {"123456789", false},
@@ -170,7 +170,13 @@ TEST(IngresoAlumnos, ApellidoNombreYEdad) {
   const Caso casos[] = {
       {{""}, {""}, {""}, {"11111111Q", "", "", 0}},
       {{"ana"}, {"ROSA"}, {"0"}, {"11111111Q", "ana", "ROSA", 0}},
-      {{"Ana Maria", "Ruiz-Diaz", "Nu\xc3\xb1" "ez", "Ana"}, {"Rosa"}, {"60"}, {"11111111Q", "Ana", "Rosa", 60}},
+      {{"Ana Maria", "Ruiz-Diaz",
+        "Nu\xc3\xb1"
+        "ez",
+        "Ana"},
+       {"Rosa"},
+       {"60"},
+       {"11111111Q", "Ana", "Rosa", 60}},
       {{"Abcdefghij"}, {"Klmnopqrst"}, {"007"}, {"11111111Q", "Abcdefghij", "Klmnopqrst", 7}},
       // Out of range asks again without counting: three more rejected lines still pass.
       {{"Ana"}, {"Rosa"}, {"61", "100", "6a", "-5", " 5", "25"}, {"11111111Q", "Ana", "Rosa", 25}},
@@ -226,9 +232,9 @@ TEST(IngresoAlumnos, CuartaLineaRechazadaTermina) {
 TEST(IngresoAlumnos, CodigoRepetidoTerminaElPrograma) {
   struct Caso {
     const char* nombre;
-    std::vector<Campos> antes;    // already in the file
-    std::string cola;             // bytes after the whole records
-    std::vector<Campos> visita;   // entered in this visit before the code
+    std::vector<Campos> antes;   // already in the file
+    std::string cola;            // bytes after the whole records
+    std::vector<Campos> visita;  // entered in this visit before the code
     std::string codigo;
     bool repetido;
   };

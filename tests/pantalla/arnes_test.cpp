@@ -57,19 +57,23 @@ struct CeldaEsperada {
 };
 
 TEST(ArnesPantalla, LeeTextoYColorDeCadaCelda) {
-  Sesion s(guion("printf '\\033[2J\\033[3;10Hhola\\033[25;78Hfin"
-                 "\\033[12;40H\\033[97mB\\033[0mN\\033[31mR\\033[1;37mG\\033[0m"
-                 "\\033[7;1Hañ'; read x"));
+  Sesion s(
+      guion("printf '\\033[2J\\033[3;10Hhola\\033[25;78Hfin"
+            "\\033[12;40H\\033[97mB\\033[0mN\\033[31mR\\033[1;37mG\\033[0m"
+            "\\033[7;1Hañ'; read x"));
   ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
   const CeldaEsperada casos[] = {
-      {10, 3, "h", arnes::kColorPorDefecto}, {13, 3, "a", arnes::kColorPorDefecto},
-      {14, 3, " ", arnes::kColorPorDefecto}, {78, 25, "f", arnes::kColorPorDefecto},
+      {10, 3, "h", arnes::kColorPorDefecto},
+      {13, 3, "a", arnes::kColorPorDefecto},
+      {14, 3, " ", arnes::kColorPorDefecto},
+      {78, 25, "f", arnes::kColorPorDefecto},
       {80, 25, "n", arnes::kColorPorDefecto},
-      {40, 12, "B", 15},  // SGR 97: bright white
+      {40, 12, "B", 15},                       // SGR 97: bright white
       {41, 12, "N", arnes::kColorPorDefecto},  // SGR 0
       {42, 12, "R", 1},
       {43, 12, "G", 7},  // bold plus 37 stays colour 7
-      {1, 7, "a", arnes::kColorPorDefecto}, {2, 7, "ñ", arnes::kColorPorDefecto},
+      {1, 7, "a", arnes::kColorPorDefecto},
+      {2, 7, "ñ", arnes::kColorPorDefecto},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(s.caracter(c.columna, c.fila), c.texto) << "(" << c.columna << "," << c.fila << ")" << s.volcado();
@@ -157,15 +161,15 @@ TEST(ArnesArranque, EntornoDirectorioYTamano) {
   {
     arnes::DirectorioTemporal dir;
     ruta = dir.ruta();
-    VariableTemporal columnas("COLUMNS", "132"), lineas("LINES", "50"), fuera("ARNES_FUERA", "1"),
-        term("TERM", "dumb");
-    Sesion s({.programa = "/bin/sh",
-              .argumentos = {"-c",
-                             "printf '[%s][%s][%s][%s][%s]\\n' \"${COLUMNS-no}\" \"${LINES-no}\" "
-                             "\"${ARNES_EXTRA-no}\" \"${ARNES_FUERA-no}\" \"$TERM\"; stty size; pwd; : > creado; read x"},
-              .directorio = ruta,
-              .entorno = {{"ARNES_EXTRA", "si"}},
-              .sinEntorno = {"ARNES_FUERA"}});
+    VariableTemporal columnas("COLUMNS", "132"), lineas("LINES", "50"), fuera("ARNES_FUERA", "1"), term("TERM", "dumb");
+    Sesion s(
+        {.programa = "/bin/sh",
+         .argumentos = {"-c",
+                        "printf '[%s][%s][%s][%s][%s]\\n' \"${COLUMNS-no}\" \"${LINES-no}\" "
+                        "\"${ARNES_EXTRA-no}\" \"${ARNES_FUERA-no}\" \"$TERM\"; stty size; pwd; : > creado; read x"},
+         .directorio = ruta,
+         .entorno = {{"ARNES_EXTRA", "si"}},
+         .sinEntorno = {"ARNES_FUERA"}});
     ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
     EXPECT_EQ(sinEspaciosAlFinal(s.linea(1)), "[no][no][si][no][xterm-256color]") << s.volcado();
     EXPECT_EQ(sinEspaciosAlFinal(s.linea(2)), "25 80");
@@ -191,9 +195,7 @@ TEST(ArnesArranque, SenalesPorDefectoAunqueElPadreLasIgnore) {
 }
 
 TEST(ArnesArranque, GanchoCorreEnElHijoTrasPrepararlo) {
-  Sesion s({.programa = "/bin/sh",
-            .argumentos = {"-c", "ulimit -f; read x"},
-            .antesDeExec = [] {
+  Sesion s({.programa = "/bin/sh", .argumentos = {"-c", "ulimit -f; read x"}, .antesDeExec = [] {
               signal(SIGXFSZ, SIG_IGN);
               rlimit limite{7 * 512, 7 * 512};
               setrlimit(RLIMIT_FSIZE, &limite);

@@ -125,10 +125,18 @@ TEST_F(Cursos, FormaDelCodigo) {
     const char* teclas;
     bool aceptado;
   } casos[] = {
-      {"AB123C", true},   {"zz000a", true},     {"A1B23C", false}, {"AB12C3", false},
-      {"1B123C", false},  {"AB1234", false},    {"ABC23C", false}, {"AB 23C", false},
+      {"AB123C", true},
+      {"zz000a", true},
+      {"A1B23C", false},
+      {"AB12C3", false},
+      {"1B123C", false},
+      {"AB1234", false},
+      {"ABC23C", false},
+      {"AB 23C", false},
       {"AB12\r3", false},  // Enter among the six
-      {"AB12\x7f" "C", false},  // Backspace
+      {"AB12\x7f"
+       "C",
+       false},  // Backspace
       {"AB12-C", false},
   };
   for (const auto& c : casos) {
@@ -200,7 +208,7 @@ TEST_F(Cursos, NombreYCreditos) {
   const struct {
     std::vector<std::string> nombre;
     std::vector<std::string> creditos;
-    std::string nombreGuardado;  // unused when the program ends
+    std::string nombreGuardado;      // unused when the program ends
     std::int32_t creditosGuardados;  // 0: the program ends at the last line
   } casos[] = {
       {{"Calculo"}, {"05"}, "Calculo", 5},
@@ -211,7 +219,13 @@ TEST_F(Cursos, NombreYCreditos) {
       {{"Calculo"}, {"3a", "a", "a", "a"}, "", 0},
       {{"Calculo"}, {"a", "9", "a", "a", "a"}, "", 0},
       {{""}, {"1"}, "", 1},
-      {{"Ana Maria", "a1", "Nu\xc3\xb1" "ez", "Algebra"}, {"x", "x", "x", "2"}, "Algebra", 2},
+      {{"Ana Maria", "a1",
+        "Nu\xc3\xb1"
+        "ez",
+        "Algebra"},
+       {"x", "x", "x", "2"},
+       "Algebra",
+       2},
       {{"Ana Maria", "a1", "x-y", "Algebra."}, {}, "", 0},
       {{"Programacion"}, {"3"}, "Programaci", 3},  // a line keeps 10 characters
   };

@@ -380,13 +380,15 @@ TEST(EliminarAlumno, BusquedaImposibleNoBorraNada) {
     std::string aviso20, aviso21;
   };
   const Caso casos[] = {
-      {"sin poder abrir ni crear ALUMNO.txt",
-       [](const DirectorioTemporal& d) { d.cambiarModo(0555); }, registros::comoNadie, "",
-       " ERROR: no se puede abrir ni crear el archivo ALUMNO.txt", " Revise permisos del archivo y del directorio."},
+      {"sin poder abrir ni crear ALUMNO.txt", [](const DirectorioTemporal& d) { d.cambiarModo(0555); },
+       registros::comoNadie, "", " ERROR: no se puede abrir ni crear el archivo ALUMNO.txt",
+       " Revise permisos del archivo y del directorio."},
       {"error de lectura al buscar",
        // Reading one's own memory at offset 0 (never mapped) fails with EIO.
-       [](const DirectorioTemporal& d) { symlink("/proc/self/mem", d.archivo("ALUMNO.txt").c_str()); }, {},
-       "12345678A\r", " ERROR: no se pudo leer ALUMNO.txt hasta el final.",
+       [](const DirectorioTemporal& d) { symlink("/proc/self/mem", d.archivo("ALUMNO.txt").c_str()); },
+       {},
+       "12345678A\r",
+       " ERROR: no se pudo leer ALUMNO.txt hasta el final.",
        " No se sabe si el alumno existe: no se elimino nada."},
   };
   for (const auto& caso : casos) {

@@ -37,11 +37,12 @@ struct Falla {
   std::function<std::string(const Tipo&)> aviso;  // on row 20 from column 10
 };
 
-std::string sinArchivo(const Tipo& t) { return std::string(" ERROR: no se puede abrir ni crear el archivo ") + t.archivo; }
+std::string sinArchivo(const Tipo& t) {
+  return std::string(" ERROR: no se puede abrir ni crear el archivo ") + t.archivo;
+}
 
 const Falla FALLAS[] = {
-    {"read-only directory, no file",
-     [](const Tipo&, const DirectorioTemporal& d) { d.cambiarModo(0555); },
+    {"read-only directory, no file", [](const Tipo&, const DirectorioTemporal& d) { d.cambiarModo(0555); },
      [](const Tipo&) { return registros::comoNadie; }, Hasta::opcion, sinArchivo},
     {"read-only directory, file present",
      [](const Tipo& t, const DirectorioTemporal& d) {

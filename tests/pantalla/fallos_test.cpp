@@ -2,10 +2,10 @@
 // a file-size limit at each append and at the deletion's rewrite, kill -9 at
 // random points of a large deletion, read-only directories and files for
 // every option, and SIGTERM / SIGHUP while a key or a line is read.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -67,9 +67,9 @@ void barrerLimites(const Tipo& tipo) {
     std::size_t cola;  // bytes of a trailing piece after the whole records
   };
   const Caso casos[] = {
-      {0, 0},        {base - 1, 0},     {base, 0},         {base + 1, 0},     {base + t - 1, 0},
-      {base + t, 0}, {base + t + 1, 0}, {base + 2 * t, 0}, {base + 3 * t, 0}, {base, 10},
-      {base + 5, 10}, {base + t, 10},   {base + t + 9, 10},
+      {0, 0},         {base - 1, 0},     {base, 0},          {base + 1, 0},     {base + t - 1, 0},
+      {base + t, 0},  {base + t + 1, 0}, {base + 2 * t, 0},  {base + 3 * t, 0}, {base, 10},
+      {base + 5, 10}, {base + t, 10},    {base + t + 9, 10},
   };
   const int nuevos = 3;
   for (const auto& caso : casos) {
@@ -145,9 +145,9 @@ TEST(FallosLimiteArchivo, ReescrituraDelBorrado) {
   const std::size_t chico = sinCodigo(registroDe(5), codigoAlumno(2)).size();
   const std::size_t grande = sinCodigo(registroDe(10000), codigoAlumno(2)).size();
   const Caso casos[] = {
-      {5, 0},           {5, 1},      {5, 58},     {5, 59},          {5, chico - 1},
-      {5, chico},       {5, chico + 1}, {10000, 262143}, {10000, 262144}, {10000, 262145},
-      {10000, 524288},  {10000, grande - 1}, {10000, grande},
+      {5, 0},          {5, 1},          {5, 58},         {5, 59},         {5, chico - 1},  {5, chico},
+      {5, chico + 1},  {10000, 262143}, {10000, 262144}, {10000, 262145}, {10000, 524288}, {10000, grande - 1},
+      {10000, grande},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(std::to_string(caso.alumnos) + " students, limit " + std::to_string(caso.limite));
@@ -250,11 +250,14 @@ TEST(FallosKill, BorradoDeUnRegistroGrande) {
       if (!llegado) {
         donde = "never reached";
       } else if (donde.empty()) {
-        if (entera) std::this_thread::sleep_for(std::chrono::microseconds(azar() % static_cast<std::uint32_t>(microsegundos + 1)));
+        if (entera)
+          std::this_thread::sleep_for(
+              std::chrono::microseconds(azar() % static_cast<std::uint32_t>(microsegundos + 1)));
         donde = tamano < static_cast<long long>(despues.size()) ? "during the copy" : "with the copy whole";
       }
     } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(azar() % static_cast<std::uint32_t>(2 * microsegundos + 1)));
+      std::this_thread::sleep_for(
+          std::chrono::microseconds(azar() % static_cast<std::uint32_t>(2 * microsegundos + 1)));
       donde = "after a time";
     }
     sesion->senalar(SIGKILL);
@@ -434,13 +437,17 @@ TEST(FallosSenal, ParadaDuranteElFinNoDejaModosDelPrograma) {
       ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
       ASSERT_TRUE(teclear(s, "a\ra\ra\ra\r"));  // the closing screen's key read
       ASSERT_TRUE(s.contiene("Vuelva otro dia", 12)) << s.volcado();
-      if (porSenal) kill(s.pid(), SIGTERM);
-      else s.enviar("z");
+      if (porSenal)
+        kill(s.pid(), SIGTERM);
+      else
+        s.enviar("z");
       const auto hasta = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
       while (std::chrono::steady_clock::now() < hasta) kill(s.pid(), SIGTSTP);
       ASSERT_TRUE(s.esperarFin()) << s.volcado();
-      if (porSenal) EXPECT_EQ(s.senalFinal(), SIGTERM);
-      else EXPECT_EQ(s.codigoSalida(), 0);
+      if (porSenal)
+        EXPECT_EQ(s.senalFinal(), SIGTERM);
+      else
+        EXPECT_EQ(s.codigoSalida(), 0);
       EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes(dir));
     }
   }

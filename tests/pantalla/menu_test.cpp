@@ -29,9 +29,7 @@ class Menu : public testing::Test {
     return s;
   }
 
-  static void linea(Sesion& s, const std::string& texto) {
-    ASSERT_TRUE(s.enviarYEsperar(texto + "\r")) << s.volcado();
-  }
+  static void linea(Sesion& s, const std::string& texto) { ASSERT_TRUE(s.enviarYEsperar(texto + "\r")) << s.volcado(); }
 
   static bool menuVisible(const Sesion& s) {
     return s.contiene("BASE DE DATOS DE ALUMNOS", 3) && s.contiene(" < Edite Opcion > ==> ", 19);
@@ -54,12 +52,18 @@ TEST_F(Menu, PantallaCeldaPorCelda) {
       {10, 3, "           ", NORMAL},
       {21, 3, "BASE DE DATOS DE ALUMNOS", BLANCO_BRILLANTE},
       {21, 4, "________________________", NORMAL},
-      {15, 6, " < 1  >", NORMAL},   {22, 6, " Ingresar alumnos", BLANCO_BRILLANTE},
-      {15, 8, " < 2  >", NORMAL},   {22, 8, " Ingresar cursos", BLANCO_BRILLANTE},
-      {15, 10, " < 3  >", NORMAL},  {22, 10, " Ingresar notas de alumnos", BLANCO_BRILLANTE},
-      {15, 12, " < 4  >", NORMAL},  {22, 12, " Reporte de alumnos", BLANCO_BRILLANTE},
-      {15, 14, " < 5  >", NORMAL},  {22, 14, " Eliminar ", BLANCO_BRILLANTE},
-      {15, 16, " < 0  >", NORMAL},  {22, 16, " Finalizar ", BLANCO_BRILLANTE},
+      {15, 6, " < 1  >", NORMAL},
+      {22, 6, " Ingresar alumnos", BLANCO_BRILLANTE},
+      {15, 8, " < 2  >", NORMAL},
+      {22, 8, " Ingresar cursos", BLANCO_BRILLANTE},
+      {15, 10, " < 3  >", NORMAL},
+      {22, 10, " Ingresar notas de alumnos", BLANCO_BRILLANTE},
+      {15, 12, " < 4  >", NORMAL},
+      {22, 12, " Reporte de alumnos", BLANCO_BRILLANTE},
+      {15, 14, " < 5  >", NORMAL},
+      {22, 14, " Eliminar ", BLANCO_BRILLANTE},
+      {15, 16, " < 0  >", NORMAL},
+      {22, 16, " Finalizar ", BLANCO_BRILLANTE},
       {20, 19, " < Edite Opcion > ==> ", NORMAL},
   };
   std::string filas[arnes::kFilas + 1];
@@ -95,11 +99,12 @@ TEST_F(Menu, LineasQueRedibujanCuentanONo) {
     const char* texto;
     bool cuenta;
   } casos[] = {
-      {"7", false},  {"99", false}, {"256", false}, {"9999999999", false},
-      {"4294967297", false},  // 1 if it wrapped around 32 bits
-      {"1234567890a", false},  // kept as its first ten characters, all digits
-      {" 1", true},  {"1 ", true},  {"-1", true},   {"+1", true}, {"a", true},
-      {"5.0", true}, {"\xc3\xb1", true},
+      {"7", false},           {"99", false},         {"256", false},
+      {"9999999999", false},  {"4294967297", false},  // 1 if it wrapped around 32 bits
+      {"1234567890a", false},                         // kept as its first ten characters, all digits
+      {" 1", true},           {"1 ", true},          {"-1", true},
+      {"+1", true},           {"a", true},           {"5.0", true},
+      {"\xc3\xb1", true},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string("line '") + c.texto + "'");
@@ -161,7 +166,7 @@ TEST_F(Menu, ErroresSeAcumulanEntreRedibujos) {
 // never echoed as loose characters.
 TEST_F(Menu, SecuenciaDeEscapeEsUnaTecla) {
   for (std::string_view tecla : {arnes::tecla::kArriba, arnes::tecla::kF1, std::string_view("\x1b[[A"),
-                                  std::string_view("\x1b[1;5C"), std::string_view("\x1b[24~")}) {
+                                 std::string_view("\x1b[1;5C"), std::string_view("\x1b[24~")}) {
     SCOPED_TRACE(testing::PrintToString(std::string(tecla)));
     auto s = iniciar();
     for (int i = 0; i < 4; ++i) linea(*s, "a");
@@ -205,7 +210,8 @@ TEST(MenuSinTerminal, EntradaCerradaTerminaConEstadoCero) {
   for (const char* entrada : {"", "a\nb\n", "7\n", "1234"}) {
     SCOPED_TRACE(entrada);
     arnes::DirectorioTemporal dir;
-    const std::string orden = "cd " + dir.ruta() + " && printf '" + entrada + "' | timeout 20 " RUTA_PREGUNTA1 " > salida";
+    const std::string orden =
+        "cd " + dir.ruta() + " && printf '" + entrada + "' | timeout 20 " RUTA_PREGUNTA1 " > salida";
     const int estado = std::system(orden.c_str());
     ASSERT_TRUE(WIFEXITED(estado));
     EXPECT_EQ(WEXITSTATUS(estado), 0);
@@ -221,10 +227,10 @@ class TerminalRestaurado : public Menu {
  protected:
   // The shell records the modes before the program takes the terminal.
   std::unique_ptr<Sesion> iniciarAnotando() {
-    auto s = std::make_unique<Sesion>(arnes::Opciones{
-        .programa = "/bin/sh",
-        .argumentos = {"-c", "stty -g > modos.antes; exec " RUTA_PREGUNTA1},
-        .directorio = dir.ruta()});
+    auto s =
+        std::make_unique<Sesion>(arnes::Opciones{.programa = "/bin/sh",
+                                                 .argumentos = {"-c", "stty -g > modos.antes; exec " RUTA_PREGUNTA1},
+                                                 .directorio = dir.ruta()});
     EXPECT_TRUE(s->esperarInactivo()) << s->volcado();
     return s;
   }

@@ -51,14 +51,15 @@ void comprobarCodigo(const std::string& campo, const std::string& texto) {
   }
 }
 
-void comprobarNota(const std::string& archivo, std::size_t indice, const std::string& alumno,
-                   const std::string& curso, const Notas5& notas) {
+void comprobarNota(const std::string& archivo, std::size_t indice, const std::string& alumno, const std::string& curso,
+                   const Notas5& notas) {
   SCOPED_TRACE("record " + std::to_string(indice));
   ASSERT_GE(archivo.size(), (indice + 1) * TAMANO);
   const std::string r = archivo.substr(indice * TAMANO, TAMANO);
   comprobarCodigo(r.substr(0, 9), alumno);
   comprobarCodigo(r.substr(9, 6), curso);
-  for (std::size_t i = 0; i < notas.size(); ++i) EXPECT_EQ(r.substr(15 + 4 * i, 4), enteroLE(notas[i])) << "grade " << i;
+  for (std::size_t i = 0; i < notas.size(); ++i)
+    EXPECT_EQ(r.substr(15 + 4 * i, 4), enteroLE(notas[i])) << "grade " << i;
 }
 
 // ---------------------------------------------------------------------------
@@ -140,9 +141,7 @@ TEST_F(Notas, Codigos) {
     const char* cursoGuardado;
   } casos[] = {
       {"123456789", "AB123C", "123456789", "AB123C"},  // both full: no NUL anywhere
-      {"123456789012", "AB123CDEF", "123456789", "AB123C"},
-      {"", "", "", ""},
-      {"1234", "X1", "1234", "X1"},
+      {"123456789012", "AB123CDEF", "123456789", "AB123C"}, {"", "", "", ""}, {"1234", "X1", "1234", "X1"},
       {"Ana Maria", "a-b c", "Ana Maria", "a-b c"},
   };
   for (const auto& c : casos) {

@@ -21,8 +21,7 @@ namespace pantalla {
 // --- Starting pregunta1 ------------------------------------------------------
 
 // pregunta1 with `dir` as its working directory.
-inline arnes::Opciones opcionesPregunta1(const arnes::DirectorioTemporal& dir,
-                                         std::function<void()> antesDeExec = {}) {
+inline arnes::Opciones opcionesPregunta1(const arnes::DirectorioTemporal& dir, std::function<void()> antesDeExec = {}) {
   return {.programa = RUTA_PREGUNTA1, .directorio = dir.ruta(), .antesDeExec = std::move(antesDeExec)};
 }
 
@@ -30,9 +29,7 @@ inline arnes::Opciones opcionesPregunta1(const arnes::DirectorioTemporal& dir,
 // Two styles: `teclas` and `linea` record a fatal failure and return; the
 // `teclear` ones hand back an AssertionResult for the caller to assert.
 
-inline void teclas(arnes::Sesion& s, const std::string& bytes) {
-  ASSERT_TRUE(s.enviarYEsperar(bytes)) << s.volcado();
-}
+inline void teclas(arnes::Sesion& s, const std::string& bytes) { ASSERT_TRUE(s.enviarYEsperar(bytes)) << s.volcado(); }
 inline void linea(arnes::Sesion& s, const std::string& texto) { teclas(s, texto + "\r"); }
 
 inline testing::AssertionResult teclear(arnes::Sesion& s, std::string_view teclas) {

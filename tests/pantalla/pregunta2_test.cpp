@@ -197,9 +197,13 @@ TEST(Pregunta2, InformesSobreArchivosDeAlumnos) {
     Informe informe;
   } casos[] = {
       {"ages 25 19 40 41 20: newest first, 20 and 40 listed, 19 and 41 only counted",
-       {25, 19, 40, 41, 20}, 0, {"5", {4, 2, 0}, {3}, "41", "29"}},
+       {25, 19, 40, 41, 20},
+       0,
+       {"5", {4, 2, 0}, {3}, "41", "29"}},
       {"two students share the highest age: both rows, the line a row lower",
-       {30, 50, 10, 50}, 0, {"4", {0}, {3, 1}, "50", "35"}},
+       {30, 50, 10, 50},
+       0,
+       {"4", {0}, {3, 1}, "50", "35"}},
       {"the highest age first in the file, last in the list", {60, 20, 21}, 0, {"3", {2, 1}, {0}, "60", "33.6667"}},
       {"average 61/3", {20, 20, 21}, 0, {"3", {2, 1, 0}, {2}, "21", "20.3333"}},
       {"average 41/2", {20, 21}, 0, {"2", {1, 0}, {1}, "21", "20.5"}},

@@ -59,12 +59,12 @@ std::string diferencias(const Foto& antes, const Foto& despues) {
   for (std::size_t i = 0; i < antes.celdas.size() && mostradas < 8; ++i) {
     if (antes.celdas[i] == despues.celdas[i] && antes.colores[i] == despues.colores[i]) continue;
     d += "cell (" + std::to_string(i % arnes::kColumnas + 1) + ", " + std::to_string(i / arnes::kColumnas + 1) +
-         "): '" + antes.celdas[i] + "' colour " + std::to_string(antes.colores[i]) + " became '" +
-         despues.celdas[i] + "' colour " + std::to_string(despues.colores[i]) + "\n";
+         "): '" + antes.celdas[i] + "' colour " + std::to_string(antes.colores[i]) + " became '" + despues.celdas[i] +
+         "' colour " + std::to_string(despues.colores[i]) + "\n";
     ++mostradas;
   }
-  if (!(antes.cursor == despues.cursor)) d += testing::PrintToString(antes.cursor) + " became " +
-                                              testing::PrintToString(despues.cursor) + "\n";
+  if (!(antes.cursor == despues.cursor))
+    d += testing::PrintToString(antes.cursor) + " became " + testing::PrintToString(despues.cursor) + "\n";
   return d;
 }
 
@@ -95,8 +95,7 @@ const Escena ESCENAS[] = {
        pantalla::teclas(s, "52345678E");
        pantalla::teclas(s, "Gar");
      }},
-    {"listing at its key wait", false,
-     [](Sesion& s, const auto&) { ASSERT_TRUE(pantalla::abrirOpcion(s, "4")); }},
+    {"listing at its key wait", false, [](Sesion& s, const auto&) { ASSERT_TRUE(pantalla::abrirOpcion(s, "4")); }},
     {"error-limit closing screen", false,
      [](Sesion& s, const auto&) {
        for (int i = 0; i < 4; ++i) pantalla::linea(s, "a");
@@ -155,7 +154,9 @@ TEST(Redibujo, LaLineaSigueTrasRedibujar) {
   ESCENAS[1].llegar(*s, dir);
   s->redimensionar(90, 28);
   ASSERT_TRUE(s->esperarInactivo()) << s->volcado();
-  pantalla::teclas(*s, "\x7f" "cia\r");
+  pantalla::teclas(*s,
+                   "\x7f"
+                   "cia\r");
   EXPECT_EQ(s->texto(43, 9, 6), "Gacia ") << s->volcado();
   pantalla::linea(*s, "Ana");
   pantalla::linea(*s, "20");
@@ -170,9 +171,7 @@ TEST(Redibujo, LaLineaSigueTrasRedibujar) {
 TEST(VentanaChica, AlEmpezarAvisaYEsperaHastaQueCrezca) {
   arnes::DirectorioTemporal normal;
   const Foto menu = foto(*pregunta1En(normal));
-  const struct {
-    int columnas, filas;
-  } tamanos[] = {{60, 20}, {79, 25}, {80, 24}};
+  const struct { int columnas, filas; } tamanos[] = {{60, 20}, {79, 25}, {80, 24}};
   for (const auto& t : tamanos) {
     SCOPED_TRACE(std::to_string(t.columnas) + "x" + std::to_string(t.filas));
     arnes::DirectorioTemporal dir;
@@ -199,7 +198,10 @@ TEST(VentanaChica, UnaTeclaSigueSinEsperar) {
   } casos[] = {
       {"a digit", "0", " "},
       {"an arrow, then a digit", "\x1b[A3", "3"},
-      {"a UTF-8 letter, then a digit", "\xc3\xb1" "2", "2"},
+      {"a UTF-8 letter, then a digit",
+       "\xc3\xb1"
+       "2",
+       "2"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -211,7 +213,9 @@ TEST(VentanaChica, UnaTeclaSigueSinEsperar) {
     EXPECT_TRUE(s->contiene(MENU, 3)) << s->volcado();
     EXPECT_FALSE(s->contiene(AVISO_VENTANA)) << s->volcado();
     EXPECT_EQ(s->texto(42, 19, 2), c.enLaLinea + " ") << s->volcado();
-    pantalla::teclas(*s, "\x15" "0\r");  // Ctrl+U: the line emptied, then option 0
+    pantalla::teclas(*s,
+                     "\x15"
+                     "0\r");  // Ctrl+U: the line emptied, then option 0
     EXPECT_TRUE(s->esperarFin()) << s->volcado();
   }
 }
@@ -251,7 +255,8 @@ TEST(VentanaGrande, MismaPantallaQueEn80x25) {
     return std::pair{foto(s), s.volcado()};
   };
   const auto [en80x25, volcado] = listado(80, 25);
-  ASSERT_NE(volcado.find("RESIONE ENTER para continuar"), std::string::npos) << "the listing ran past row 25" << volcado;
+  ASSERT_NE(volcado.find("RESIONE ENTER para continuar"), std::string::npos)
+      << "the listing ran past row 25" << volcado;
   for (auto [columnas, filas] : {std::pair{100, 40}, {120, 25}, {80, 30}}) {
     SCOPED_TRACE(std::to_string(columnas) + "x" + std::to_string(filas));
     const auto [grande, volcadoGrande] = listado(columnas, filas);
@@ -443,7 +448,12 @@ struct Fin {
 const Fin FINES[] = {
     {"option 0", RUTA_PREGUNTA1, {"0"}, "\r", {1, 20}, 19, " < Edite Opcion > ==> 0"},
     {"end of input", RUTA_PREGUNTA1, {}, "\x04", {1, 20}, 19, " < Edite Opcion > ==> "},
-    {"error limit", RUTA_PREGUNTA1, {"a\r", "a\r", "a\r", "a\r"}, "z", {1, 25}, 24,
+    {"error limit",
+     RUTA_PREGUNTA1,
+     {"a\r", "a\r", "a\r", "a\r"},
+     "z",
+     {1, 25},
+     24,
      "Nota: numero maximo de errores por ingreso de datos = 3"},
     {"duplicate code", RUTA_PREGUNTA1, {"1\r", "12345678"}, "A", {1, 9}, 8, " El alumno ya existe  "},
     {"pregunta2's last key", RUTA_PREGUNTA2, {"a", "b", "c"}, "d", {1, 3}, 2, "Promedio de edades de alumnos : 35d"},

@@ -69,23 +69,34 @@ const CasoAlumno CASOS_ALUMNO[] = {
      {"1\r", "52345678E", "P", "e", "r", BORRA, BORRA, BORRA, "L", "o", "p", "e", "z", "\r", "Ana\r", "25"},
      "\r",
      {"52345678E", "Lopez", "Ana", 25}},
-    {"Backspace inside pasted text", {"1\r", "52345678EPer" + BORRA + BORRA + BORRA + "Lopez\rAna\r25"}, "\r",
+    {"Backspace inside pasted text",
+     {"1\r", "52345678EPer" + BORRA + BORRA + BORRA + "Lopez\rAna\r25"},
+     "\r",
      {"52345678E", "Lopez", "Ana", 25}},
     {"Left, Home, Delete and Ctrl+U inside a line",
      {"1\r", "12345678A", "Lpez" + IZQ + IZQ + IZQ + "o\r", "xAnna" + INICIO + SUPR + DER + SUPR + "\r",
-      "99\x15" "25"},
+      "99\x15"
+      "25"},
      "\r",
      {"12345678A", "Lopez", "Ana", 25}},
     {"the same edits pasted in one write",
-     {"1\r12345678ALpez" + IZQ + IZQ + IZQ + "o\rxAnna" + INICIO + SUPR + DER + SUPR + "\r99\x15" "25"},
+     {"1\r12345678ALpez" + IZQ + IZQ + IZQ + "o\rxAnna" + INICIO + SUPR + DER + SUPR +
+      "\r99\x15"
+      "25"},
      "\r",
      {"12345678A", "Lopez", "Ana", 25}},
-    {"an eleventh character is refused", {"1\r", "12345678A", "ABCDEFGHIJK\r", "Ana\r", "25"}, "\r",
+    {"an eleventh character is refused",
+     {"1\r", "12345678A", "ABCDEFGHIJK\r", "Ana\r", "25"},
+     "\r",
      {"12345678A", "ABCDEFGHIJ", "Ana", 25}},
     {"an eleventh character pasted is refused, the next line goes on",
-     {"1\r12345678AABCDEFGHIJKLM\rAna\r25"}, "\r", {"12345678A", "ABCDEFGHIJ", "Ana", 25}},
-    {"a refused character leaves room after an erase", {"1\r", "12345678A", "ABCDEFGHIJK" + BORRA + "Z\r", "Ana\r", "25"},
-     "\r", {"12345678A", "ABCDEFGHIZ", "Ana", 25}},
+     {"1\r12345678AABCDEFGHIJKLM\rAna\r25"},
+     "\r",
+     {"12345678A", "ABCDEFGHIJ", "Ana", 25}},
+    {"a refused character leaves room after an erase",
+     {"1\r", "12345678A", "ABCDEFGHIJK" + BORRA + "Z\r", "Ana\r", "25"},
+     "\r",
+     {"12345678A", "ABCDEFGHIZ", "Ana", 25}},
     {"CR LF line ends pasted", {"1\r\n", "12345678AGarcia\r\nAna\r\n25"}, "\r\n", {"12345678A", "Garcia", "Ana", 25}},
     {"arrows, F1 and Insert never reach a line",
      {"1\r", "12345678A", "Gar" + ARRIBA + ABAJO + std::string(tecla::kF1) + std::string(tecla::kInsertar) + "cia\r",
@@ -196,15 +207,23 @@ std::string rellenar(const std::string& texto, int celdas) {
 TEST(TecleoNotas, CodigosConEnieYAnchoDelCampo) {
   const struct {
     const char* nombre;
-    std::string alumno, curso;          // typed
+    std::string alumno, curso;            // typed
     std::string alumnoVisto, cursoVisto;  // shown
-    std::string bytes;                  // the record's first 15 bytes
+    std::string bytes;                    // the record's first 15 bytes
   } casos[] = {
-      {"n with tilde", "1234567\xc3\xb1", "AB\xc3\xb1" "1C", "1234567\xc3\xb1", "AB\xc3\xb1" "1C",
-       std::string("1234567\xf1\0AB\xf1" "1C\0", 15)},
+      {"n with tilde", "1234567\xc3\xb1",
+       "AB\xc3\xb1"
+       "1C",
+       "1234567\xc3\xb1",
+       "AB\xc3\xb1"
+       "1C",
+       std::string("1234567\xf1\0AB\xf1"
+                   "1C\0",
+                   15)},
       {"past the widths", "123456789\xc3\xb1X", "ABC123\xc3\xb1", "123456789", "ABC123",
        std::string("123456789ABC123", 15)},
-      {"erased n with tilde", "12\xc3\xb1" + BORRA + "3", "\xc3\xb1" + BORRA, "123", "", std::string("123\0\0\0\0\0\0\0\0\0\0\0\0", 15)},
+      {"erased n with tilde", "12\xc3\xb1" + BORRA + "3", "\xc3\xb1" + BORRA, "123", "",
+       std::string("123\0\0\0\0\0\0\0\0\0\0\0\0", 15)},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -231,11 +250,11 @@ const std::string PREGUNTA_BORRADO = "..SEGURO que desea BORRARLO ...? [S/N] : "
 // (Delete's is 83, an 'S'; Down's 80, a 'P') never comes as a key of its own.
 struct CasoEspera {
   const char* nombre;
-  bool conAna;                                   // ALUMNO.txt holds ANA at the start
-  std::vector<std::string> hastaLaEspera;        // from the menu
-  std::function<void(const Sesion&)> tras;       // the screen once the special key was taken
-  std::vector<std::string> despues;              // on to the menu
-  std::vector<Campos> guardados;                 // ALUMNO.txt at the end
+  bool conAna;                              // ALUMNO.txt holds ANA at the start
+  std::vector<std::string> hastaLaEspera;   // from the menu
+  std::function<void(const Sesion&)> tras;  // the screen once the special key was taken
+  std::vector<std::string> despues;         // on to the menu
+  std::vector<Campos> guardados;            // ALUMNO.txt at the end
 };
 
 void PrintTo(const CasoEspera& c, std::ostream* os) { *os << c.nombre; }
@@ -250,18 +269,24 @@ std::vector<std::string> mas(std::vector<std::string> a, const std::vector<std::
 }
 
 const CasoEspera CASOS_ESPERA[] = {
-    {"the student S/N question", false, ALUMNO_ENTERO,
+    {"the student S/N question",
+     false,
+     ALUMNO_ENTERO,
      [](const Sesion& s) {
        EXPECT_EQ(s.texto(15, 8, 46), PREGUNTA_ALUMNO + " ") << "asked again, the key shown as a blank\n" << s.volcado();
        EXPECT_FALSE(s.contiene("Ingreso de datos del alumno")) << "no next student";
      },
-     {"N", "k"}, {ANA}},
-    {"the deletion confirmation", true, {"5\r", "12345678A\r"},
+     {"N", "k"},
+     {ANA}},
+    {"the deletion confirmation",
+     true,
+     {"5\r", "12345678A\r"},
      [](const Sesion& s) {
        EXPECT_EQ(s.texto(10, 10, 42), PREGUNTA_BORRADO + " ") << s.volcado();
        EXPECT_FALSE(s.contiene("Registro eliminado")) << "the key is no S";
      },
-     {"n", "k"}, {ANA}},
+     {"n", "k"},
+     {ANA}},
     {"the wait after the last student", false, mas(ALUMNO_ENTERO, {"N"}), alMenu, {}, {ANA}},
     {"the listing's last wait", true, {"4\r"}, alMenu, {}, {ANA}},
 };

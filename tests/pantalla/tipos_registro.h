@@ -49,9 +49,16 @@ inline std::string codigoCurso(int i) {
 inline constexpr const char* NO_GRABADO = " ERROR: no se pudo grabar el registro";
 
 inline const Tipo ALUMNO{
-    "student", "ALUMNO.txt", registros::TAM_ALUMNO, "1\r",
-    [](int i) { return registros::registro(registros::Alumno{codigoAlumno(i), "Ruiz", "Ana", i % 61}); },
-    [](int i) { return std::vector<std::string>{codigoAlumno(i), "Ruiz\r", "Ana\r", std::to_string(i % 61) + "\r"}; },
+    "student",
+    "ALUMNO.txt",
+    registros::TAM_ALUMNO,
+    "1\r",
+    [](int i) {
+      return registros::registro(registros::Alumno{codigoAlumno(i), "Ruiz", "Ana", i % 61});
+    },
+    [](int i) {
+      return std::vector<std::string>{codigoAlumno(i), "Ruiz\r", "Ana\r", std::to_string(i % 61) + "\r"};
+    },
     [](const arnes::Sesion& s) { return s.contiene("Desea ingresar datos de otro alumno", 8); },
     {"S"},
     [](const std::string& r) { return testing::PrintToString(registros::alumnoDe(r)); },
@@ -59,9 +66,16 @@ inline const Tipo ALUMNO{
 };
 
 inline const Tipo CURSO{
-    "course", "CURSO.txt", registros::TAM_CURSO, "2\r",
-    [](int i) { return registros::registro(registros::Curso{codigoCurso(i), "Calculo", 1 + i % 5}); },
-    [](int i) { return std::vector<std::string>{codigoCurso(i), "Calculo\r", std::to_string(1 + i % 5) + "\r"}; },
+    "course",
+    "CURSO.txt",
+    registros::TAM_CURSO,
+    "2\r",
+    [](int i) {
+      return registros::registro(registros::Curso{codigoCurso(i), "Calculo", 1 + i % 5});
+    },
+    [](int i) {
+      return std::vector<std::string>{codigoCurso(i), "Calculo\r", std::to_string(1 + i % 5) + "\r"};
+    },
     [](const arnes::Sesion& s) { return s.contiene(" CURSO REGISTRADO... !!! ", 12); },
     {"k", "S"},
     [](const std::string& r) { return testing::PrintToString(registros::cursoDe(r)); },
@@ -69,7 +83,10 @@ inline const Tipo CURSO{
 };
 
 inline const Tipo NOTA{
-    "grade", "NOTAALUMNO.txt", registros::TAM_NOTA, "3\r",
+    "grade",
+    "NOTAALUMNO.txt",
+    registros::TAM_NOTA,
+    "3\r",
     [](int i) {
       registros::Nota n{codigoAlumno(i), codigoCurso(i), {}};
       for (int g = 0; g < 5; ++g) n.notas[static_cast<std::size_t>(g)] = (i + g) % 21;

@@ -38,11 +38,11 @@ using arnes::Sesion;
 
 // Keys and sequences that terminals send, for whole and cut sends.
 constexpr std::string_view SECUENCIAS[] = {
-    "\x1b[A",    "\x1b[B",     "\x1b[C",    "\x1b[D",     "\x1bOA",   "\x1b[H",     "\x1b[F",
-    "\x1b[1~",   "\x1b[2~",    "\x1b[3~",   "\x1b[4~",    "\x1b[5~",  "\x1b[6~",    "\x1bOP",
-    "\x1bOS",    "\x1b[15~",   "\x1b[24~",  "\x1b[[A",    "\x1b[[E",  "\x1b[1;5A",  "\x1b[15;2~",
-    "\x1b[Z",    "\x1b[200~",  "\x1b[M !!", "\x1b[<0;1;1M", "\x1bx",  "\x1b\xc3\xb1", "\x1b[99999999999~",
-    "\xc3\xb1",  "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe0\x80\xb1", "\xc3",
+    "\x1b[A",   "\x1b[B",       "\x1b[C",           "\x1b[D",       "\x1bOA",  "\x1b[H",       "\x1b[F",
+    "\x1b[1~",  "\x1b[2~",      "\x1b[3~",          "\x1b[4~",      "\x1b[5~", "\x1b[6~",      "\x1bOP",
+    "\x1bOS",   "\x1b[15~",     "\x1b[24~",         "\x1b[[A",      "\x1b[[E", "\x1b[1;5A",    "\x1b[15;2~",
+    "\x1b[Z",   "\x1b[200~",    "\x1b[M !!",        "\x1b[<0;1;1M", "\x1bx",   "\x1b\xc3\xb1", "\x1b[99999999999~",
+    "\xc3\xb1", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe0\x80\xb1", "\xc3",
 };
 
 // The last send, as the end check and a failure report need it.
@@ -72,8 +72,10 @@ class Tormenta {
       while (enviados_ < presupuesto && !s->terminado()) {
         if (!enviarUno(*s)) return;
       }
-      if (s->terminado()) comprobarFin(*s);
-      else comprobarSinInforme();
+      if (s->terminado())
+        comprobarFin(*s);
+      else
+        comprobarSinInforme();
       if (testing::Test::HasFailure()) return;
     }
     EXPECT_TRUE(verificar::registroValido(dir_.ruta()));
@@ -81,7 +83,8 @@ class Tormenta {
               << " runs, ends:";
     for (const auto& [fin, veces] : fines_) std::cout << " " << fin << " " << veces;
     std::cout << "\n[ storm    ] files:";
-    for (const auto& e : fs::directory_iterator(dir_.ruta())) std::cout << " " << e.path().filename().string() << " " << e.file_size();
+    for (const auto& e : fs::directory_iterator(dir_.ruta()))
+      std::cout << " " << e.path().filename().string() << " " << e.file_size();
     std::cout << "\n[ storm    ] prompts met:";
     for (const auto& [pantalla, veces] : pantallas_) std::cout << " \"" << pantalla << "\" " << veces;
     std::cout << "\n";
@@ -172,7 +175,8 @@ class Tormenta {
     }
     if (!s.esperarInactivo()) {
       ADD_FAILURE() << programa_ << " neither waits for keys nor ends after " << enviados_ << " sends; last "
-                    << testing::PrintToString(ultimo_.bytes.substr(0, 60)) << "\n" << enQueEsta(s) << s.volcado();
+                    << testing::PrintToString(ultimo_.bytes.substr(0, 60)) << "\n"
+                    << enQueEsta(s) << s.volcado();
       return false;
     }
     return true;
@@ -198,18 +202,24 @@ class Tormenta {
 
   std::string hostil() {
     switch (hasta(20)) {
-      case 0: case 1: return std::string(1, static_cast<char>(hasta(256)));
-      case 2: case 3: return bytesAlAzar(1 + hasta(16));
-      case 4: case 5: return std::string(SECUENCIAS[hasta(std::size(SECUENCIAS))]);
-      case 6: case 7: return cortada();
+      case 0:
+      case 1: return std::string(1, static_cast<char>(hasta(256)));
+      case 2:
+      case 3: return bytesAlAzar(1 + hasta(16));
+      case 4:
+      case 5: return std::string(SECUENCIAS[hasta(std::size(SECUENCIAS))]);
+      case 6:
+      case 7: return cortada();
       case 8: return bytesAlAzar(1000) + "\r";  // every byte value, signal keys included
-      case 9: case 10: return sinTeclasDeSenal(bytesAlAzar(1000)) + "\r";
+      case 9:
+      case 10: return sinTeclasDeSenal(bytesAlAzar(1000)) + "\r";
       case 11: return textoAlAzar(1000, "abcXYZ0123456789 -.\xf1") + "\r";
       case 12: return std::string(1 + hasta(4), '\0');
       case 13: return "\x03";  // Ctrl+C
       case 14: return "\x1a";  // Ctrl+Z
       case 15: return "\x04";  // Ctrl+D
-      case 16: case 17: return sinTeclasDeSenal(bytesAlAzar(hasta(12))) + "\r";
+      case 16:
+      case 17: return sinTeclasDeSenal(bytesAlAzar(hasta(12))) + "\r";
       default: return std::string(1, "\r\x7f\b\t\x1b\x1c\x15\x17\x16\x12"[hasta(10)]);
     }
   }
@@ -253,8 +263,8 @@ class Tormenta {
     // Lines are read in the same raw mode as keys and the program itself
     // acts on the signal keys in them, so the mode at the send cannot tell
     // which read took the key: a signal key in the last send is enough.
-    const bool teclaDeSenal = (senal == SIGINT && contiene(ultimo_.intr)) ||
-                              (senal == SIGQUIT && contiene(ultimo_.quit));
+    const bool teclaDeSenal =
+        (senal == SIGINT && contiene(ultimo_.intr)) || (senal == SIGQUIT && contiene(ultimo_.quit));
     if (s.codigoSalida() == 0) {
       ++fines_["status 0"];
     } else if (teclaDeSenal) {
@@ -262,7 +272,8 @@ class Tormenta {
     } else {
       ADD_FAILURE() << programa_ << " ended with status " << s.codigoSalida() << ", signal " << senal << " after "
                     << enviados_ << " sends; last " << testing::PrintToString(ultimo_.bytes.substr(0, 60))
-                    << (ultimo_.conSenales ? " (between reads)" : " (at a read)") << "\n" << s.volcado();
+                    << (ultimo_.conSenales ? " (between reads)" : " (at a read)") << "\n"
+                    << s.volcado();
     }
     comprobarSinInforme();
     EXPECT_TRUE(verificar::registroValido(dir_.ruta())) << "after run " << arranques_;
@@ -273,14 +284,17 @@ class Tormenta {
         << "the terminal is left as it was found; last " << testing::PrintToString(ultimo_.bytes.substr(0, 60));
   }
 
-  bool contiene(cc_t c) const { return c != _POSIX_VDISABLE && ultimo_.bytes.find(static_cast<char>(c)) != std::string::npos; }
+  bool contiene(cc_t c) const {
+    return c != _POSIX_VDISABLE && ultimo_.bytes.find(static_cast<char>(c)) != std::string::npos;
+  }
 
   void comprobarSinInforme() {
     for (const auto& entrada : fs::directory_iterator(informes_.ruta())) {
       if (!entrada.path().filename().string().starts_with("san")) continue;
       const auto informe = verificar::leer(entrada.path());
       ADD_FAILURE() << "sanitizer report after " << enviados_ << " sends; last "
-                    << testing::PrintToString(ultimo_.bytes.substr(0, 60)) << "\n" << informe.value_or("");
+                    << testing::PrintToString(ultimo_.bytes.substr(0, 60)) << "\n"
+                    << informe.value_or("");
     }
   }
 };
@@ -291,10 +305,21 @@ class TormentaRegistro : public Tormenta {
  public:
   using Tormenta::Tormenta;
   // Prompts of every operation: code keys, lines, S/N questions.
-  inline static const std::vector<std::string> PROMPTS = {
-      "Edite Opcion", "Codigo del Alumno", "Apellido del alumno", "Nombre del alumno", "Edad",
-      "Codigo del Curso", "Nombre del Curso", "Creditos", "Codigo Alumno", "Codigo del curso",
-      "Practica", "Examen", "Ingrese codigo", "[S/N]", "<S/N>"};
+  inline static const std::vector<std::string> PROMPTS = {"Edite Opcion",
+                                                          "Codigo del Alumno",
+                                                          "Apellido del alumno",
+                                                          "Nombre del alumno",
+                                                          "Edad",
+                                                          "Codigo del Curso",
+                                                          "Nombre del Curso",
+                                                          "Creditos",
+                                                          "Codigo Alumno",
+                                                          "Codigo del curso",
+                                                          "Practica",
+                                                          "Examen",
+                                                          "Ingrese codigo",
+                                                          "[S/N]",
+                                                          "<S/N>"};
 
  private:
   void preparar() override {
@@ -328,7 +353,8 @@ class TormentaRegistro : public Tormenta {
     const auto bytes = verificar::leer(dir_.archivo("ALUMNO.txt")).value_or("");
     const std::size_t n = bytes.size() / verificar::TAM_ALUMNO;
     if (n == 0) return codigoNuevo();
-    const std::string campo = bytes.substr(static_cast<std::size_t>(hasta(static_cast<int>(n))) * verificar::TAM_ALUMNO, 15);
+    const std::string campo =
+        bytes.substr(static_cast<std::size_t>(hasta(static_cast<int>(n))) * verificar::TAM_ALUMNO, 15);
     return campo.substr(0, campo.find('\0'));
   }
 

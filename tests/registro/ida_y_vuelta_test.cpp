@@ -64,9 +64,9 @@ Registro registroAlAzar(unsigned semilla) {
     r.cursos += curso(forma, letras(azar, 10), numero(azar, 1, 5));
   }
   for (int i = 0; i < 500; ++i)
-    r.notas += nota(tecleado(azar, 9), tecleado(azar, 6),
-                    {numero(azar, 0, 20), numero(azar, 0, 20), numero(azar, 0, 20), numero(azar, 0, 20),
-                     numero(azar, 0, 20)});
+    r.notas +=
+        nota(tecleado(azar, 9), tecleado(azar, 6),
+             {numero(azar, 0, 20), numero(azar, 0, 20), numero(azar, 0, 20), numero(azar, 0, 20), numero(azar, 0, 20)});
   return r;
 }
 
@@ -82,8 +82,8 @@ TEST(IdaYVuelta, CadaFormaDevuelveLosMismosRegistros) {
   };
   for (const char* forma : {"csv", "json"}) {
     Directorio destino;
-    for (const Clase& clase : {Clase{"alumnos", "ALUMNO.txt"}, Clase{"cursos", "CURSO.txt"},
-                               Clase{"notas", "NOTAALUMNO.txt"}}) {
+    for (const Clase& clase :
+         {Clase{"alumnos", "ALUMNO.txt"}, Clase{"cursos", "CURSO.txt"}, Clase{"notas", "NOTAALUMNO.txt"}}) {
       SCOPED_TRACE(std::string(forma) + " " + clase.palabra);
       const Resultado exportado = ejecutar(origen.ruta(), {"exportar", "--formato", forma, clase.palabra});
       ASSERT_EQ(exportado.estado, 0) << exportado.errores;

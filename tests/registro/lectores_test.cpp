@@ -46,8 +46,14 @@ TEST(Lectores, TablaEnteraYByteAByte) {
       {false, "", {}},
       {false, "a,b\r\nc,d\r\n", {"1: a|b", "2: c|d"}},
       {false, "a,b\nc,d", {"1: a|b", "2: c|d"}},
-      {false, "\xEF\xBB\xBF" "a\r\n", {"1: a"}},
-      {false, "\xEF\xBB" "a\r\n", {"1: !campo 1: UTF-8 invalido"}},  // not the mark: a piece of UTF-8 gone wrong
+      {false,
+       "\xEF\xBB\xBF"
+       "a\r\n",
+       {"1: a"}},
+      {false,
+       "\xEF\xBB"
+       "a\r\n",
+       {"1: !campo 1: UTF-8 invalido"}},  // not the mark: a piece of UTF-8 gone wrong
       {false, "\xEF\xBB\xBF", {}},
       {false, ",\r\n\r\n", {"1: |", "2: "}},
       {false, "\"a,b\",\"c\"\"d\",\"e\r\nf\"\r\ng\r\n", {"1: a,b|c\"d|e\r\nf", "3: g"}},
@@ -55,7 +61,7 @@ TEST(Lectores, TablaEnteraYByteAByte) {
       {false, "a\xC3\xB1\r\n", {"1: a\xF1"}},
       {false, "a\xC3\r\nb\r\n", {"1: !campo 1: UTF-8 invalido", "2: b"}},
       {false, "a,\xE2\x82\xAC\r\n", {"1: !campo 2: un caracter sin byte Latin-1 (solo U+0000 a U+00FF)"}},
-      {false, "\xED\xA0\x80\r\n", {"1: !campo 1: UTF-8 invalido"}},  // a surrogate
+      {false, "\xED\xA0\x80\r\n", {"1: !campo 1: UTF-8 invalido"}},      // a surrogate
       {false, "\xF4\x90\x80\x80\r\n", {"1: !campo 1: UTF-8 invalido"}},  // past U+10FFFF
       {false, std::string("a\0b\r\nc\r\n", 8), {"1: !un byte NUL", "2: c"}},
       {false, "a\"b\r\nc\r\n", {"1: !comilla dentro de un campo sin comillas", "2: c"}},
@@ -69,17 +75,21 @@ TEST(Lectores, TablaEnteraYByteAByte) {
       {true, "{\"a\":\"\\u0000\"}\n", {"1: !un byte NUL"}},
       {true, "{\"a\":\"\\ud83d\"}\n", {"1: !escape \\u de un sustituto suelto"}},
       {true, "{\"a\":\"\t\"}\n", {"1: !caracter de control sin escapar en un texto"}},
-      {true, "{\"a\":-0.5e+3}\n{\"a\":01}\n{\"a\":1.}\n",
+      {true,
+       "{\"a\":-0.5e+3}\n{\"a\":01}\n{\"a\":1.}\n",
        {"1: a=#-0.5e+3", "2: !falta una coma entre valores", "3: !numero mal escrito"}},
-      {true, "{\"a\":null}\n{\"a\":[1]}\n{\"a\":{}}\n",
+      {true,
+       "{\"a\":null}\n{\"a\":[1]}\n{\"a\":{}}\n",
        {"1: !valor que no es texto ni numero", "2: !valor que no es texto ni numero",
         "3: !valor que no es texto ni numero"}},
-      {true, "{\"a\":1,\"a\":2}\n{\"a\" 1}\n{\"a\":1,}\n", {"1: !un nombre repetido en el objeto",
-                                                          "2: !falta ':' tras un nombre",
-                                                          "3: !falta el nombre de un valor"}},
-      {true, "\n  \n{\"a\":\"x\"} y\n{\"a\":\"x\"", {"1: !linea vacia", "2: !linea vacia", "3: !texto tras el objeto",
-                                                    "4: !objeto sin '}' de cierre"}},
-      {true, "{\"a\":\"x\xC3\"}\n{\"a\":\"x\\q\"}\n{\"a\":\"x",
+      {true,
+       "{\"a\":1,\"a\":2}\n{\"a\" 1}\n{\"a\":1,}\n",
+       {"1: !un nombre repetido en el objeto", "2: !falta ':' tras un nombre", "3: !falta el nombre de un valor"}},
+      {true,
+       "\n  \n{\"a\":\"x\"} y\n{\"a\":\"x\"",
+       {"1: !linea vacia", "2: !linea vacia", "3: !texto tras el objeto", "4: !objeto sin '}' de cierre"}},
+      {true,
+       "{\"a\":\"x\xC3\"}\n{\"a\":\"x\\q\"}\n{\"a\":\"x",
        {"1: !UTF-8 invalido", "2: !escape desconocido en un texto", "3: !texto sin comilla de cierre"}},
       {true, std::string("{\"a\":1}\0\n", 9), {"1: !un byte NUL"}},
   };

@@ -95,7 +95,8 @@ TEST(Buscar, Tabla) {
   registroEjemplo(d);
   const std::string cabecera = "codigo     apellido    nombre      edad\n";
   const Caso casos[] = {
-      {{"buscar", "pe"}, 0,
+      {{"buscar", "pe"},
+       0,
        cabecera + "12345678A  Perez       Ana           20\n11111111C  Perezoso    Juan          60\n"},
       {{"buscar", "PEREZO"}, 0, cabecera + "11111111C  Perezoso    Juan          60\n"},
       {{"buscar", "87654321B"}, 0, cabecera + "87654321b  Gomez       Luis           0\n"},
@@ -103,9 +104,11 @@ TEST(Buscar, Tabla) {
       {{"buscar", "20"}, 1, "", "ningun alumno contiene \"20\""},  // the age is not searched
       {{"buscar", "--formato", "csv", "ana"}, 0, "codigo,apellido,nombre,edad\r\n12345678A,Perez,Ana,20\r\n"},
       {{"buscar", "--formato", "csv", "zz"}, 1, "codigo,apellido,nombre,edad\r\n"},
-      {{"buscar", "--formato", "json", "luis"}, 0,
+      {{"buscar", "--formato", "json", "luis"},
+       0,
        "{\"codigo\":\"87654321b\",\"apellido\":\"Gomez\",\"nombre\":\"Luis\",\"edad\":0}\n"},
-      {{"buscar", ""}, 0,
+      {{"buscar", ""},
+       0,
        cabecera + "12345678A  Perez       Ana           20\n87654321b  Gomez       Luis           0\n"
                   "11111111C  Perezoso    Juan          60\n"},
   };
@@ -114,11 +117,12 @@ TEST(Buscar, Tabla) {
 
 TEST(Buscar, LetrasLatin1SinDistinguirMayusculasYArchivoQueFalta) {
   Directorio d;
-  d.escribir("ALUMNO.txt", alumno("12345678A", "N\xD1" "EZ", "\xC9lia", 9));  // stored Latin-1
-  comprobar(d, {{"buscar", "--formato", "csv", "ñe"}, 0,
-                "codigo,apellido,nombre,edad\r\n12345678A,NÑEZ,Élia,9\r\n"});
-  comprobar(d, {{"buscar", "--formato", "csv", "éL"}, 0,
-                "codigo,apellido,nombre,edad\r\n12345678A,NÑEZ,Élia,9\r\n"});
+  d.escribir("ALUMNO.txt", alumno("12345678A",
+                                  "N\xD1"
+                                  "EZ",
+                                  "\xC9lia", 9));  // stored Latin-1
+  comprobar(d, {{"buscar", "--formato", "csv", "ñe"}, 0, "codigo,apellido,nombre,edad\r\n12345678A,NÑEZ,Élia,9\r\n"});
+  comprobar(d, {{"buscar", "--formato", "csv", "éL"}, 0, "codigo,apellido,nombre,edad\r\n12345678A,NÑEZ,Élia,9\r\n"});
   Directorio vacio;
   comprobar(vacio, {{"buscar", "a"}, 2, "", "ALUMNO.txt no existe"});
 }
@@ -133,7 +137,8 @@ TEST(Boletin, Tabla) {
       "codigo,apellido,nombre,edad,codigoCurso,nombreCurso,creditos,practica1,practica2,practica3,examenParcial,"
       "examenFinal,promedio\r\n";
   const Caso casos[] = {
-      {{"boletin", "12345678A"}, 0,
+      {{"boletin", "12345678A"},
+       0,
        "Alumno: 12345678A  Perez       Ana           20\n" + tabla +
            "AB123C       Fisica                        4         10         12         14              0           20"
            "     11.20\n"
@@ -141,18 +146,21 @@ TEST(Boletin, Tabla) {
            "      3.00\n"
            "AB123C       Fisica                        4          0          0          0              0            1"
            "      0.20\n"},
-      {{"boletin", "99999999Z"}, 0,
+      {{"boletin", "99999999Z"},
+       0,
        "Alumno no registrado: 99999999Z\n" + tabla +
            "AB123C       Fisica                        4         20         20         20             20           19"
            "     19.80\n"},
       {{"boletin", "87654321b"}, 0, "Alumno: 87654321b  Gomez       Luis           0\nSin notas.\n"},
       {{"boletin", "87654321B"}, 1, "", "no hay alumno ni notas con el codigo 87654321B"},
-      {{"boletin", "--formato", "csv", "12345678A"}, 0,
+      {{"boletin", "--formato", "csv", "12345678A"},
+       0,
        cabeceraCsv + "12345678A,Perez,Ana,20,AB123C,Fisica,4,10,12,14,0,20,11.20\r\n"
                      "12345678A,Perez,Ana,20,ZZ999Z,(curso no registrado),,1,2,3,4,5,3.00\r\n"
                      "12345678A,Perez,Ana,20,AB123C,Fisica,4,0,0,0,0,1,0.20\r\n"},
       {{"boletin", "--formato", "csv", "87654321b"}, 0, cabeceraCsv + "87654321b,Gomez,Luis,0,,,,,,,,,\r\n"},
-      {{"boletin", "--formato", "json", "99999999Z"}, 0,
+      {{"boletin", "--formato", "json", "99999999Z"},
+       0,
        "{\"codigo\":\"99999999Z\",\"apellido\":null,\"nombre\":null,\"edad\":null,\"codigoCurso\":\"AB123C\","
        "\"nombreCurso\":\"Fisica\",\"creditos\":4,\"practica1\":20,\"practica2\":20,\"practica3\":20,"
        "\"examenParcial\":20,\"examenFinal\":19,\"promedio\":19.80}\n"},
@@ -171,14 +179,19 @@ TEST(Exportar, Tabla) {
   Directorio d;
   registroEjemplo(d);
   const Caso casos[] = {
-      {{"exportar", "--formato", "csv", "alumnos"}, 0,
+      {{"exportar", "--formato", "csv", "alumnos"},
+       0,
        "codigo,apellido,nombre,edad\r\n12345678A,Perez,Ana,20\r\n87654321b,Gomez,Luis,0\r\n"
        "11111111C,Perezoso,Juan,60\r\n"},
-      {{"exportar", "--formato", "csv", "cursos"}, 0, "codigo,nombre,creditos\r\nAB123C,Fisica,4\r\nCD456E,Quimica,3\r\n"},
-      {{"exportar", "--formato", "json", "cursos"}, 0,
+      {{"exportar", "--formato", "csv", "cursos"},
+       0,
+       "codigo,nombre,creditos\r\nAB123C,Fisica,4\r\nCD456E,Quimica,3\r\n"},
+      {{"exportar", "--formato", "json", "cursos"},
+       0,
        "{\"codigo\":\"AB123C\",\"nombre\":\"Fisica\",\"creditos\":4}\n"
        "{\"codigo\":\"CD456E\",\"nombre\":\"Quimica\",\"creditos\":3}\n"},
-      {{"exportar", "--formato", "json", "notas"}, 0,
+      {{"exportar", "--formato", "json", "notas"},
+       0,
        "{\"codigoAlumno\":\"12345678A\",\"codigoCurso\":\"AB123C\",\"practica1\":10,\"practica2\":12,"
        "\"practica3\":14,\"examenParcial\":0,\"examenFinal\":20}\n"
        "{\"codigoAlumno\":\"12345678A\",\"codigoCurso\":\"ZZ999Z\",\"practica1\":1,\"practica2\":2,"
@@ -187,7 +200,9 @@ TEST(Exportar, Tabla) {
        "\"practica3\":20,\"examenParcial\":20,\"examenFinal\":19}\n"
        "{\"codigoAlumno\":\"12345678A\",\"codigoCurso\":\"AB123C\",\"practica1\":0,\"practica2\":0,"
        "\"practica3\":0,\"examenParcial\":0,\"examenFinal\":1}\n"},
-      {{"exportar", "cursos"}, 0, "codigo  nombre      creditos\nAB123C  Fisica             4\nCD456E  Quimica            3\n"},
+      {{"exportar", "cursos"},
+       0,
+       "codigo  nombre      creditos\nAB123C  Fisica             4\nCD456E  Quimica            3\n"},
   };
   for (const auto& caso : casos) comprobar(d, caso);
 }
@@ -200,13 +215,16 @@ TEST(Exportar, NadaGuardadoSePierdeNiCambia) {
                                alumno("123456789012345", "", "", 2147483647));
   d.escribir("NOTAALUMNO.txt", nota("123456789", "ABCDEF", {-1, 0, 0, 0, 0}));
   const Caso casos[] = {
-      {{"exportar", "--formato", "csv", "alumnos"}, 0,
+      {{"exportar", "--formato", "csv", "alumnos"},
+       0,
        "codigo,apellido,nombre,edad\r\n\"1,2\"\"3\",\"a\r\nb\",\x01\x7F\xC3\xA9\xC2\x80,-7\r\n"
        "123456789012345,,,2147483647\r\n"},
-      {{"exportar", "--formato", "json", "alumnos"}, 0,
+      {{"exportar", "--formato", "json", "alumnos"},
+       0,
        "{\"codigo\":\"1,2\\\"3\",\"apellido\":\"a\\r\\nb\",\"nombre\":\"\\u0001\\u007f\xC3\xA9\\u0080\",\"edad\":-7}\n"
        "{\"codigo\":\"123456789012345\",\"apellido\":\"\",\"nombre\":\"\",\"edad\":2147483647}\n"},
-      {{"exportar", "--formato", "csv", "notas"}, 0,
+      {{"exportar", "--formato", "csv", "notas"},
+       0,
        "codigoAlumno,codigoCurso,practica1,practica2,practica3,examenParcial,examenFinal\r\n"
        "123456789,ABCDEF,-1,0,0,0,0\r\n"},
   };
@@ -216,7 +234,9 @@ TEST(Exportar, NadaGuardadoSePierdeNiCambia) {
 TEST(Exportar, RegistroIncompletoAlFinalYArchivoQueFalta) {
   Directorio d;
   d.escribir("CURSO.txt", FISICA + "AB12");
-  comprobar(d, {{"exportar", "--formato", "csv", "cursos"}, 1, "codigo,nombre,creditos\r\nAB123C,Fisica,4\r\n",
+  comprobar(d, {{"exportar", "--formato", "csv", "cursos"},
+                1,
+                "codigo,nombre,creditos\r\nAB123C,Fisica,4\r\n",
                 "registro: CURSO.txt: 4 bytes al final no forman un registro entero; se omiten"});
   comprobar(d, {{"exportar", "notas"}, 2, "", "NOTAALUMNO.txt no existe"});
   mkdir(d.en("ALUMNO.txt").c_str(), 0755);
@@ -240,83 +260,187 @@ const std::string CAB_NOTAS = "codigoAlumno,codigoCurso,practica1,practica2,prac
 
 const std::vector<CasoImportar>& casosImportar() {
   static const std::vector<CasoImportar> casos = {
-      {"dos alumnos a un registro vacio", {"alumnos", "-"}, CAB_ALUMNOS + "12345678A,Perez,Ana,20\r\n87654321b,Gomez,Luis,\r\n",
-       {}, 0, {{"ALUMNO.txt", ANA + LUIS}}},
-      {"se agregan tras los guardados", {"alumnos", "-"}, CAB_ALUMNOS + "11111111C,Perezoso,Juan,60\r\n",
-       {{"ALUMNO.txt", ANA + LUIS}}, 0, {{"ALUMNO.txt", ANA + LUIS + JUAN}}},
-      {"columnas en otro orden, marca BOM y fin de linea LF", {"alumnos", "-"},
-       "\xEF\xBB\xBF" "edad,nombre,codigo,apellido\n20,Ana,12345678A,Perez\n", {}, 0, {{"ALUMNO.txt", ANA}}},
-      {"campos entre comillas y ultima linea sin fin", {"cursos", "-"},
-       "\"codigo\",\"nombre\",\"creditos\"\r\n\"AB123C\",\"Fisica\",\"4\"", {}, 0, {{"CURSO.txt", FISICA}}},
-      {"solo la cabecera: nada que agregar", {"cursos", "-"}, "codigo,nombre,creditos\r\n", {{"CURSO.txt", FISICA}},
-       0, {{"CURSO.txt", FISICA}}},
-      {"notas: codigos como se teclean, par repetido, numero vacio es 0", {"notas", "-"},
-       CAB_NOTAS + "\"a,b\",Z\xC3\xB1,1,2,3,4,5\r\n\"a,b\",Z\xC3\xB1,1,2,3,4,\r\n", {}, 0,
+      {"dos alumnos a un registro vacio",
+       {"alumnos", "-"},
+       CAB_ALUMNOS + "12345678A,Perez,Ana,20\r\n87654321b,Gomez,Luis,\r\n",
+       {},
+       0,
+       {{"ALUMNO.txt", ANA + LUIS}}},
+      {"se agregan tras los guardados",
+       {"alumnos", "-"},
+       CAB_ALUMNOS + "11111111C,Perezoso,Juan,60\r\n",
+       {{"ALUMNO.txt", ANA + LUIS}},
+       0,
+       {{"ALUMNO.txt", ANA + LUIS + JUAN}}},
+      {"columnas en otro orden, marca BOM y fin de linea LF",
+       {"alumnos", "-"},
+       "\xEF\xBB\xBF"
+       "edad,nombre,codigo,apellido\n20,Ana,12345678A,Perez\n",
+       {},
+       0,
+       {{"ALUMNO.txt", ANA}}},
+      {"campos entre comillas y ultima linea sin fin",
+       {"cursos", "-"},
+       "\"codigo\",\"nombre\",\"creditos\"\r\n\"AB123C\",\"Fisica\",\"4\"",
+       {},
+       0,
+       {{"CURSO.txt", FISICA}}},
+      {"solo la cabecera: nada que agregar",
+       {"cursos", "-"},
+       "codigo,nombre,creditos\r\n",
+       {{"CURSO.txt", FISICA}},
+       0,
+       {{"CURSO.txt", FISICA}}},
+      {"notas: codigos como se teclean, par repetido, numero vacio es 0",
+       {"notas", "-"},
+       CAB_NOTAS + "\"a,b\",Z\xC3\xB1,1,2,3,4,5\r\n\"a,b\",Z\xC3\xB1,1,2,3,4,\r\n",
+       {},
+       0,
        {{"NOTAALUMNO.txt", nota("a,b", "Z\xF1", {1, 2, 3, 4, 5}) + nota("a,b", "Z\xF1", {1, 2, 3, 4, 0})}}},
-      {"json: numeros como numeros o como texto de cifras", {"--formato", "json", "notas", "-"},
+      {"json: numeros como numeros o como texto de cifras",
+       {"--formato", "json", "notas", "-"},
        "{\"codigoAlumno\":\"12345678A\",\"codigoCurso\":\"AB123C\",\"practica1\":10,\"practica2\":\"12\","
        "\"practica3\":14,\"examenParcial\":0,\"examenFinal\":20}\r\n",
-       {}, 0, {{"NOTAALUMNO.txt", NOTA_ANA}}},
-      {"json: claves en otro orden y escapes", {"alumnos", "--formato=json", "-"},
-       "{ \"edad\" : 0 , \"nombre\":\"L\\u0075is\", \"apellido\":\"Gomez\", \"codigo\":\"87654321\\u0062\" }\n", {}, 0,
+       {},
+       0,
+       {{"NOTAALUMNO.txt", NOTA_ANA}}},
+      {"json: claves en otro orden y escapes",
+       {"alumnos", "--formato=json", "-"},
+       "{ \"edad\" : 0 , \"nombre\":\"L\\u0075is\", \"apellido\":\"Gomez\", \"codigo\":\"87654321\\u0062\" }\n",
+       {},
+       0,
        {{"ALUMNO.txt", LUIS}}},
-      {"una fila mala: nada se guarda y se dice cual", {"alumnos", "-"},
+      {"una fila mala: nada se guarda y se dice cual",
+       {"alumnos", "-"},
        CAB_ALUMNOS + "11111111C,Perezoso,Juan,60\r\n22222222D,Ruiz,Eva,61\r\n",
-       {{"ALUMNO.txt", ANA}}, 1, {{"ALUMNO.txt", ANA}},
+       {{"ALUMNO.txt", ANA}},
+       1,
+       {{"ALUMNO.txt", ANA}},
        {"registro: linea 3: edad: fuera de 0 a 60", "1 fila rechazada; no se guardo nada en ALUMNO.txt"}},
-      {"cada regla de las pantallas", {"alumnos", "-"},
+      {"cada regla de las pantallas",
+       {"alumnos", "-"},
        CAB_ALUMNOS + "1234567A9,Perez,Ana,1\r\nabc,Perez,Ana,1\r\n22222222D,Ruiz Diaz,Eva,1\r\n"
-                     "33333333E,Nu\xC3\xB1" "ez,Eva,1\r\n44444444F,Abcdefghijk,Eva,1\r\n55555555G,Ruiz,Eva,-5\r\n"
+                     "33333333E,Nu\xC3\xB1"
+                     "ez,Eva,1\r\n44444444F,Abcdefghijk,Eva,1\r\n55555555G,Ruiz,Eva,-5\r\n"
                      "66666666H,Ruiz,Eva,5.0\r\n77777777I,Ruiz,Eva,00000000001\r\n88888888J,Ruiz,Abcdefghij,060\r\n",
-       {}, 1, {},
+       {},
+       1,
+       {},
        {"linea 2: codigo: no tiene la forma de 8 cifras y 1 letra", "linea 3: codigo: no tiene la forma",
         "linea 4: apellido: solo admite letras", "linea 5: apellido: solo admite letras",
         "linea 6: apellido: mas de 10 letras", "linea 7: edad: solo admite cifras", "linea 8: edad: solo admite cifras",
         "linea 9: edad: mas de 10 cifras", "8 filas rechazadas"}},
-      {"cursos: forma, creditos 1 a 5", {"cursos", "-"},
-       "codigo,nombre,creditos\r\nA1B23C,Fisica,3\r\nAB123C,Fisica,0\r\nAB124C,Fisica,6\r\nAB125C,Fisica,\r\n", {}, 1,
-       {}, {"linea 2: codigo: no tiene la forma de 2 letras, 3 cifras y 1 letra", "linea 3: creditos: fuera de 1 a 5",
-            "linea 4: creditos: fuera de 1 a 5", "linea 5: creditos: fuera de 1 a 5"}},
-      {"notas: codigos mas largos que su campo, control, nota 21", {"notas", "-"},
+      {"cursos: forma, creditos 1 a 5",
+       {"cursos", "-"},
+       "codigo,nombre,creditos\r\nA1B23C,Fisica,3\r\nAB123C,Fisica,0\r\nAB124C,Fisica,6\r\nAB125C,Fisica,\r\n",
+       {},
+       1,
+       {},
+       {"linea 2: codigo: no tiene la forma de 2 letras, 3 cifras y 1 letra", "linea 3: creditos: fuera de 1 a 5",
+        "linea 4: creditos: fuera de 1 a 5", "linea 5: creditos: fuera de 1 a 5"}},
+      {"notas: codigos mas largos que su campo, control, nota 21",
+       {"notas", "-"},
        CAB_NOTAS + "1234567890,AB123C,1,1,1,1,1\r\nA,ABCDEFG,1,1,1,1,1\r\n\"A\x01\",B,1,1,1,1,1\r\nA,B,21,0,0,0,0\r\n",
-       {}, 1, {},
+       {},
+       1,
+       {},
        {"linea 2: codigoAlumno: mas de 9 caracteres", "linea 3: codigoCurso: mas de 6 caracteres",
         "linea 4: codigoAlumno: tiene un caracter de control", "linea 5: practica1: fuera de 0 a 20"}},
-      {"codigo repetido en la entrada", {"alumnos", "-"},
-       CAB_ALUMNOS + "12345678A,Perez,Ana,20\r\n12345678A,Otro,Ana,20\r\n", {}, 1, {},
+      {"codigo repetido en la entrada",
+       {"alumnos", "-"},
+       CAB_ALUMNOS + "12345678A,Perez,Ana,20\r\n12345678A,Otro,Ana,20\r\n",
+       {},
+       1,
+       {},
        {"linea 3: codigo 12345678A repetido: ya esta en la linea 2"}},
-      {"codigo ya guardado; otra letra es otro codigo", {"alumnos", "-"},
-       CAB_ALUMNOS + "12345678a,Perez,Ana,20\r\n12345678A,Perez,Ana,20\r\n", {{"ALUMNO.txt", ANA}}, 1,
-       {{"ALUMNO.txt", ANA}}, {"linea 3: codigo 12345678A ya guardado en ALUMNO.txt", "1 fila rechazada"}},
-      {"curso ya guardado", {"cursos", "-"}, "codigo,nombre,creditos\r\nAB123C,Otra,1\r\n", {{"CURSO.txt", FISICA}}, 1,
-       {{"CURSO.txt", FISICA}}, {"linea 2: codigo AB123C ya guardado en CURSO.txt"}},
-      {"simular: todo pasa y nada se guarda", {"--simular", "alumnos", "-"}, CAB_ALUMNOS + "12345678A,Perez,Ana,20\r\n",
-       {}, 0, {}},
-      {"simular tambien mira lo guardado", {"alumnos", "--simular", "-"}, CAB_ALUMNOS + "12345678A,Perez,Ana,20\r\n",
-       {{"ALUMNO.txt", ANA}}, 1, {{"ALUMNO.txt", ANA}}, {"linea 2: codigo 12345678A ya guardado"}},
-      {"cabecera: columna que falta", {"alumnos", "-"}, "codigo,apellido,nombre\r\n12345678A,Perez,Ana\r\n", {}, 1,
-       {}, {"linea 1: cabecera: falta la columna edad"}},
-      {"cabecera: columna desconocida", {"alumnos", "-"}, "codigo,apellido,nombre,edad,curso\r\n", {}, 1, {},
+      {"codigo ya guardado; otra letra es otro codigo",
+       {"alumnos", "-"},
+       CAB_ALUMNOS + "12345678a,Perez,Ana,20\r\n12345678A,Perez,Ana,20\r\n",
+       {{"ALUMNO.txt", ANA}},
+       1,
+       {{"ALUMNO.txt", ANA}},
+       {"linea 3: codigo 12345678A ya guardado en ALUMNO.txt", "1 fila rechazada"}},
+      {"curso ya guardado",
+       {"cursos", "-"},
+       "codigo,nombre,creditos\r\nAB123C,Otra,1\r\n",
+       {{"CURSO.txt", FISICA}},
+       1,
+       {{"CURSO.txt", FISICA}},
+       {"linea 2: codigo AB123C ya guardado en CURSO.txt"}},
+      {"simular: todo pasa y nada se guarda",
+       {"--simular", "alumnos", "-"},
+       CAB_ALUMNOS + "12345678A,Perez,Ana,20\r\n",
+       {},
+       0,
+       {}},
+      {"simular tambien mira lo guardado",
+       {"alumnos", "--simular", "-"},
+       CAB_ALUMNOS + "12345678A,Perez,Ana,20\r\n",
+       {{"ALUMNO.txt", ANA}},
+       1,
+       {{"ALUMNO.txt", ANA}},
+       {"linea 2: codigo 12345678A ya guardado"}},
+      {"cabecera: columna que falta",
+       {"alumnos", "-"},
+       "codigo,apellido,nombre\r\n12345678A,Perez,Ana\r\n",
+       {},
+       1,
+       {},
+       {"linea 1: cabecera: falta la columna edad"}},
+      {"cabecera: columna desconocida",
+       {"alumnos", "-"},
+       "codigo,apellido,nombre,edad,curso\r\n",
+       {},
+       1,
+       {},
        {"linea 1: cabecera: columna desconocida: \"curso\""}},
-      {"cabecera: columna repetida", {"cursos", "-"}, "codigo,nombre,creditos,nombre\r\n", {}, 1, {},
+      {"cabecera: columna repetida",
+       {"cursos", "-"},
+       "codigo,nombre,creditos,nombre\r\n",
+       {},
+       1,
+       {},
        {"linea 1: cabecera: columna repetida: nombre"}},
       {"sin cabecera", {"cursos", "-"}, "AB123C,Fisica,4\r\n", {}, 1, {}, {"linea 1: cabecera: columna desconocida"}},
-      {"campos de mas o de menos", {"cursos", "-"}, "codigo,nombre,creditos\r\nAB123C,Fisica\r\nAB124C,F,1,2\r\n\r\n", {},
-       1, {}, {"linea 2: 2 campos; la cabecera tiene 3", "linea 3: 4 campos", "linea 4: 1 campos"}},
-      {"comilla sin cerrar: el numero de la linea donde empieza", {"cursos", "-"},
-       "codigo,nombre,creditos\r\nAB123C,\"Fisica,4\r\nAB124C,Quimica,3\r\n", {}, 1, {},
+      {"campos de mas o de menos",
+       {"cursos", "-"},
+       "codigo,nombre,creditos\r\nAB123C,Fisica\r\nAB124C,F,1,2\r\n\r\n",
+       {},
+       1,
+       {},
+       {"linea 2: 2 campos; la cabecera tiene 3", "linea 3: 4 campos", "linea 4: 1 campos"}},
+      {"comilla sin cerrar: el numero de la linea donde empieza",
+       {"cursos", "-"},
+       "codigo,nombre,creditos\r\nAB123C,\"Fisica,4\r\nAB124C,Quimica,3\r\n",
+       {},
+       1,
+       {},
        {"linea 2: comilla sin cerrar"}},
-      {"comilla suelta y texto tras la comilla", {"cursos", "-"},
-       "codigo,nombre,creditos\r\nAB123C,Fi\"sica,4\r\nAB124C,\"Fi\"x,4\r\n", {}, 1, {},
+      {"comilla suelta y texto tras la comilla",
+       {"cursos", "-"},
+       "codigo,nombre,creditos\r\nAB123C,Fi\"sica,4\r\nAB124C,\"Fi\"x,4\r\n",
+       {},
+       1,
+       {},
        {"linea 2: comilla dentro de un campo sin comillas", "linea 3: texto tras la comilla"}},
-      {"byte NUL", {"cursos", "-"}, std::string("codigo,nombre,creditos\r\nAB123C,Fi\0a,4\r\n", 38), {}, 1, {},
+      {"byte NUL",
+       {"cursos", "-"},
+       std::string("codigo,nombre,creditos\r\nAB123C,Fi\0a,4\r\n", 38),
+       {},
+       1,
+       {},
        {"linea 2: un byte NUL"}},
-      {"UTF-8 invalido y caracter sin Latin-1", {"notas", "-"},
-       CAB_NOTAS + "A\xC3,B,1,1,1,1,1\r\nA\xE2\x82\xAC,B,1,1,1,1,1\r\nA\xC0\x81,B,1,1,1,1,1\r\n", {}, 1, {},
+      {"UTF-8 invalido y caracter sin Latin-1",
+       {"notas", "-"},
+       CAB_NOTAS + "A\xC3,B,1,1,1,1,1\r\nA\xE2\x82\xAC,B,1,1,1,1,1\r\nA\xC0\x81,B,1,1,1,1,1\r\n",
+       {},
+       1,
+       {},
        {"linea 2: campo 1: UTF-8 invalido", "linea 3: campo 1: un caracter sin byte Latin-1",
         "linea 4: campo 1: UTF-8 invalido"}},
       {"archivo vacio", {"alumnos", "-"}, "", {}, 1, {}, {"registro: -: archivo vacio; no se guardo nada"}},
-      {"json: errores de forma y de tipo", {"--formato", "json", "cursos", "-"},
+      {"json: errores de forma y de tipo",
+       {"--formato", "json", "cursos", "-"},
        "{\"codigo\":\"AB123C\",\"nombre\":\"Fisica\",\"creditos\":4}\n"
        "{\"codigo\":\"AB124C\",\"nombre\":5,\"creditos\":4}\n"
        "{\"codigo\":\"AB125C\",\"nombre\":\"F\",\"creditos\":4,\"extra\":1}\n"
@@ -329,7 +453,9 @@ const std::vector<CasoImportar>& casosImportar() {
        "{\"codigo\":\"AB130C\",\"nombre\":\"\\u20ac\",\"creditos\":1}\n"
        "{\"codigo\":\"AB131C\",\"nombre\":\"F\",\"creditos\":1} x\n"
        "{\"codigo\":\"AB132C\",\"nombre\":\"F\",\"creditos\":1\n",
-       {}, 1, {},
+       {},
+       1,
+       {},
        {"linea 2: nombre: debe ser un texto entre comillas", "linea 3: nombre desconocido: \"extra\"",
         "linea 4: falta creditos", "linea 5: creditos: solo admite cifras", "linea 6: valor que no es texto ni numero",
         "linea 7: linea vacia", "linea 8: la linea no es un objeto JSON", "linea 9: un nombre repetido",
@@ -351,8 +477,10 @@ TEST(Importar, Tabla) {
     for (const auto& pieza : caso.enErrores) EXPECT_NE(r.errores.find(pieza), std::string::npos) << pieza << "\n" << r;
     for (const char* archivo : {"ALUMNO.txt", "CURSO.txt", "NOTAALUMNO.txt"}) {
       const auto esperado = caso.despues.find(archivo);
-      if (esperado == caso.despues.end()) EXPECT_FALSE(d.existe(archivo)) << archivo;
-      else EXPECT_EQ(d.leer(archivo), esperado->second) << archivo;
+      if (esperado == caso.despues.end())
+        EXPECT_FALSE(d.existe(archivo)) << archivo;
+      else
+        EXPECT_EQ(d.leer(archivo), esperado->second) << archivo;
     }
     EXPECT_FALSE(d.existe("TEMPORAL.txt"));
   }
@@ -459,10 +587,14 @@ TEST(Verificar, ArchivosDanados) {
   std::string sinTerminador = ANA;
   sinTerminador.replace(15, 20, std::string(20, 'P'));
   const std::vector<CasoVerificar> casos = {
-      {"registro sano", {{"ALUMNO.txt", ANA + LUIS}, {"CURSO.txt", FISICA}, {"NOTAALUMNO.txt", NOTA_ANA}}, 0,
+      {"registro sano",
+       {{"ALUMNO.txt", ANA + LUIS}, {"CURSO.txt", FISICA}, {"NOTAALUMNO.txt", NOTA_ANA}},
+       0,
        {"sin problemas: 2 alumnos, 1 cursos, 1 notas"}},
       {"sin archivos", {}, 0, {"sin problemas: 0 alumnos, 0 cursos, 0 notas"}},
-      {"largo que no es de registros enteros", {{"ALUMNO.txt", ANA + "12345"}}, 1,
+      {"largo que no es de registros enteros",
+       {{"ALUMNO.txt", ANA + "12345"}},
+       1,
        {"ALUMNO.txt: registro 2, byte 59: el largo del archivo no es un numero entero de registros (sobran 5 bytes)",
         "1 problema en 1 alumnos, 0 cursos, 0 notas"}},
       {"campos que las pantallas no guardan",
@@ -478,7 +610,8 @@ TEST(Verificar, ArchivosDanados) {
         "CURSO.txt: registro 2, byte 50: nombre: mas de 10 letras",
         "CURSO.txt: registro 2, byte 50: creditos: fuera de 1 a 5 (6)", "8 problemas en 2 alumnos, 2 cursos, 0 notas"}},
       {"registro de ceros y codigos repetidos",
-       {{"ALUMNO.txt", ANA + std::string(59, '\0') + ANA + ANA}, {"CURSO.txt", FISICA + FISICA}}, 1,
+       {{"ALUMNO.txt", ANA + std::string(59, '\0') + ANA + ANA}, {"CURSO.txt", FISICA + FISICA}},
+       1,
        {"ALUMNO.txt: registro 2, byte 59: registro de ceros",
         "ALUMNO.txt: registro 3, byte 118: codigo 12345678A repetido (ya en el registro 1)",
         "ALUMNO.txt: registro 4, byte 177: codigo 12345678A repetido (ya en el registro 1)",
@@ -487,7 +620,8 @@ TEST(Verificar, ArchivosDanados) {
       {"notas de alumnos y cursos no guardados, notas fuera de rango",
        {{"ALUMNO.txt", ANA},
         {"CURSO.txt", FISICA},
-        {"NOTAALUMNO.txt", NOTA_ANA + NOTA_SIN_ALUMNO + NOTA_SIN_CURSO + nota("12345678A", "AB123C", {0, 21, 0, -1, 0}) +
+        {"NOTAALUMNO.txt", NOTA_ANA + NOTA_SIN_ALUMNO + NOTA_SIN_CURSO +
+                               nota("12345678A", "AB123C", {0, 21, 0, -1, 0}) +
                                nota("12345678A", std::string("A\x01", 2), {0, 0, 0, 0, 0})}},
        1,
        {"NOTAALUMNO.txt: registro 2, byte 35: notas de un alumno no registrado: 99999999Z",
@@ -497,7 +631,9 @@ TEST(Verificar, ArchivosDanados) {
         "NOTAALUMNO.txt: registro 5, byte 140: codigoCurso: tiene un caracter de control",
         "NOTAALUMNO.txt: registro 5, byte 140: notas de un curso no registrado: A\\x01",
         "6 problemas en 1 alumnos, 1 cursos, 5 notas"}},
-      {"TEMPORAL.txt que quedo", {{"ALUMNO.txt", ANA}, {"TEMPORAL.txt", ""}}, 1,
+      {"TEMPORAL.txt que quedo",
+       {{"ALUMNO.txt", ANA}, {"TEMPORAL.txt", ""}},
+       1,
        {"TEMPORAL.txt: queda de una reescritura que no termino", "1 problema en 1 alumnos, 0 cursos, 0 notas"}},
   };
   for (const auto& caso : casos) {

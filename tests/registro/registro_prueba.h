@@ -29,7 +29,9 @@ namespace prueba {
 
 /*** Records ***/
 
-inline void ponerTexto(std::string& r, size_t desde, const std::string& texto) { r.replace(desde, texto.size(), texto); }
+inline void ponerTexto(std::string& r, size_t desde, const std::string& texto) {
+  r.replace(desde, texto.size(), texto);
+}
 
 inline void ponerEntero(std::string& r, size_t desde, int32_t valor) {
   const auto v = static_cast<uint32_t>(valor);
@@ -155,8 +157,10 @@ inline Resultado ejecutar(const std::string& directorio, const std::vector<std::
       if (!abiertos[i] || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       char bufer[65536];
       const ssize_t n = read(fds[i].fd, bufer, sizeof bufer);
-      if (n <= 0) abiertos[i] = false;
-      else (i == 0 ? r.salida : r.errores).append(bufer, static_cast<size_t>(n));
+      if (n <= 0)
+        abiertos[i] = false;
+      else
+        (i == 0 ? r.salida : r.errores).append(bufer, static_cast<size_t>(n));
     }
     if (aHijo[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
       const ssize_t n = write(aHijo[1], entrada.data() + enviado, entrada.size() - enviado);

@@ -85,11 +85,18 @@ const Caso CASOS[] = {
     {"plain text", "Garcia", 10, "Garcia", 6},
     {"DEL erases before the cursor", "Perx\x7f", 10, "Per", 3},
     {"BS erases too", "Perx\b", 10, "Per", 3},
-    {"erasing at the start does nothing", "\x7f\x7f" "a", 10, "a", 1},
+    {"erasing at the start does nothing",
+     "\x7f\x7f"
+     "a",
+     10, "a", 1},
     {"three erases then more text", "Per\x7f\x7f\x7fLopez", 10, "Lopez", 5},
     {"Left then insert", "Lpez" + IZQ + IZQ + IZQ + "o", 10, "Lopez", 2},
     {"Home then insert", "opez" + INICIO + "L", 10, "Lopez", 1},
-    {"Ctrl+A and Ctrl+E", "bc\x01" "a\x05" "d", 10, "abcd", 4},
+    {"Ctrl+A and Ctrl+E",
+     "bc\x01"
+     "a\x05"
+     "d",
+     10, "abcd", 4},
     {"End after Home", "ab" + INICIO + FIN + "c", 10, "abc", 3},
     {"Right stops at the end", "ab" + DER + DER + "c", 10, "abc", 3},
     {"Left stops at the start", "ab" + IZQ + IZQ + IZQ + "c", 10, "cab", 1},
@@ -102,13 +109,24 @@ const Caso CASOS[] = {
     {"an eleventh character beeps and is not taken", "12345678901", 10, "1234567890", 10, 1},
     {"a full field takes nothing in the middle either", "123456789" + IZQ + "ab", 9, "123456789", 8, 2},
     {"a full field takes again after an erase", "1234567890\x7fX", 10, "123456789X", 10},
-    {"arrows, Insert, F-keys and PgUp never reach the line",
-     "a\x1b[A\x1b[B\x1b[2~\x1bOP\x1b[5~\x1b[15~b", 10, "ab", 2},
+    {"arrows, Insert, F-keys and PgUp never reach the line", "a\x1b[A\x1b[B\x1b[2~\x1bOP\x1b[5~\x1b[15~b", 10, "ab", 2},
     {"unknown sequences never reach the line", "a\x1b[200~\x1b[99;9x\x1bxb", 10, "ab", 2},
     {"a control key beeps and is not stored", "a\tb\x07\x1b", 10, "ab", 2, 3},
-    {"a UTF-8 n with tilde is one Latin-1 byte", "Nu\xc3\xb1" "ez", 10, "Nu\xf1" "ez", 5},
+    {"a UTF-8 n with tilde is one Latin-1 byte",
+     "Nu\xc3\xb1"
+     "ez",
+     10,
+     "Nu\xf1"
+     "ez",
+     5},
     {"and is erased as one", "\xc3\xb1\x7f", 10, "", 0},
-    {"a character Latin-1 lacks is the substitute, not Ctrl+Z", "a\xe2\x82\xac" "b", 10, "a\x1a" "b", 3},
+    {"a character Latin-1 lacks is the substitute, not Ctrl+Z",
+     "a\xe2\x82\xac"
+     "b",
+     10,
+     "a\x1a"
+     "b",
+     3},
     {"multi-byte characters count one each against the field", "\xc3\xb1\xc3\xb1\xc3\xb1", 2, "\xf1\xf1", 2, 1},
     {"Enter ends the line, CR LF as one", "ab\r\ncd\r", 10, "cd", 2},
     {"LF alone ends the line", "ab\ncd\n", 10, "cd", 2},
@@ -152,7 +170,11 @@ TEST(Editor, TeclasDelTerminal) {
   propias.interrumpir = 0x07;  // Ctrl+G
   propias.salir = 0;           // off
   EXPECT_EQ(teclear("abc#", 10, true, propias).texto, "ab");
-  EXPECT_EQ(teclear("abc\x18" "d", 10, true, propias).texto, "d");
+  EXPECT_EQ(teclear("abc\x18"
+                    "d",
+                    10, true, propias)
+                .texto,
+            "d");
   EXPECT_EQ(teclear("a\x07", 10, true, propias).acciones, std::vector<Edicion>{Edicion::Interrumpir});
   EXPECT_EQ(teclear("a\x1c", 10, true, propias).acciones, std::vector<Edicion>{});
   EXPECT_EQ(teclear("a\x7f\b", 10, true, propias).texto, "") << "BS and DEL erase whatever the terminal's erase is";
@@ -161,7 +183,12 @@ TEST(Editor, TeclasDelTerminal) {
 // On a terminal that sends one byte per character, every byte above 127 is
 // a character of its own.
 TEST(Editor, TerminalLatin1) {
-  EXPECT_EQ(teclear("Nu\xf1" "ez", 10, false).texto, "Nu\xf1" "ez");
+  EXPECT_EQ(teclear("Nu\xf1"
+                    "ez",
+                    10, false)
+                .texto,
+            "Nu\xf1"
+            "ez");
   EXPECT_EQ(teclear("\xc3\xb1", 10, false).texto, "\xc3\xb1");
 }
 

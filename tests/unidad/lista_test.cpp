@@ -95,10 +95,12 @@ TEST_F(ListaAlumnos, CargaCadaRegistroEnteroDelanteDeLaLista) {
     std::string bytes;
     std::vector<Visto> esperado;
   } casos[] = {
-      {"three records come back newest first", bytesDe({a, b, c}),
+      {"three records come back newest first",
+       bytesDe({a, b, c}),
        {{"33333333C", "", "Carla", 60}, {"22222222b", "Lopez", "Bruno", 19}, {"11111111A", "Perez", "Ana", 25}}},
       {"an empty file gives an empty list", "", {}},
-      {"a trailing partial record is left out", bytesDe({a, b}) + std::string(10, '\x7f'),
+      {"a trailing partial record is left out",
+       bytesDe({a, b}) + std::string(10, '\x7f'),
        {{"22222222b", "Lopez", "Bruno", 19}, {"11111111A", "Perez", "Ana", 25}}},
       {"58 bytes are no record", bytesDe({a}).substr(0, 58), {}},
   };

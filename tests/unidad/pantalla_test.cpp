@@ -14,11 +14,16 @@ namespace {
 // output), every other byte a cell in `color`.
 void escribirEn(ModeloPantalla& m, const std::string& texto, int color = COLOR_DE_CONSOLA) {
   for (unsigned char c : texto) {
-    if (c == '\b') retroceder(m);
-    else if (c == '\r') retornoDeCarro(m);
-    else if (c == '\t') tabular(m);
-    else if (c == '\n') nuevaLinea(m);
-    else ponerCaracter(m, c, color);
+    if (c == '\b')
+      retroceder(m);
+    else if (c == '\r')
+      retornoDeCarro(m);
+    else if (c == '\t')
+      tabular(m);
+    else if (c == '\n')
+      nuevaLinea(m);
+    else
+      ponerCaracter(m, c, color);
   }
 }
 
@@ -47,7 +52,14 @@ TEST(ModeloPantalla, EscrituraComoEnLaConsola) {
       {"wraps past the last column", 78, 1, "ABCDE", {{78, 1, "ABC"}, {1, 2, "DE"}}, 3, 2, false},
       {"the last column leaves the cursor on it", 79, 1, "AB", {{79, 1, "AB"}}, 80, 1, true},
       {"a backspace after the last column steps onto it", 79, 1, "AB\bX", {{79, 1, "AX"}}, 80, 1, true},
-      {"the bottom-right corner scrolls on the next character", 80, 25, "AB", {{80, 24, "A"}, {1, 25, "B"}}, 2, 25, false},
+      {"the bottom-right corner scrolls on the next character",
+       80,
+       25,
+       "AB",
+       {{80, 24, "A"}, {1, 25, "B"}},
+       2,
+       25,
+       false},
       {"a line feed on the last row scrolls", 1, 25, "fin\nx", {{1, 24, "fin"}, {1, 25, "x"}}, 2, 25, false},
       {"a backspace stops at column 1", 1, 3, "\b\bZ", {{1, 3, "Z"}}, 2, 3, false},
       {"backspace then blank erases", 10, 4, "abc\b \b", {{10, 4, "ab"}}, 12, 4, false},

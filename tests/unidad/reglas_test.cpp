@@ -50,15 +50,22 @@ TEST(Reglas, TipoYValorDeCadaTexto) {
       {" 5", false, false, 0},
       {"5 ", false, false, 5},
       {"12a", false, false, 12},
-      {std::string("1\0" "2", 3), false, false, 1},  // a NUL is no digit, even inside the length
+      {std::string("1\0"
+                   "2",
+                   3),
+       false, false, 1},  // a NUL is no digit, even inside the length
       {"Ana", false, true, 0},
       {"ana", false, true, 0},
       {"Z", false, true, 0},
       {"Ana Maria", false, false, 0},
       {"Ruiz-Diaz", false, false, 0},
       {"O'Neill", false, false, 0},
-      {"Nu\xf1" "ez", false, false, 0},       // the letter n with tilde, Latin-1
-      {"Nu\xc3\xb1" "ez", false, false, 0},   // the same in UTF-8
+      {"Nu\xf1"
+       "ez",
+       false, false, 0},  // the letter n with tilde, Latin-1
+      {"Nu\xc3\xb1"
+       "ez",
+       false, false, 0},  // the same in UTF-8
       {"A1", false, false, 0},
       {"@[`{", false, false, 0},  // the neighbours of the letters
       {"/:", false, false, 0},    // the neighbours of the digits

@@ -50,39 +50,57 @@ const Caso CASOS[] = {
     {"lone Esc", "\x1b", {27}},
     {"Esc twice", "\x1b\x1b", {27, 27}},
     {"unknown CSI swallowed whole", "\x1b[99~x\x1b[?1;2cy\x1b[Zz", {'x', 'y', 'z'}},
-    {"Alt+letter swallowed", "\x1b" "ab", {'b'}},
+    {"Alt+letter swallowed",
+     "\x1b"
+     "ab",
+     {'b'}},
     {"sequence cut by a control byte", "\x1b[1\r", {13}},
     {"truncated sequence at the end is dropped", "a\x1b[1;", {'a'}},
-    {"UTF-8 n with tilde is one key", "\xc3\xb1" "a", {0xF1, 'a'}},
+    {"UTF-8 n with tilde is one key",
+     "\xc3\xb1"
+     "a",
+     {0xF1, 'a'}},
     {"UTF-8 a acute", "\xc3\xa1", {0xE1}},
-    {"UTF-8 beyond Latin-1 is the substitute", "\xe2\x82\xac" "b", {TECLA_SUSTITUTA, 'b'}},
-    {"four-byte character", "\xf0\x9f\x98\x80" "c", {TECLA_SUSTITUTA, 'c'}},
-    {"bad continuation keeps the next byte", "\xc3" "a", {0xC3, 'a'}},
-    {"Alt plus UTF-8 character swallowed", "\x1b\xc3\xb1" "d", {'d'}},
+    {"UTF-8 beyond Latin-1 is the substitute",
+     "\xe2\x82\xac"
+     "b",
+     {TECLA_SUSTITUTA, 'b'}},
+    {"four-byte character",
+     "\xf0\x9f\x98\x80"
+     "c",
+     {TECLA_SUSTITUTA, 'c'}},
+    {"bad continuation keeps the next byte",
+     "\xc3"
+     "a",
+     {0xC3, 'a'}},
+    {"Alt plus UTF-8 character swallowed",
+     "\x1b\xc3\xb1"
+     "d",
+     {'d'}},
     {"application keypad digits", "\x1bOp\x1bOq\x1bOu\x1bOy", {'0', '1', '5', '9'}},
     {"application keypad Enter", "\x1bOM", {13}},
     {"application keypad operators", "\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo\x1bOX", {'*', '+', ',', '-', '.', '/', '='}},
-    {"mouse report swallowed with its three bytes", "\x1b[M !!a\x1b[M#\x7f\x1b" "b", {'a', 'b'}},
+    {"mouse report swallowed with its three bytes",
+     "\x1b[M !!a\x1b[M#\x7f\x1b"
+     "b",
+     {'a', 'b'}},
     {"SGR mouse press and release swallowed", "\x1b[<0;12;5M\x1b[<0;12;5mc", {'c'}},
     {"mouse report cut by the end of input", "d\x1b[M ", {'d'}},
 };
 
 class DecodificarTecla : public testing::TestWithParam<Caso> {};
 
-TEST_P(DecodificarTecla, DaLasTeclasEsperadas) {
-  EXPECT_EQ(teclas(GetParam().bytes), GetParam().esperado);
-}
+TEST_P(DecodificarTecla, DaLasTeclasEsperadas) { EXPECT_EQ(teclas(GetParam().bytes), GetParam().esperado); }
 
-INSTANTIATE_TEST_SUITE_P(Terminales, DecodificarTecla, testing::ValuesIn(CASOS),
-                         [](const auto& info) {
-                           std::string n;
-                           for (char c : std::string(info.param.nombre)) n += isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Terminales, DecodificarTecla, testing::ValuesIn(CASOS), [](const auto& info) {
+  std::string n;
+  for (char c : std::string(info.param.nombre)) n += isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return n;
+});
 
 TEST(DecodificarTecla, SecuenciaPartidaEsperaElResto) {
   // A sequence split across reads must not be settled before the wait runs out.
-  const std::string partes[] = {"\x1b",   "\x1b[",       "\x1b[1", "\x1b[1;5", "\x1b[[", "\x1bO",
+  const std::string partes[] = {"\x1b",   "\x1b[",    "\x1b[1",    "\x1b[1;5", "\x1b[[",  "\x1bO",
                                 "\x1b[M", "\x1b[M !", "\x1b[<0;1", "\xc3",     "\xe2\x82"};
   for (const auto& p : partes)
     EXPECT_EQ(decodificarTecla(p, false, true).tipo, TipoTecla::Incompleta) << testing::PrintToString(p);

@@ -48,7 +48,12 @@ TEST_F(Validado, LineasDeUnCampo) {
       {"", 'd', "", true, 0},
       {"", 'l', "", true, 0},
       {"Ana Maria", 'l', "Ana Maria", false, 1},
-      {"Nu\xf1" "ez", 'l', "Nu\xf1" "ez", false, 2},
+      {"Nu\xf1"
+       "ez",
+       'l',
+       "Nu\xf1"
+       "ez",
+       false, 2},
       {"5 ", 'd', "5 ", false, 3},
       {"60", 'd', "60", true, 3},  // a good line after three bad ones: the count stays
   };
