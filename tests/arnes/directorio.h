@@ -64,4 +64,18 @@ class EnDirectorio : public testing::Test {
   std::string archivo(std::string_view nombre) const { return dir.archivo(nombre); }
 };
 
+// A test that works in a fresh directory as its current one, as the
+// programs work in theirs; the previous current directory comes back after.
+class EnDirectorioActual : public EnDirectorio {
+ protected:
+  void SetUp() override {
+    anterior_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir.ruta());
+  }
+  void TearDown() override { std::filesystem::current_path(anterior_); }
+
+ private:
+  std::filesystem::path anterior_;
+};
+
 }  // namespace arnes

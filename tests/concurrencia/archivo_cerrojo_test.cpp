@@ -23,6 +23,7 @@
 
 #include "archivo.h"
 #include "cerrojo.h"
+#include "directorio.h"
 #include "proceso.h"
 #include "reescritura.h"
 #include "registros_prueba.h"
@@ -49,20 +50,12 @@ void agregarAlFinal(const char* nombre, const std::string& bytes) {
   close(fd);
 }
 
-class ArchivoCerrojo : public testing::Test {
+class ArchivoCerrojo : public arnes::EnDirectorioActual {
  protected:
-  void SetUp() override {
-    anterior = fs::current_path();
-    std::string plantilla = (fs::temp_directory_path() / "archivo_cerrojo.XXXXXX").string();
-    ASSERT_NE(mkdtemp(plantilla.data()), nullptr);
-    directorio = plantilla;
-    fs::current_path(directorio);
-  }
   void TearDown() override {
     cerrar(flujo, false);
     cerrar(temporal);
-    fs::current_path(anterior);
-    fs::remove_all(directorio);
+    EnDirectorioActual::TearDown();
   }
 
   // Opens the file and reads it to its end, as a visit's duplicate scan does.
@@ -72,7 +65,6 @@ class ArchivoCerrojo : public testing::Test {
     while (leerRegistro(flujo, buffer, TAM)) {}
   }
 
-  fs::path anterior, directorio;
   Flujo flujo;
   Temporal temporal;
 };

@@ -2,6 +2,7 @@
 // field helpers that readers use on it.
 #include "alumno.h"
 #include "archivo.h"
+#include "directorio.h"
 
 #include <gtest/gtest.h>
 
@@ -23,24 +24,13 @@ std::string contenido(const char* nombre) {
   return {std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>()};
 }
 
-class ArchivoAlumnos : public ::testing::Test {
+class ArchivoAlumnos : public arnes::EnDirectorioActual {
  protected:
-  void SetUp() override {
-    anterior = fs::current_path();
-    std::string plantilla = (fs::temp_directory_path() / "alumno_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(plantilla.data()), nullptr);
-    directorio = plantilla;
-    fs::current_path(directorio);
-  }
-
   void TearDown() override {
     cerrar(flujoAlumnos, false);
-    fs::current_path(anterior);
-    fs::remove_all(directorio);
+    EnDirectorioActual::TearDown();
   }
 
-  fs::path anterior;
-  fs::path directorio;
   Alumno alumno;
   Flujo flujoAlumnos;
 };

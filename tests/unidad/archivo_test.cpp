@@ -1,6 +1,7 @@
 // Record streams: the read loop, appends that keep the record grid, and the
 // scratch file of a rewrite. Every test runs in a fresh directory of its own.
 #include "archivo.h"
+#include "directorio.h"
 #include "reescritura.h"
 
 #include <gtest/gtest.h>
@@ -91,21 +92,12 @@ bool agregar(Flujo& flujo, const void* registro, size_t tamano) {
   return agregarSinRepetir(flujo, registro, tamano) == Agregado::Hecho;
 }
 
-class Archivo : public ::testing::Test {
+class Archivo : public arnes::EnDirectorioActual {
  protected:
-  void SetUp() override {
-    anterior = fs::current_path();
-    std::string plantilla = (fs::temp_directory_path() / "archivo_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(plantilla.data()), nullptr);
-    directorio = plantilla;
-    fs::current_path(directorio);
-  }
-
   void TearDown() override {
     cerrar(flujo, false);
     cerrar(temporal);
-    fs::current_path(anterior);
-    fs::remove_all(directorio);
+    EnDirectorioActual::TearDown();
   }
 
   // Every whole record that the read loop yields, in order; stops past a
@@ -117,8 +109,6 @@ class Archivo : public ::testing::Test {
     return leidos;
   }
 
-  fs::path anterior;
-  fs::path directorio;
   Flujo flujo;
   Temporal temporal;
 };

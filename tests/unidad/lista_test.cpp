@@ -2,6 +2,7 @@
 // student file, and the bounded copies of crearNodo. Every test runs in a
 // fresh directory of its own.
 #include "lista.h"
+#include "directorio.h"
 
 #include <gtest/gtest.h>
 
@@ -48,20 +49,11 @@ std::ostream& operator<<(std::ostream& os, const Visto& v) {
   return os << v.codigo << '/' << v.apellido << '/' << v.nombre << '/' << v.edad;
 }
 
-class ListaAlumnos : public ::testing::Test {
+class ListaAlumnos : public arnes::EnDirectorioActual {
  protected:
-  void SetUp() override {
-    anterior = fs::current_path();
-    std::string plantilla = (fs::temp_directory_path() / "lista_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(plantilla.data()), nullptr);
-    directorio = plantilla;
-    fs::current_path(directorio);
-  }
-
   void TearDown() override {
     liberar();
-    fs::current_path(anterior);
-    fs::remove_all(directorio);
+    EnDirectorioActual::TearDown();
   }
 
   // The program never frees its nodes; the tests do, so real leaks stay visible.
@@ -81,8 +73,6 @@ class ListaAlumnos : public ::testing::Test {
     return vistos;
   }
 
-  fs::path anterior;
-  fs::path directorio;
   NodoAlumno* lista = nullptr;
 };
 
