@@ -1,7 +1,7 @@
 // What the tests of registro share: a register directory of their own, the
-// three kinds of record built byte by byte at their offsets (independently
-// of the program's structs), and a run of the real program with its input,
-// output, errors and exit status.
+// three kinds of record built byte by byte at their offsets (by the
+// harness' builders, independently of the program's structs), and a run of
+// the real program with its input, output, errors and exit status.
 #pragma once
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -25,65 +26,38 @@
 
 #include <gtest/gtest.h>
 
+#include "directorio.h"
+#include "registros_crudos.h"
+
 namespace prueba {
 
 /*** Records ***/
 
-inline void ponerTexto(std::string& r, size_t desde, const std::string& texto) {
-  r.replace(desde, texto.size(), texto);
-}
-
-inline void ponerEntero(std::string& r, size_t desde, int32_t valor) {
-  const auto v = static_cast<uint32_t>(valor);
-  for (size_t i = 0; i < 4; ++i) r[desde + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-// 59 bytes: codigo at 0 (15), apellido at 15 (20), nombre at 35 (20), edad at 55.
+// The harness' builders of raw records, in the argument form these tests use.
 inline std::string alumno(const std::string& codigo, const std::string& apellido, const std::string& nombre,
                           int32_t edad) {
-  std::string r(59, '\0');
-  ponerTexto(r, 0, codigo);
-  ponerTexto(r, 15, apellido);
-  ponerTexto(r, 35, nombre);
-  ponerEntero(r, 55, edad);
-  return r;
+  return registros::registro(registros::Campos{codigo, apellido, nombre, edad});
 }
 
-// 50 bytes: codigo at 0 (6, no terminator), nombre at 6 (40), creditos at 46.
 inline std::string curso(const std::string& codigo, const std::string& nombre, int32_t creditos) {
-  std::string r(50, '\0');
-  ponerTexto(r, 0, codigo);
-  ponerTexto(r, 6, nombre);
-  ponerEntero(r, 46, creditos);
-  return r;
+  return registros::registro(registros::Curso{codigo, nombre, creditos});
 }
 
-// 35 bytes: codigoAlumno at 0 (9), codigoCurso at 9 (6), five grades from 15.
+// The grades given in order; those not given are 0.
 inline std::string nota(const std::string& codigoAlumno, const std::string& codigoCurso,
                         std::initializer_list<int32_t> notas) {
-  std::string r(35, '\0');
-  ponerTexto(r, 0, codigoAlumno);
-  ponerTexto(r, 9, codigoCurso);
-  size_t desde = 15;
-  for (int32_t n : notas) ponerEntero(r, desde, n), desde += 4;
-  return r;
+  registros::Nota n{codigoAlumno, codigoCurso, {}};
+  std::copy_n(notas.begin(), std::min(notas.size(), n.notas.size()), n.notas.begin());
+  return registros::registro(n);
 }
 
 /*** Files ***/
 
-// A fresh directory, removed with everything in it at the end of the test.
+// The harness' temporary directory, with reads and writes of its files by name.
 class Directorio {
  public:
-  Directorio() {
-    char plantilla[] = "/tmp/registro-prueba-XXXXXX";
-    ruta_ = mkdtemp(plantilla);
-  }
-  ~Directorio() {
-    std::error_code error;
-    std::filesystem::remove_all(ruta_, error);
-  }
-  const std::string& ruta() const { return ruta_; }
-  std::string en(const std::string& nombre) const { return ruta_ + "/" + nombre; }
+  const std::string& ruta() const { return dir_.ruta(); }
+  std::string en(const std::string& nombre) const { return dir_.archivo(nombre); }
 
   void escribir(const std::string& nombre, const std::string& bytes) const {
     std::ofstream(en(nombre), std::ios::binary) << bytes;
@@ -95,7 +69,7 @@ class Directorio {
   bool existe(const std::string& nombre) const { return access(en(nombre).c_str(), F_OK) == 0; }
 
  private:
-  std::string ruta_;
+  arnes::DirectorioTemporal dir_;
 };
 
 /*** Runs ***/
