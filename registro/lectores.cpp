@@ -67,6 +67,17 @@ void finDeFila(Lector& l, const AlLeerFila& alLeer) {
   l.estado = Estado::InicioCampo;
 }
 
+// A comma, CR or LF after a field's text ends the field: true when `c` was
+// one of them and has been taken.
+bool cerrarCampo(Lector& l, char c, const AlLeerFila& alLeer) {
+  switch (c) {
+    case ',': terminarCampo(l), l.estado = Estado::InicioCampo; return true;
+    case '\r': l.estado = Estado::TrasRetorno; return true;
+    case '\n': finDeFila(l, alLeer); return true;
+    default: return false;
+  }
+}
+
 void byteCsv(Lector& l, char c, const AlLeerFila& alLeer) {
   empezarFila(l);
   cabe(l);
@@ -81,13 +92,7 @@ void byteCsv(Lector& l, char c, const AlLeerFila& alLeer) {
     case Estado::SinComillas:
       if (c == '"' && l.estado == Estado::InicioCampo)
         l.estado = Estado::EnComillas;
-      else if (c == ',')
-        terminarCampo(l), l.estado = Estado::InicioCampo;
-      else if (c == '\r')
-        l.estado = Estado::TrasRetorno;
-      else if (c == '\n')
-        finDeFila(l, alLeer);
-      else {
+      else if (!cerrarCampo(l, c, alLeer)) {
         if (c == '"') fallar(l, "comilla dentro de un campo sin comillas");
         guardar(l, c);
         l.estado = Estado::SinComillas;
@@ -102,13 +107,7 @@ void byteCsv(Lector& l, char c, const AlLeerFila& alLeer) {
     case Estado::TrasComilla:
       if (c == '"')
         guardar(l, c), l.estado = Estado::EnComillas;
-      else if (c == ',')
-        terminarCampo(l), l.estado = Estado::InicioCampo;
-      else if (c == '\r')
-        l.estado = Estado::TrasRetorno;
-      else if (c == '\n')
-        finDeFila(l, alLeer);
-      else {
+      else if (!cerrarCampo(l, c, alLeer)) {
         fallar(l, "texto tras la comilla que cierra un campo");
         guardar(l, c);
         l.estado = Estado::SinComillas;
