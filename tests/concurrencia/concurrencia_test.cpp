@@ -44,12 +44,12 @@ using testing::AssertionFailure;
 using testing::AssertionResult;
 using testing::AssertionSuccess;
 
-const Campos ANA{"12345678A", "Ana", "Rosa", 10};
-const Campos BETO{"23456789b", "Perez", "Beto", 33};
-const Campos CIRO{"34567890C", "Diaz", "Ciro", 26};
-const Campos DANI{"45678901D", "Soto", "Dani", 41};
-const Campos EVA{"56789012E", "Luna", "Eva", 20};
-const Campos FIDEL{"67890123F", "Mora", "Fidel", 52};
+using registros::ANA;
+using registros::BETO;
+using registros::CIRO;
+using registros::DANI;
+using registros::EVA;
+using registros::FIDEL;
 
 std::string bytesDe(const std::vector<Campos>& lista) { return registros::registros(lista); }
 std::string leer(const std::string& ruta) { return registros::leerArchivoOVacio(ruta); }

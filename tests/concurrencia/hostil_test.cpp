@@ -33,9 +33,9 @@ using arnes::Sesion;
 using registros::Campos;
 using registros::NADIE;
 
-const Campos ANA{"12345678A", "Ana", "Rosa", 10};
-const Campos BETO{"23456789b", "Perez", "Beto", 33};
-const Campos CIRO{"34567890C", "Diaz", "Ciro", 26};
+using registros::ANA;
+using registros::BETO;
+using registros::CIRO;
 
 constexpr uid_t OTRO = 4242;   // another user of the machine
 constexpr uid_t DUENO = 4343;  // owner of a shared directory: neither root nor the user

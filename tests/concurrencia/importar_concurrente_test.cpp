@@ -25,12 +25,12 @@ using arnes::DirectorioTemporal;
 using arnes::Sesion;
 using registros::Campos;
 
-const Campos ANA{"12345678A", "Ana", "Rosa", 10};
-const Campos BETO{"23456789b", "Perez", "Beto", 33};
-const Campos CIRO{"34567890C", "Diaz", "Ciro", 26};
-const Campos DANI{"45678901D", "Soto", "Dani", 41};
-const Campos EVA{"56789012E", "Luna", "Eva", 20};
-const Campos FIDEL{"67890123F", "Mora", "Fidel", 52};
+using registros::ANA;
+using registros::BETO;
+using registros::CIRO;
+using registros::DANI;
+using registros::EVA;
+using registros::FIDEL;
 const Campos OTRA_EVA{"56789012E", "Otra", "Eva", 30};  // EVA's code
 
 std::string filaCsv(const Campos& c) {

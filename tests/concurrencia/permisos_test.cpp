@@ -29,9 +29,9 @@ using arnes::DirectorioTemporal;
 using registros::Campos;
 using registros::NADIE;
 
-const Campos ANA{"12345678A", "Ana", "Rosa", 10};
-const Campos BETO{"23456789b", "Perez", "Beto", 33};
-const Campos CIRO{"34567890C", "Diaz", "Ciro", 26};
+using registros::ANA;
+using registros::BETO;
+using registros::CIRO;
 
 constexpr gid_t GRUPO = 4321;  // a group of the office that shares the register
 constexpr uid_t OTRO = 4242;   // another user of the machine

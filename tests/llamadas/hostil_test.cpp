@@ -18,8 +18,8 @@ namespace {
 using arnes::DirectorioTemporal;
 using registros::Campos;
 
-const Campos ANA{"12345678A", "Ana", "Rosa", 10};
-const Campos BETO{"23456789b", "Perez", "Beto", 33};
+using registros::ANA;
+using registros::BETO;
 
 // A course of 50 bytes: code without terminator, name, credits.
 std::string curso(const std::string& codigo, const std::string& nombre, int32_t creditos) {

@@ -34,9 +34,9 @@ constexpr const char* NO_ESTA = " No se encuentra ese alumno...!!! ";
 constexpr const char* ELIMINADO = " Registro eliminado....!!! ";
 constexpr const char* NO_ELIMINADO = " El alumno NO fue eliminado: ALUMNO.txt no cambio.";
 
-const Campos ANA{"12345678A", "Ana", "Rosa", 10};
-const Campos BETO{"23456789b", "Perez", "Beto", 33};
-const Campos CIRO{"34567890C", "Diaz", "Ciro", 26};
+using registros::ANA;
+using registros::BETO;
+using registros::CIRO;
 const Campos ANA_OTRA{"12345678A", "Otra", "Ana", 44};  // the same code twice
 const Campos SIN_CODIGO{"", "Sin", "Codigo", 1};
 const Campos CORTO{"ABC", "Corto", "Codigo", 2};

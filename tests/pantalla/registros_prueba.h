@@ -65,4 +65,13 @@ inline std::function<void()> conLimiteArchivo(rlim_t limite) {
   };
 }
 
+// The students that the tests of several programs on one register enter,
+// look for and delete: each code of the entry's shape, and each other.
+inline const Campos ANA{"12345678A", "Ana", "Rosa", 10};
+inline const Campos BETO{"23456789b", "Perez", "Beto", 33};
+inline const Campos CIRO{"34567890C", "Diaz", "Ciro", 26};
+inline const Campos DANI{"45678901D", "Soto", "Dani", 41};
+inline const Campos EVA{"56789012E", "Luna", "Eva", 20};
+inline const Campos FIDEL{"67890123F", "Mora", "Fidel", 52};
+
 }  // namespace registros
