@@ -16,15 +16,8 @@ paquetes+=(clang libclang-rt-14-dev llvm)
 paquetes+=(acl)
 # Building and checking the Debian package and its manual pages.
 paquetes+=(dpkg-dev file groff-base mandoc)
-faltan=()
-for p in "${paquetes[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || faltan+=("$p")
-done
-if [ ${#faltan[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${faltan[@]}"
-fi
+source scripts/instalar.sh
+instalar_faltantes "${paquetes[@]}"
 
 trabajos=$(nproc)
 

@@ -53,15 +53,8 @@ operaciones="${GLUSTER_OPERACIONES:-150}"
 }
 
 paquetes=(glusterfs-server glusterfs-client iproute2)
-faltan=()
-for p in "${paquetes[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || faltan+=("$p")
-done
-if [ ${#faltan[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${faltan[@]}"
-fi
+source "$(dirname "$0")/../../scripts/instalar.sh"
+instalar_faltantes "${paquetes[@]}"
 
 # --- Scratch directory, namespace, and what was there before ---------------
 W="$(mktemp -d /tmp/gluster-registro.XXXXXX)"
