@@ -131,7 +131,7 @@ MEDIR=$OBRA/herramientas/medir
 echo "== Maquina"
 echo "fecha:    $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "programas: $BINARIOS"
-echo "commit:   $(git -C "$RAIZ" rev-parse --short HEAD 2>/dev/null || echo '?')$(git -C "$RAIZ" diff --quiet HEAD -- comun pregunta1 pregunta2 registro 2>/dev/null || echo ' (con cambios sin confirmar en el codigo)')"
+echo "commit:   $(git -C "$RAIZ" rev-parse --short HEAD 2>/dev/null || echo '?')$(git -C "$RAIZ" diff --quiet HEAD -- datos consola pregunta1 pregunta2 registro 2>/dev/null || echo ' (con cambios sin confirmar en el codigo)')"
 echo "nproc:    $(nproc)"
 echo "cpu:      $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 echo "memoria:  $(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"

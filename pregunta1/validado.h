@@ -4,7 +4,8 @@
 #pragma once
 #include <cstddef>
 
-inline constexpr int MAX_LINEA = 10;      // characters kept of a typed line
+#include "reglas.h"
+
 inline constexpr int LIMITE_ERRORES = 4;  // the rejected line that ends the program
 
 // One line as typed and the outcome of its check.

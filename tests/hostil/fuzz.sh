@@ -14,20 +14,20 @@ hostil="$raiz/tests/hostil"
 
 banderas=(-std=c++20 -g -O1 -Wall -Wextra
           -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
-          -I"$raiz/comun")
+          -I"$raiz/datos" -I"$raiz/consola")
 
 compilar() {  # target, sources...
   local objetivo=$1; shift
   clang++ "${banderas[@]}" "$@" -o "$destino/$objetivo"
 }
 
-compilar teclas_fuzz "$hostil/teclas_fuzz.cpp" "$raiz/comun/teclas.cpp" "$raiz/comun/editor.cpp"
+compilar teclas_fuzz "$hostil/teclas_fuzz.cpp" "$raiz/consola/teclas.cpp" "$raiz/consola/editor.cpp"
 # The field rules are pure: their target links them alone, no terminal.
-compilar validado_fuzz "$hostil/validado_fuzz.cpp" "$raiz/comun/reglas.cpp"
+compilar validado_fuzz "$hostil/validado_fuzz.cpp" "$raiz/datos/reglas.cpp"
 
 # importar's CSV and JSON Lines readers, with the UTF-8 decoding they use.
 compilar lectores_fuzz -I"$raiz/registro" "$hostil/lectores_fuzz.cpp" "$raiz/registro/lectores.cpp" \
-  "$raiz/registro/codificacion.cpp"
+  "$raiz/datos/codificacion.cpp"
 
 correr() {  # target, seed directory, extra options...
   local objetivo=$1 semillas=$2; shift 2

@@ -6,7 +6,6 @@
 #include "curso.h"
 #include "nota.h"
 #include "reglas.h"
-#include "validado.h"
 
 namespace {
 

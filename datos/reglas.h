@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// Characters kept of a typed line: the most a letters or digits field holds.
+inline constexpr int MAX_LINEA = 10;
+
 bool esDigito(char c);
 bool esLetra(char c);
 
