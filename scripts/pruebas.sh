@@ -14,8 +14,9 @@ paquetes=(cmake g++ make pkg-config libgtest-dev libvterm-dev)
 paquetes+=(clang libclang-rt-14-dev llvm)
 # setfacl, for the test of a deletion that keeps the register's ACL.
 paquetes+=(acl)
-# Building and checking the Debian package and its manual pages.
-paquetes+=(dpkg-dev file groff-base mandoc)
+# Building and checking the Debian package and its manual pages (man-db: how
+# `man` shows them with no locale and with a UTF-8 one).
+paquetes+=(dpkg-dev file groff-base mandoc man-db)
 source scripts/instalar.sh
 instalar_faltantes "${paquetes[@]}"
 

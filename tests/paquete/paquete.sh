@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree and checks it as an
 # administrator meets it: its control data, its files, programs that run from
-# any directory on a small register, manual pages that lint clean, and the
-# bash completion of registro.
+# any directory on a small register, manual pages that lint clean and read
+# well in `man` with no locale and with a UTF-8 one, and the bash completion
+# of registro.
 #
 # Run as root on a machine that has neither the package nor
 # /usr/bin/pregunta1, pregunta2 and registro (CI's throwaway machine), it also
@@ -73,6 +74,9 @@ tiene_linea "separador de párrafos en la descripción" "$cuerpo" " ."
 for palabra in alumnos eliminación students deletion; do
   if grep -qw "$palabra" <<<"$cuerpo"; then bien "descripción dice «$palabra»"; else falla "la descripción no dice «$palabra»"; fi
 done
+
+# registro's completion works only where bash-completion loads it.
+tiene_linea "Recommends" "$(campo Recommends)" "bash-completion"
 
 # Depends, computed by dpkg-shlibdeps, names the package of every shared
 # library the programs need, with a version.
@@ -165,6 +169,55 @@ for orden in buscar boletin exportar importar verificar; do
   if grep -qE "^ +registro .*\b$orden\b" <<<"$ejemplos"; then bien "registro(1): ejemplo de $orden"; else
     falla "registro(1): EJEMPLOS no tiene una línea de «registro ... $orden»"; fi
 done
+
+# What `man` shows (man-db, as a user reads the page): with no locale set, as
+# on a minimal Debian, it formats for an ASCII terminal, which drops the
+# accents and must show plain double quotes rather than << >>; with
+# LANG=C.UTF-8 the accents are there. Neither may warn.
+sin_tildes() { sed 's/Á/A/g; s/É/E/g; s/Í/I/g; s/Ó/O/g; s/Ú/U/g; s/Ñ/N/g'; }
+leer_man() {  # page, LANG value ("" for no locale)
+  env -i PATH="$PATH" MANWIDTH=80 ${2:+LANG="$2"} man -l "$1" 2>"$trabajo/man.err"
+  [ ! -s "$trabajo/man.err" ] || { cat "$trabajo/man.err"; return 1; }
+}
+como_se_lee() { if [ -n "$1" ]; then echo "con LANG=$1"; else echo "sin locale"; fi; }
+if ! command -v man >/dev/null; then
+  falla "man no está: las páginas no se prueban como las lee un usuario (apt-get install -y man-db)"
+else
+  for programa in pregunta1 pregunta2 registro; do
+    for idioma in "" C.UTF-8; do
+      quien="man $programa $(como_se_lee "$idioma")"
+      if ! texto="$(leer_man "$trabajo/$programa.1" "$idioma")"; then falla "$quien: $texto"; continue; fi
+      IFS='|' read -ra esperadas <<<"${secciones[$programa]}"
+      [ -n "$idioma" ] || IFS='|' read -ra esperadas <<<"$(sin_tildes <<<"${secciones[$programa]}")"
+      for seccion in "${esperadas[@]}"; do tiene_linea "$quien: sección $seccion" "$texto" "$seccion"; done
+      [ -z "$idioma" ] || continue
+      if LC_ALL=C grep -q '[^ -~]' <<<"$texto"; then
+        falla "$quien: bytes que no son ASCII imprimible: $(LC_ALL=C grep -m1 '[^ -~]' <<<"$texto")"
+      else
+        bien "$quien: solo ASCII"
+      fi
+      if grep -qE '<<|>>' <<<"$texto"; then falla "$quien: comillas como << >>: $(grep -m1 -E '<<|>>' <<<"$texto")"; else
+        bien "$quien: sin << >>"; fi
+    done
+  done
+  # The same words without a locale and with C.UTF-8, spaces and line breaks
+  # taken as one space.
+  while IFS='|' read -r programa ascii utf8; do
+    for idioma in "" C.UTF-8; do
+      esperado="$ascii"; [ -z "$idioma" ] || esperado="$utf8"
+      quien="man $programa $(como_se_lee "$idioma")"
+      if leer_man "$trabajo/$programa.1" "$idioma" | tr -s ' \n' '  ' | grep -qF -- "$esperado"; then
+        bien "$quien: $esperado"
+      else
+        falla "$quien: no dice $esperado"
+      fi
+    done
+  done <<'TABLA'
+registro|empiezan con "registro: ".|empiezan con “registro: ”.
+pregunta1|el interprete de ordenes muestra|el intérprete de órdenes muestra
+pregunta2|"Numero de nodos que tiene la lista :"|“Numero de nodos que tiene la lista :”
+TABLA
+fi
 
 # ---------------------------------------------------------------- completion
 completado="$trabajo/raiz/usr/share/bash-completion/completions/registro"
