@@ -1,12 +1,20 @@
 // Console services shared by both programs: cursor addressing, colours,
 // clearing, text output and keyboard input on an ECMA-48 terminal through
 // termios. The terminal layer is the only one that knows about escape
-// sequences and terminal modes. It is made of parts, each with its own
-// internal header: terminal_modos (modes and signals), terminal_salida (the
-// output buffer and escape sequences), terminal_pantalla (the screen model
-// kept in step, redrawing), terminal_ventana (the window's size and the wait
-// while it is too small) and terminal_entrada (keys and lines); their shared
-// state is terminal_estado.h. Programs include this header only.
+// sequences and terminal modes. Programs include this header only.
+//
+// The layer is made of parts stacked one on another; a part includes and
+// calls only those below it, and one below that must set off something above
+// it does so through a hook the part above installs. From the bottom:
+// terminal_estado.h (their shared state), terminal_primer_plano (whether the
+// program has the terminal), terminal_codificacion (UTF-8 or one byte a
+// character), terminal_modos (modes), terminal_salida (the output buffer and
+// escape sequences: volcarSalida), terminal_pantalla (the screen model kept in
+// step, redrawing: the writes, notices and redibujarPantalla),
+// terminal_ventana (the window's size and the wait while it is too small:
+// atenderPantalla, atenderContinuacion), terminal_entrada (keys and lines)
+// and, on top, terminal_inicio (iniciarTerminal, the signal handlers and
+// every end). Each function here is defined in one of them.
 //
 // Positions are (columna, fila), 1-based, (1, 1) the top-left corner.
 // Colours are the 16 PC text colours 0..15; titles use 15 (bright white).

@@ -18,6 +18,8 @@
 #include "terminal_estado.h"
 #include "terminal_modos.h"
 #include "terminal_pantalla.h"
+#include "terminal_primer_plano.h"
+#include "terminal_ventana.h"
 
 namespace consola {
 
@@ -179,8 +181,8 @@ std::string lineaDeFlujo(std::size_t maximo) {
   return linea;
 }
 
-}  // namespace
-
+// Takes one key from the terminal, all its bytes and no more, so keys typed
+// after it stay for the program.
 void tomarUnaTecla() {
   std::string tecla;
   bool agotada = false;
@@ -194,6 +196,10 @@ void tomarUnaTecla() {
     agotada = !llegaMasPronto();
   }
 }
+
+}  // namespace
+
+void prepararEntrada() { alTeclearConVentanaChica(tomarUnaTecla); }
 
 }  // namespace consola
 

@@ -5,8 +5,8 @@
 
 namespace consola {
 
-// Takes one key from the terminal, all its bytes and no more, so keys typed
-// after it stay for the program.
-void tomarUnaTecla();
+// Installs the window's hook that takes a key typed while the window is too
+// small (terminal_ventana.h); called once at the start.
+void prepararEntrada();
 
 }  // namespace consola

@@ -1,6 +1,7 @@
 // The terminal layer's state, in one place: what the terminal is, its modes,
 // the output being gathered, the screen model and the input not yet used.
 // Only the terminal_*.cpp parts include this; the programs see terminal.h.
+// It sits below every part, so any of them may read and set it.
 #pragma once
 #include <termios.h>
 

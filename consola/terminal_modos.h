@@ -1,12 +1,14 @@
-// Terminal modes and signals: the modes saved at start, the one place that
-// sets them, and the handlers that give the terminal back at every end and
-// while the program is stopped.
+// Terminal modes: the ones the program uses, made from the terminal's own at
+// start, and the one place that sets them.
 #pragma once
-#include <csignal>
 
 #include "terminal_estado.h"
 
 namespace consola {
+
+// Makes the key and rest modes and the line-editing keys from the terminal's
+// own modes (terminal.modoOriginal, already read).
+void prepararModos();
 
 // Puts mode `modo` in force; nothing when it already is or input is no
 // terminal. TCSANOW, never TCSAFLUSH: switching between key and line reads
@@ -18,13 +20,8 @@ void ponerModo(Modo modo);
 // every continue); nothing while the program is in the background.
 void reponerModo();
 
-// Whether the program's process group has the terminal open on `descriptor`
-// in the foreground; true as well when that terminal is not the program's
-// controlling one (no job control applies). Async-signal-safe.
-bool enPrimerPlano(int descriptor);
-
-// The signals after which the screen is looked at again: a resize and a
-// continue after a stop.
-sigset_t senalesDePantalla();
+// Puts the terminal's own modes back now, even when they are noted as in
+// force already. Async-signal-safe: the ending and stop handlers use it.
+void devolverModoOriginal();
 
 }  // namespace consola

@@ -9,7 +9,7 @@
 #include "pantalla.h"
 #include "terminal.h"
 #include "terminal_estado.h"
-#include "terminal_modos.h"
+#include "terminal_primer_plano.h"
 
 namespace consola {
 

@@ -10,14 +10,16 @@
 
 #include "pantalla.h"
 #include "terminal.h"
-#include "terminal_entrada.h"
 #include "terminal_estado.h"
 #include "terminal_modos.h"
+#include "terminal_primer_plano.h"
 #include "terminal_salida.h"
 
 namespace consola {
 
 namespace {
+
+TomaDeTecla tomarTecla = nullptr;
 
 bool ventanaChica() { return terminal.columnas < COLUMNAS_PANTALLA || terminal.filas < FILAS_PANTALLA; }
 
@@ -41,7 +43,7 @@ void esperarVentana() {
     pollfd p{STDIN_FILENO, POLLIN, 0};
     const int r = ppoll(&p, 1, nullptr, &espera);
     if (r > 0) {
-      tomarUnaTecla();
+      if (tomarTecla) tomarTecla();
       break;
     }
     if (r < 0 && errno != EINTR) break;
@@ -60,6 +62,16 @@ void leerTamano() {
     terminal.filas = w.ws_row;
   }
 }
+
+sigset_t senalesDePantalla() {
+  sigset_t senales;
+  sigemptyset(&senales);
+  sigaddset(&senales, SIGWINCH);
+  sigaddset(&senales, SIGCONT);
+  return senales;
+}
+
+void alTeclearConVentanaChica(TomaDeTecla tomar) { tomarTecla = tomar; }
 
 }  // namespace consola
 

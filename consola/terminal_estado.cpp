@@ -1,0 +1,7 @@
+#include "terminal_estado.h"
+
+namespace consola {
+
+EstadoTerminal terminal;
+
+}  // namespace consola
