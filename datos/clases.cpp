@@ -43,6 +43,35 @@ constexpr std::size_t cuantos(const Campo (&)[N]) {
   return N;
 }
 
+// Every named place (clases.h) holds the field of that name, and every
+// table ends with its last named field.
+struct Lugar {
+  const Campo* campos;
+  std::size_t lugar;
+  std::string_view nombre;
+};
+constexpr Lugar LUGARES[] = {
+    {CAMPOS_ALUMNO, ALUMNO_CODIGO, "codigo"},     {CAMPOS_ALUMNO, ALUMNO_APELLIDO, "apellido"},
+    {CAMPOS_ALUMNO, ALUMNO_NOMBRE, "nombre"},     {CAMPOS_ALUMNO, ALUMNO_EDAD, "edad"},
+    {CAMPOS_CURSO, CURSO_CODIGO, "codigo"},       {CAMPOS_CURSO, CURSO_NOMBRE, "nombre"},
+    {CAMPOS_CURSO, CURSO_CREDITOS, "creditos"},   {CAMPOS_NOTA, NOTA_ALUMNO, "codigoAlumno"},
+    {CAMPOS_NOTA, NOTA_CURSO, "codigoCurso"},     {CAMPOS_NOTA, NOTA_PRACTICA1, "practica1"},
+    {CAMPOS_NOTA, NOTA_PRACTICA2, "practica2"},   {CAMPOS_NOTA, NOTA_PRACTICA3, "practica3"},
+    {CAMPOS_NOTA, NOTA_PARCIAL, "examenParcial"}, {CAMPOS_NOTA, NOTA_FINAL, "examenFinal"},
+};
+constexpr bool lugaresBien() {
+  for (const Lugar& l : LUGARES)
+    if (l.campos[l.lugar].nombre != l.nombre) return false;
+  return true;
+}
+static_assert(lugaresBien());
+static_assert(cuantos(CAMPOS_ALUMNO) == ALUMNO_EDAD + 1 && cuantos(CAMPOS_CURSO) == CURSO_CREDITOS + 1 &&
+              cuantos(CAMPOS_NOTA) == NOTA_FINAL + 1);
+static_assert(sizeof(Alumno) <= MAXIMO_REGISTRO && sizeof(Curso) <= MAXIMO_REGISTRO &&
+              sizeof(NotaAlumno) <= MAXIMO_REGISTRO);
+static_assert(cuantos(CAMPOS_ALUMNO) <= MAXIMO_CAMPOS && cuantos(CAMPOS_CURSO) <= MAXIMO_CAMPOS &&
+              cuantos(CAMPOS_NOTA) <= MAXIMO_CAMPOS);
+
 // Every check below goes through the entry screens' own rules (reglas.h).
 bool deForma(std::string_view texto, const char* forma) { return cumpleForma(texto.data(), texto.size(), forma); }
 
@@ -64,13 +93,19 @@ std::string rango(const Campo& campo) {
 
 }  // namespace
 
-const Clase ALUMNOS{"alumnos", ARCHIVO_ALUMNOS, sizeof(Alumno), CAMPOS_ALUMNO, cuantos(CAMPOS_ALUMNO), 0};
-const Clase CURSOS{"cursos", ARCHIVO_CURSOS, sizeof(Curso), CAMPOS_CURSO, cuantos(CAMPOS_CURSO), 0};
+const Clase ALUMNOS{"alumnos", ARCHIVO_ALUMNOS, sizeof(Alumno), CAMPOS_ALUMNO, cuantos(CAMPOS_ALUMNO), ALUMNO_CODIGO};
+const Clase CURSOS{"cursos", ARCHIVO_CURSOS, sizeof(Curso), CAMPOS_CURSO, cuantos(CAMPOS_CURSO), CURSO_CODIGO};
 const Clase NOTAS{"notas", ARCHIVO_NOTAS, sizeof(NotaAlumno), CAMPOS_NOTA, cuantos(CAMPOS_NOTA), -1};
 
 const Clase* claseDe(std::string_view palabra) {
   for (const Clase* clase : {&ALUMNOS, &CURSOS, &NOTAS})
     if (palabra == clase->palabra) return clase;
+  return nullptr;
+}
+
+const Campo* campoDe(const Clase& clase, std::string_view nombre) {
+  for (std::size_t k = 0; k < clase.cuantos; ++k)
+    if (nombre == clase.campos[k].nombre) return &clase.campos[k];
   return nullptr;
 }
 

@@ -38,8 +38,30 @@ struct Clase {
 
 extern const Clase ALUMNOS, CURSOS, NOTAS;
 
+// Bounds of every kind, for buffers of a record or of one entry per field.
+inline constexpr std::size_t MAXIMO_REGISTRO = 64;  // bytes
+inline constexpr std::size_t MAXIMO_CAMPOS = 16;
+
+// Where each field sits in its kind's table, for code that names a field;
+// clases.cpp checks every place against the field's name when it compiles.
+enum CampoAlumno : std::size_t { ALUMNO_CODIGO, ALUMNO_APELLIDO, ALUMNO_NOMBRE, ALUMNO_EDAD };
+enum CampoCurso : std::size_t { CURSO_CODIGO, CURSO_NOMBRE, CURSO_CREDITOS };
+enum CampoNota : std::size_t {
+  NOTA_ALUMNO,
+  NOTA_CURSO,
+  NOTA_PRACTICA1,  // the first of the five grades, which follow in order
+  NOTA_PRACTICA2,
+  NOTA_PRACTICA3,
+  NOTA_PARCIAL,
+  NOTA_FINAL
+};
+
 // The kind named by its order word; nullptr for any other word.
 const Clase* claseDe(std::string_view palabra);
+
+// The kind's field of that name (as CSV and JSON name it); nullptr when the
+// kind has none.
+const Campo* campoDe(const Clase& clase, std::string_view nombre);
 
 // The text of a field as stored: up to its first NUL or its width.
 std::string_view textoDe(const Campo& campo, const unsigned char* registro);

@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <string>
 
+// The scratch file's name, beside the register it replaces: every rewrite
+// uses it (a taken name gets one of its own, crearTemporal), and a leftover
+// under it is a rewrite that did not finish.
+inline constexpr const char* ARCHIVO_TEMPORAL = "TEMPORAL.txt";
+
 // Large enough that a million records cost a few hundred writes.
 inline constexpr size_t TAMANO_BUFER_TEMPORAL = 256 * 1024;
 

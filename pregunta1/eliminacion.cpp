@@ -34,7 +34,6 @@
 namespace {
 
 constexpr int LARGO_CODIGO_BORRAR = 9;  // a student code's length
-constexpr const char* ARCHIVO_TEMPORAL = "TEMPORAL.txt";
 constexpr const char* NO_ELIMINADO = " El alumno NO fue eliminado: ALUMNO.txt no cambio.";
 
 // The code typed for the last deletion; kept until the next one.

@@ -8,6 +8,7 @@
 
 #include "codigos.h"
 #include "lectura.h"
+#include "mensajes.h"
 #include "ordenes.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 Flujo flujo;
 Salida salida;
 
-constexpr const char* CURSO_NO_REGISTRADO = "(curso no registrado)";
+constexpr std::string_view CURSO_NO_REGISTRADO = "(curso no registrado)";
 
 struct DatosCurso {
   std::string nombre;
@@ -23,56 +24,46 @@ struct DatosCurso {
 };
 
 // The columns of a grade row in the machine forms: the student's, then the
-// course's, the five grades and their mean.
-constexpr Columna COLUMNAS[] = {
-    {"codigo", 9, false},       {"apellido", 10, false},    {"nombre", 10, false},       {"edad", 4, true},
-    {"codigoCurso", 11, false}, {"nombreCurso", 21, false}, {"creditos", 8, true},       {"practica1", 9, true},
-    {"practica2", 9, true},     {"practica3", 9, true},     {"examenParcial", 13, true}, {"examenFinal", 11, true},
+// course's, the five grades and their mean; each field's as exportar prints it.
+const Columna COLUMNAS[] = {
+    columnaDe(ALUMNOS.campos[ALUMNO_CODIGO]),
+    columnaDe(ALUMNOS.campos[ALUMNO_APELLIDO]),
+    columnaDe(ALUMNOS.campos[ALUMNO_NOMBRE]),
+    columnaDe(ALUMNOS.campos[ALUMNO_EDAD]),
+    columnaDe(NOTAS.campos[NOTA_CURSO]),
+    {"nombreCurso", static_cast<int>(CURSO_NO_REGISTRADO.size()), false},
+    columnaDe(CURSOS.campos[CURSO_CREDITOS]),
+    columnaDe(NOTAS.campos[NOTA_PRACTICA1]),
+    columnaDe(NOTAS.campos[NOTA_PRACTICA2]),
+    columnaDe(NOTAS.campos[NOTA_PRACTICA3]),
+    columnaDe(NOTAS.campos[NOTA_PARCIAL]),
+    columnaDe(NOTAS.campos[NOTA_FINAL]),
     {"promedio", 8, true},
 };
-constexpr std::size_t PRIMERA_DE_CURSO = 4;
+constexpr std::size_t PRIMERA_DE_CURSO = ALUMNO_EDAD + 1;  // after the student's
 constexpr std::size_t CUANTAS = sizeof COLUMNAS / sizeof COLUMNAS[0];
-
-const Campo& campoNota(const char* nombre) {
-  for (std::size_t i = 0; i < NOTAS.cuantos; ++i)
-    if (std::strcmp(NOTAS.campos[i].nombre, nombre) == 0) return NOTAS.campos[i];
-  return NOTAS.campos[0];
-}
 
 struct Boletin {
   std::string codigo;
   bool hayAlumno = false;
-  unsigned char alumno[64] = {};
+  unsigned char alumno[MAXIMO_REGISTRO] = {};
   std::vector<std::vector<unsigned char>> notas;
   TablaCodigos indiceCursos;  // course code -> its place in `cursos`
   std::vector<DatosCurso> cursos;
   std::vector<bool> cursoVisto;  // found in the course file
 };
 
-// Reads one file of the register; a file that does not exist holds nothing.
-template <typename F>
-bool leerArchivo(const Clase& clase, F&& alRegistro) {
-  switch (abrirParaLeer(flujo, clase)) {
-    case Abierto::Si: break;
-    case Abierto::NoExiste: return true;
-    case Abierto::No: return false;
-  }
-  const bool leido = recorrer(flujo, clase, alRegistro);
-  cerrar(flujo, false);
-  return leido;
-}
-
 bool leerTodo(Boletin& b) {
-  const Campo& codigoAlumno = ALUMNOS.campos[0];
-  const bool alumnos = leerArchivo(ALUMNOS, [&](const unsigned char* r, std::uint64_t) {
+  const Campo& codigoAlumno = ALUMNOS.campos[ALUMNO_CODIGO];
+  const bool alumnos = leerArchivo(flujo, ALUMNOS, [&](const unsigned char* r, std::uint64_t) {
     if (b.hayAlumno || textoDe(codigoAlumno, r) != b.codigo) return;
     std::memcpy(b.alumno, r, ALUMNOS.tamano);
     b.hayAlumno = true;
   });
   if (!alumnos) return false;
-  const Campo& deAlumno = campoNota("codigoAlumno");
-  const Campo& deCurso = campoNota("codigoCurso");
-  const bool notas = leerArchivo(NOTAS, [&](const unsigned char* r, std::uint64_t) {
+  const Campo& deAlumno = NOTAS.campos[NOTA_ALUMNO];
+  const Campo& deCurso = NOTAS.campos[NOTA_CURSO];
+  const bool notas = leerArchivo(flujo, NOTAS, [&](const unsigned char* r, std::uint64_t) {
     if (textoDe(deAlumno, r) != b.codigo) return;
     b.notas.emplace_back(r, r + NOTAS.tamano);
     if (!agregarCodigo(b.indiceCursos, textoDe(deCurso, r), static_cast<std::uint32_t>(b.cursos.size()))) {
@@ -81,18 +72,19 @@ bool leerTodo(Boletin& b) {
     }
   });
   if (!notas) return false;
-  const Campo& codigoCurso = CURSOS.campos[0];
-  return leerArchivo(CURSOS, [&](const unsigned char* r, std::uint64_t) {
+  const Campo& codigoCurso = CURSOS.campos[CURSO_CODIGO];
+  return leerArchivo(flujo, CURSOS, [&](const unsigned char* r, std::uint64_t) {
     const std::uint32_t* lugar = buscarCodigoEn(b.indiceCursos, textoDe(codigoCurso, r));
     if (!lugar || b.cursoVisto[*lugar]) return;
     b.cursoVisto[*lugar] = true;
-    b.cursos[*lugar] = {std::string(textoDe(CURSOS.campos[1], r)), numeroDe(CURSOS.campos[2], r)};
+    b.cursos[*lugar] = {std::string(textoDe(CURSOS.campos[CURSO_NOMBRE], r)),
+                        numeroDe(CURSOS.campos[CURSO_CREDITOS], r)};
   });
 }
 
 void columnasAlumno(Renglon& renglon, const Boletin& b) {
-  columnaTexto(renglon, COLUMNAS[0], b.codigo);
-  for (std::size_t i = 1; i < ALUMNOS.cuantos; ++i) {
+  columnaTexto(renglon, COLUMNAS[ALUMNO_CODIGO], b.codigo);
+  for (std::size_t i = ALUMNO_CODIGO + 1; i < ALUMNOS.cuantos; ++i) {
     const Campo& campo = ALUMNOS.campos[i];
     if (!b.hayAlumno)
       columnaVacia(renglon, COLUMNAS[i]);
@@ -105,7 +97,7 @@ void columnasAlumno(Renglon& renglon, const Boletin& b) {
 
 // The course's columns, the grades and their mean.
 void columnasNota(Renglon& renglon, const Boletin& b, const unsigned char* nota) {
-  const std::string_view codigoCurso = textoDe(campoNota("codigoCurso"), nota);
+  const std::string_view codigoCurso = textoDe(NOTAS.campos[NOTA_CURSO], nota);
   const std::uint32_t lugar = *buscarCodigoEn(b.indiceCursos, codigoCurso);
   std::size_t c = PRIMERA_DE_CURSO;
   columnaTexto(renglon, COLUMNAS[c++], codigoCurso);
@@ -117,7 +109,7 @@ void columnasNota(Renglon& renglon, const Boletin& b, const unsigned char* nota)
     columnaVacia(renglon, COLUMNAS[c++]);
   }
   std::int64_t suma = 0;
-  for (std::size_t i = 2; i < NOTAS.cuantos; ++i) {
+  for (std::size_t i = NOTA_PRACTICA1; i < NOTAS.cuantos; ++i) {
     const std::int32_t nota_ = numeroDe(NOTAS.campos[i], nota);
     columnaNumero(renglon, COLUMNAS[c++], nota_);
     suma += nota_;
@@ -180,9 +172,5 @@ int boletin(const Opciones& opciones) {
     imprimirTexto(b);
   else
     imprimirMaquina(b, opciones.formato);
-  if (!volcar(salida)) {
-    avisar(std::string("no se pudo escribir la salida: ") + std::strerror(salida.error));
-    return FALLO;
-  }
-  return HECHO;
+  return terminarSalida(salida) ? HECHO : FALLO;
 }

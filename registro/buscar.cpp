@@ -1,11 +1,11 @@
 // buscar: the students whose code, surname or name holds a text, letters
 // compared without regard to case, in one pass over the student file.
 #include <array>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "lectura.h"
+#include "mensajes.h"
 #include "ordenes.h"
 
 namespace {
@@ -31,7 +31,7 @@ std::string plegado(std::string_view texto) {
 }
 
 bool contiene(std::string_view campo, std::string_view buscado) {
-  char plegadoCampo[64];
+  char plegadoCampo[MAXIMO_REGISTRO];
   const std::size_t largo = campo.size() < sizeof plegadoCampo ? campo.size() : sizeof plegadoCampo;
   for (std::size_t i = 0; i < largo; ++i)
     plegadoCampo[i] = static_cast<char>(PLIEGUE[static_cast<unsigned char>(campo[i])]);
@@ -51,11 +51,7 @@ bool coincide(const unsigned char* registro, std::string_view buscado) {
 int buscar(const Opciones& opciones) {
   const std::string buscado = plegado(latin1DeArgumento(opciones.argumentos[0]));
   if (!entrarAlRegistro(opciones)) return FALLO;
-  switch (abrirParaLeer(flujo, ALUMNOS)) {
-    case Abierto::Si: break;
-    case Abierto::NoExiste: avisar(std::string(ALUMNOS.archivo) + " no existe"); return FALLO;
-    case Abierto::No: return FALLO;
-  }
+  if (!abrirParaLeer(flujo, ALUMNOS, SiNoExiste::Falla)) return FALLO;
   // A CSV reader wants the header even over no rows; a person does not.
   if (opciones.formato == Formato::Csv) imprimirCabecera(salida, opciones.formato, ALUMNOS);
   std::uint64_t encontrados = 0;
@@ -66,11 +62,7 @@ int buscar(const Opciones& opciones) {
     ++encontrados;
   });
   cerrar(flujo, false);
-  if (!volcar(salida)) {
-    avisar(std::string("no se pudo escribir la salida: ") + std::strerror(salida.error));
-    return FALLO;
-  }
-  if (!leido) return FALLO;
+  if (!terminarSalida(salida) || !leido) return FALLO;
   if (encontrados == 0) {
     avisar("ningun alumno contiene \"" + opciones.argumentos[0] + "\"");
     return PROBLEMAS;

@@ -14,22 +14,15 @@ constexpr int ANCHO_NUMERO = 3;
 // Worst case of one stored byte in any form: a JSON \u00XX escape.
 constexpr std::size_t MAXIMO_POR_BYTE = 6;
 
-void separar(Renglon& r, const Columna& columna) {
-  if (r.formato == Formato::Json) {
-    agregar(r.salida, r.primera ? "{\"" : ",\"");
-    agregar(r.salida, columna.nombre);
-    agregar(r.salida, "\":");
-  } else if (!r.primera) {
-    agregar(r.salida, r.formato == Formato::Csv ? "," : "  ");
-  }
-  r.primera = false;
-}
+// Worst case of a number: a sign and 19 digits, or a sign, 18 digits, a
+// point and two decimals.
+constexpr std::size_t MAXIMO_NUMERO = 24;
 
-void blancos(Salida& salida, int cuantos) {
-  for (; cuantos > 0; --cuantos) agregar(salida, " ");
-}
+// A stored record's row in the worst case: every text byte escaped, the
+// names, the punctuation and the text form's padding.
+constexpr std::size_t MAXIMO_RENGLON = 1024;
 
-bool pideComillas(std::string_view texto) { return texto.find_first_of(",\"\r\n") != std::string_view::npos; }
+// ---- Escaping: how each Latin-1 byte goes out in each form.
 
 char* escapeJson(char* p, unsigned char c) {
   static const char hex[] = "0123456789abcdef";
@@ -50,15 +43,20 @@ char* escapeJson(char* p, unsigned char c) {
   return p;
 }
 
-// How each Latin-1 byte goes out in each form: as itself, as two UTF-8
-// bytes, or by the form's own rule (escaped, doubled, shown as '?').
-enum Paso : unsigned char { Igual, Utf8, Especial };
+enum Paso : unsigned char {
+  Igual,   // as itself
+  Utf8,    // as two UTF-8 bytes
+  Cita,    // as itself, and CSV quotes the text: a separator or a line end
+  Doble,   // CSV's quote: doubled, and the text quoted
+  Escape,  // JSON's escape, or '?' in the text form
+};
 
 constexpr Paso pasoDe(Formato formato, int c) {
   const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-  if (formato == Formato::Json && (control || c == '"' || c == '\\')) return Especial;
-  if (formato == Formato::Csv && c == '"') return Especial;
-  if (formato == Formato::Texto && control) return Especial;
+  if (formato == Formato::Json && (control || c == '"' || c == '\\')) return Escape;
+  if (formato == Formato::Csv && c == '"') return Doble;
+  if (formato == Formato::Csv && (c == ',' || c == '\r' || c == '\n')) return Cita;
+  if (formato == Formato::Texto && control) return Escape;
   return c < 0x80 ? Igual : Utf8;
 }
 
@@ -76,11 +74,9 @@ constexpr Pasos PASOS = [] {
   return p;
 }();
 
-char* especial(char* p, Formato formato, unsigned char c) {
+char* escape(char* p, Formato formato, unsigned char c) {
   if (formato == Formato::Texto) {
     *p++ = '?';  // shown, never acted on by the terminal
-  } else if (formato == Formato::Csv) {
-    *p++ = '"', *p++ = '"';
   } else if (c == '"' || c == '\\') {
     *p++ = '\\', *p++ = static_cast<char>(c);
   } else {
@@ -89,17 +85,139 @@ char* especial(char* p, Formato formato, unsigned char c) {
   return p;
 }
 
-// Text in the form's encoding, at most MAXIMO_POR_BYTE bytes per byte.
-char* codificar(char* p, Formato formato, std::string_view latin1) {
+// Text in the form's encoding, at most MAXIMO_POR_BYTE bytes per byte, in one
+// pass; `citado` is set when CSV must quote it.
+char* codificar(char* p, Formato formato, std::string_view latin1, bool& citado) {
   const Paso* pasos = PASOS.de[static_cast<int>(formato)];
   for (unsigned char c : latin1) {
     switch (pasos[c]) {
       case Igual: *p++ = static_cast<char>(c); break;
       case Utf8: p += latin1AUtf8(c, p); break;
-      case Especial: p = especial(p, formato, c); break;
+      case Cita: *p++ = static_cast<char>(c), citado = true; break;
+      case Doble: *p++ = '"', *p++ = '"', citado = true; break;
+      case Escape: p = escape(p, formato, c); break;
     }
   }
   return p;
+}
+
+// ---- The pieces of every row, in every form. Each writes at p, where the
+// caller has made room for it, and returns the end of what it wrote. The
+// column writer and the whole-record writer below are both made of these.
+
+char* copiar(char* p, std::string_view texto) {
+  std::memcpy(p, texto.data(), texto.size());
+  return p + texto.size();
+}
+
+char* blancos(char* p, int cuantos) {
+  for (; cuantos > 0; --cuantos) *p++ = ' ';
+  return p;
+}
+
+// Before a column: the separator of CSV and of the text form; in JSON the
+// column's key, after the brace that opens the object at the first.
+// At most strlen(nombre) + 4 bytes.
+char* antesDeColumna(char* p, Formato formato, bool primera, const char* nombre) {
+  if (formato == Formato::Json) {
+    p = copiar(p, primera ? "{\"" : ",\"");
+    p = copiar(p, nombre);
+    return copiar(p, "\":");
+  }
+  if (primera) return p;
+  return copiar(p, formato == Formato::Csv ? "," : "  ");
+}
+
+// A text, quoted and encoded as the form wants, padded to `ancho` (0 but in
+// the text form). JSON quotes every text; CSV one that holds a separator, a
+// quote or a line end (the rare case, moved one byte on once that is known);
+// the text form none. At most 2 + MAXIMO_POR_BYTE * size + ancho bytes.
+char* texto(char* p, Formato formato, std::string_view latin1, int ancho) {
+  const bool json = formato == Formato::Json;
+  if (json) *p++ = '"';
+  bool citado = false;
+  char* fin = codificar(p, formato, latin1, citado);
+  if (json) {
+    *fin++ = '"';
+  } else if (citado) {
+    std::memmove(p + 1, p, static_cast<std::size_t>(fin - p));
+    *p = '"';
+    fin += 1;
+    *fin++ = '"';
+  }
+  return blancos(fin, ancho - static_cast<int>(latin1.size()));
+}
+
+// Digits right-aligned in `ancho`.
+char* alineado(char* p, std::string_view cifras, int ancho) {
+  p = blancos(p, ancho - static_cast<int>(cifras.size()));
+  return copiar(p, cifras);
+}
+
+// Of any integer type: a record's own 32-bit values convert faster as such.
+template <typename Entero>
+char* numero(char* p, Entero valor, int ancho) {
+  char cifras[MAXIMO_NUMERO];
+  const char* fin = std::to_chars(cifras, cifras + sizeof cifras, valor).ptr;
+  return alineado(p, std::string_view(cifras, static_cast<std::size_t>(fin - cifras)), ancho);
+}
+
+// Hundredths with two decimals and a point: 1240 is 12.40.
+char* centesimas(char* p, std::int64_t valor, int ancho) {
+  char cifras[MAXIMO_NUMERO];
+  char* q = cifras;
+  const std::uint64_t absoluto = valor < 0 ? 0 - static_cast<std::uint64_t>(valor) : static_cast<std::uint64_t>(valor);
+  if (valor < 0) *q++ = '-';
+  q = std::to_chars(q, cifras + sizeof cifras, absoluto / 100).ptr;
+  *q++ = '.';
+  *q++ = static_cast<char>('0' + absoluto % 100 / 10);
+  *q++ = static_cast<char>('0' + absoluto % 10);
+  return alineado(p, std::string_view(cifras, static_cast<std::size_t>(q - cifras)), ancho);
+}
+
+// A value that does not exist.
+char* vacio(char* p, Formato formato, int ancho) {
+  if (formato == Formato::Json) return copiar(p, "null");
+  return blancos(p, ancho);
+}
+
+// The row's end; `sinColumnas` when nothing was written in it.
+char* finDeRenglon(char* p, Formato formato, bool sinColumnas) {
+  switch (formato) {
+    case Formato::Json: return copiar(p, sinColumnas ? "{}\n" : "}\n");
+    case Formato::Csv: return copiar(p, "\r\n");
+    case Formato::Texto: break;
+  }
+  return copiar(p, "\n");
+}
+
+// ---- The column writer: each piece straight into the output's buffer.
+
+// Runs escribe(p) -> end with room for `maximo` bytes at p: in the buffer
+// itself, or, for more than it ever holds, in a copy written out after.
+template <typename F>
+void escribir(Salida& salida, std::size_t maximo, F&& escribe) {
+  if (maximo <= TAMANO_SALIDA) {
+    char* inicio = reservar(salida, maximo);
+    salida.usado += static_cast<std::size_t>(escribe(inicio) - inicio);
+    return;
+  }
+  std::string copia(maximo, '\0');
+  copia.resize(static_cast<std::size_t>(escribe(copia.data()) - copia.data()));
+  agregar(salida, copia);
+}
+
+// Writes what goes before the column, then its value by valor(p, ancho),
+// which writes at most `maximo` bytes and the padding to `ancho`.
+template <typename F>
+void escribirColumna(Renglon& r, const Columna& columna, std::size_t maximo, F&& valor) {
+  const bool primera = r.primera;
+  escribir(r.salida, std::strlen(columna.nombre) + 4,
+           [&](char* p) { return antesDeColumna(p, r.formato, primera, columna.nombre); });
+  r.primera = false;
+  const int ancho = r.formato == Formato::Texto ? columna.ancho : 0;  // only the text form pads
+  escribir(r.salida, maximo + static_cast<std::size_t>(ancho > 0 ? ancho : 0),
+           [&](char* p) { return valor(p, ancho); });
 }
 
 }  // namespace
@@ -117,132 +235,59 @@ Columna columnaDe(const Campo& campo) {
 }
 
 void imprimirCabecera(Salida& salida, Formato formato, const Columna* columnas, std::size_t cuantas) {
-  if (formato == Formato::Json) return;
+  if (formato == Formato::Json) return;  // each object carries its names
+  Renglon renglon{salida, formato};
   for (std::size_t i = 0; i < cuantas; ++i) {
-    if (i > 0) agregar(salida, formato == Formato::Csv ? "," : "  ");
-    agregar(salida, columnas[i].nombre);
-    if (formato == Formato::Texto && i + 1 < cuantas)
-      blancos(salida, columnas[i].ancho - static_cast<int>(std::strlen(columnas[i].nombre)));
+    Columna nombre = columnas[i];
+    if (i + 1 == cuantas) nombre.ancho = 0;  // no padding after the last name
+    columnaTexto(renglon, nombre, nombre.nombre);
   }
-  agregar(salida, formato == Formato::Csv ? "\r\n" : "\n");
+  terminarRenglon(renglon);
 }
 
 void columnaTexto(Renglon& r, const Columna& columna, std::string_view latin1) {
-  separar(r, columna);
-  const bool comillas = r.formato == Formato::Json || (r.formato == Formato::Csv && pideComillas(latin1));
-  // Long texts go in pieces, each with room for its worst case.
-  constexpr std::size_t PIEZA = TAMANO_SALIDA / (2 * MAXIMO_POR_BYTE);
-  if (comillas) agregar(r.salida, "\"");
-  for (std::string_view resto = latin1; !resto.empty();) {
-    const std::string_view pieza = resto.substr(0, PIEZA);
-    char* inicio = reservar(r.salida, pieza.size() * MAXIMO_POR_BYTE);
-    r.salida.usado += static_cast<std::size_t>(codificar(inicio, r.formato, pieza) - inicio);
-    resto.remove_prefix(pieza.size());
-  }
-  if (comillas) agregar(r.salida, "\"");
-  if (r.formato == Formato::Texto) blancos(r.salida, columna.ancho - static_cast<int>(latin1.size()));
+  escribirColumna(r, columna, 2 + MAXIMO_POR_BYTE * latin1.size(),
+                  [&](char* p, int ancho) { return texto(p, r.formato, latin1, ancho); });
 }
 
 void columnaNumero(Renglon& r, const Columna& columna, std::int64_t valor) {
-  separar(r, columna);
-  char cifras[24];
-  const auto fin = std::to_chars(cifras, cifras + sizeof cifras, valor).ptr;
-  if (r.formato == Formato::Texto) blancos(r.salida, columna.ancho - static_cast<int>(fin - cifras));
-  agregar(r.salida, std::string_view(cifras, static_cast<std::size_t>(fin - cifras)));
+  escribirColumna(r, columna, MAXIMO_NUMERO, [&](char* p, int ancho) { return numero(p, valor, ancho); });
 }
 
-void columnaCentesimas(Renglon& r, const Columna& columna, std::int64_t centesimas) {
-  separar(r, columna);
-  std::string texto = centesimas < 0 ? "-" : "";
-  const std::int64_t absoluto = centesimas < 0 ? -centesimas : centesimas;
-  texto += std::to_string(absoluto / 100) + ".";
-  texto += static_cast<char>('0' + absoluto % 100 / 10);
-  texto += static_cast<char>('0' + absoluto % 10);
-  if (r.formato == Formato::Texto) blancos(r.salida, columna.ancho - static_cast<int>(texto.size()));
-  agregar(r.salida, texto);
+void columnaCentesimas(Renglon& r, const Columna& columna, std::int64_t valor) {
+  escribirColumna(r, columna, MAXIMO_NUMERO, [&](char* p, int ancho) { return centesimas(p, valor, ancho); });
 }
 
 void columnaVacia(Renglon& r, const Columna& columna) {
-  separar(r, columna);
-  if (r.formato == Formato::Json) agregar(r.salida, "null");
-  if (r.formato == Formato::Texto) blancos(r.salida, columna.ancho);
+  escribirColumna(r, columna, sizeof "null", [&](char* p, int ancho) { return vacio(p, r.formato, ancho); });
 }
 
 void terminarRenglon(Renglon& r) {
-  switch (r.formato) {
-    case Formato::Json: agregar(r.salida, r.primera ? "{}\n" : "}\n"); break;
-    case Formato::Csv: agregar(r.salida, "\r\n"); break;
-    case Formato::Texto: agregar(r.salida, "\n"); break;
-  }
+  escribir(r.salida, sizeof "{}\n", [&](char* p) { return finDeRenglon(p, r.formato, r.primera); });
   r.primera = true;
 }
 
-namespace {
-
-// A record's row in the worst case: every text byte escaped, the names, the
-// punctuation and the text form's padding.
-constexpr std::size_t MAXIMO_RENGLON = 1024;
-
-char* copiar(char* p, const char* texto) {
-  const std::size_t largo = std::strlen(texto);
-  std::memcpy(p, texto, largo);
-  return p + largo;
-}
-
-char* espacios(char* p, int cuantos) {
-  for (; cuantos > 0; --cuantos) *p++ = ' ';
-  return p;
-}
-
-// A stored text field straight into the row: one look for its end and for
-// what CSV must quote, one pass to write it.
-char* textoGuardado(char* p, Formato formato, const unsigned char* campo, std::size_t ancho, int relleno) {
-  std::size_t largo = 0;
-  bool comillas = formato == Formato::Json;
-  for (; largo < ancho && campo[largo] != 0; ++largo) {
-    const unsigned char c = campo[largo];
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') comillas = true;
-  }
-  const std::string_view texto(reinterpret_cast<const char*>(campo), largo);
-  comillas = comillas && formato != Formato::Texto;
-  if (comillas) *p++ = '"';
-  p = codificar(p, formato, texto);
-  if (comillas) *p++ = '"';
-  return espacios(p, relleno - static_cast<int>(largo));
-}
-
-}  // namespace
-
+// The whole-record writer: the same pieces, the row in one room made once,
+// so that exportar pays for no check per field.
 void imprimirRegistro(Salida& salida, Formato formato, const Clase& clase, const unsigned char* registro) {
   char* const inicio = reservar(salida, MAXIMO_RENGLON);
   char* p = inicio;
-  const bool texto = formato == Formato::Texto;
+  const bool conAnchos = formato == Formato::Texto;
   for (std::size_t k = 0; k < clase.cuantos; ++k) {
     const Campo& campo = clase.campos[k];
-    const int ancho = texto ? columnaDe(campo).ancho : 0;
-    if (formato == Formato::Json) {
-      p = copiar(p, k == 0 ? "{\"" : ",\"");
-      p = copiar(p, campo.nombre);
-      p = copiar(p, "\":");
-    } else if (k > 0) {
-      p = copiar(p, texto ? "  " : ",");
-    }
-    if (campo.regla != Regla::Numero) {
-      p = textoGuardado(p, formato, registro + campo.desplazamiento, campo.ancho, ancho);
-      continue;
-    }
-    char cifras[16];
-    const auto fin = std::to_chars(cifras, cifras + sizeof cifras, numeroDe(campo, registro)).ptr;
-    p = espacios(p, ancho - static_cast<int>(fin - cifras));
-    std::memcpy(p, cifras, static_cast<std::size_t>(fin - cifras));
-    p += fin - cifras;
+    const int ancho = conAnchos ? columnaDe(campo).ancho : 0;
+    p = antesDeColumna(p, formato, k == 0, campo.nombre);
+    if (campo.regla == Regla::Numero)
+      p = numero(p, numeroDe(campo, registro), ancho);
+    else
+      p = texto(p, formato, textoDe(campo, registro), ancho);
   }
-  p = copiar(p, formato == Formato::Json ? "}\n" : formato == Formato::Csv ? "\r\n" : "\n");
+  p = finDeRenglon(p, formato, clase.cuantos == 0);
   salida.usado += static_cast<std::size_t>(p - inicio);
 }
 
 void imprimirCabecera(Salida& salida, Formato formato, const Clase& clase) {
-  Columna columnas[16];
+  Columna columnas[MAXIMO_CAMPOS];
   for (std::size_t i = 0; i < clase.cuantos; ++i) columnas[i] = columnaDe(clase.campos[i]);
   imprimirCabecera(salida, formato, columnas, clase.cuantos);
 }

@@ -2,7 +2,9 @@
 // columns for people, CSV (RFC 4180: CRLF, quotes where needed) and JSON
 // Lines for programs. Stored text is Latin-1 and goes out as UTF-8; in the
 // machine forms every byte stored comes out, control bytes included (JSON
-// escapes them), so nothing is lost or changed.
+// escapes them), so nothing is lost or changed. Each form's separators,
+// quoting, escaping, numbers and line ends are written in one place, which
+// the column writer and the whole-record writer both go through.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +46,7 @@ void columnaCentesimas(Renglon& renglon, const Columna& columna, std::int64_t ce
 void columnaVacia(Renglon& renglon, const Columna& columna);
 void terminarRenglon(Renglon& renglon);
 
-// Every field of a stored record, as one row.
+// Every field of a stored record, as one row: the bytes of a column per
+// field, written in one go (exportar's speed).
 void imprimirRegistro(Salida& salida, Formato formato, const Clase& clase, const unsigned char* registro);
 void imprimirCabecera(Salida& salida, Formato formato, const Clase& clase);

@@ -26,13 +26,13 @@
 #include "codigos.h"
 #include "lectores.h"
 #include "lectura.h"
+#include "mensajes.h"
 #include "ordenes.h"
 #include "reescritura.h"
 #include "sistema.h"
 
 namespace {
 
-constexpr const char* ARCHIVO_TEMPORAL = "TEMPORAL.txt";
 constexpr std::size_t TAMANO_LECTURA = 1 << 20;
 constexpr std::size_t SIN_COLUMNA = static_cast<std::size_t>(-1);
 
@@ -51,9 +51,9 @@ struct Importacion {
   bool cabeceraLeida = false;
   bool cabeceraMala = false;
   std::size_t columnasCabecera = 0;
-  std::size_t columna[16] = {};            // CSV: the column of each field
-  std::uint64_t filas = 0;                 // rows read, the header included
-  std::vector<unsigned char> nuevos = {};  // the records of the rows that passed
+  std::size_t columna[MAXIMO_CAMPOS] = {};  // CSV: the column of each field
+  std::uint64_t filas = 0;                  // rows read, the header included
+  std::vector<unsigned char> nuevos = {};   // the records of the rows that passed
   std::vector<Rechazo> rechazos = {};
   TablaCodigos codigos = {};  // unique code -> line of its row
 };
@@ -69,14 +69,13 @@ void leerCabecera(Importacion& im, const Fila& fila) {
   std::string motivo = fila.error;
   for (std::size_t c = 0; motivo.empty() && c < fila.valores.size(); ++c) {
     const std::string& nombre = fila.valores[c].texto;
-    std::size_t k = 0;
-    while (k < im.clase.cuantos && nombre != im.clase.campos[k].nombre) ++k;
-    if (k == im.clase.cuantos)
+    const Campo* campo = campoDe(im.clase, nombre);
+    if (!campo)
       motivo = "columna desconocida: \"" + nombre + "\"";
-    else if (im.columna[k] != SIN_COLUMNA)
+    else if (im.columna[campo - im.clase.campos] != SIN_COLUMNA)
       motivo = "columna repetida: " + nombre;
     else
-      im.columna[k] = c;
+      im.columna[campo - im.clase.campos] = c;
   }
   for (std::size_t k = 0; motivo.empty() && k < im.clase.cuantos; ++k)
     if (im.columna[k] == SIN_COLUMNA) motivo = std::string("falta la columna ") + im.clase.campos[k].nombre;
@@ -96,12 +95,11 @@ std::string textosDeFila(const Importacion& im, const Fila& fila, const std::str
   }
   for (std::size_t k = 0; k < im.clase.cuantos; ++k) textos[k] = nullptr;
   for (std::size_t v = 0; v < fila.valores.size(); ++v) {
-    std::size_t k = 0;
-    while (k < im.clase.cuantos && fila.nombres[v] != im.clase.campos[k].nombre) ++k;
-    if (k == im.clase.cuantos) return "nombre desconocido: \"" + fila.nombres[v] + "\"";
-    if (im.clase.campos[k].regla != Regla::Numero && !fila.valores[v].cadena)
-      return std::string(im.clase.campos[k].nombre) + ": debe ser un texto entre comillas";
-    textos[k] = &fila.valores[v].texto;
+    const Campo* campo = campoDe(im.clase, fila.nombres[v]);
+    if (!campo) return "nombre desconocido: \"" + fila.nombres[v] + "\"";
+    if (campo->regla != Regla::Numero && !fila.valores[v].cadena)
+      return std::string(campo->nombre) + ": debe ser un texto entre comillas";
+    textos[campo - im.clase.campos] = &fila.valores[v].texto;
   }
   for (std::size_t k = 0; k < im.clase.cuantos; ++k)
     if (!textos[k]) return std::string("falta ") + im.clase.campos[k].nombre;
@@ -111,7 +109,7 @@ std::string textosDeFila(const Importacion& im, const Fila& fila, const std::str
 // One data row: checked field by field, and kept when every field passes.
 void leerFila(Importacion& im, const Fila& fila) {
   if (!fila.error.empty()) return rechazar(im, fila.linea, fila.error);
-  const std::string* textos[16];
+  const std::string* textos[MAXIMO_CAMPOS];
   const std::string forma = textosDeFila(im, fila, textos);
   if (!forma.empty()) return rechazar(im, fila.linea, forma);
   std::string motivos;
@@ -127,7 +125,7 @@ void leerFila(Importacion& im, const Fila& fila) {
       motivos = "codigo " + codigo + " repetido: ya esta en la linea " + std::to_string(*antes);
   }
   if (!motivos.empty()) return rechazar(im, fila.linea, motivos);
-  unsigned char registro[64] = {};
+  unsigned char registro[MAXIMO_REGISTRO] = {};
   for (std::size_t k = 0; k < im.clase.cuantos; ++k) ponerTexto(im.clase.campos[k], *textos[k], registro);
   im.nuevos.insert(im.nuevos.end(), registro, registro + im.clase.tamano);
 }
@@ -144,7 +142,7 @@ void alLeer(Importacion& im, const Fila& fila) {
 int abrirEntrada(const std::string& nombre) {
   int descriptor = nombre == "-" ? STDIN_FILENO : open(nombre.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
-    avisar("no se puede leer " + nombre + ": " + std::strerror(errno));
+    avisarIlegible(nombre, std::strerror(errno));
     return -1;
   }
   struct stat datos;
@@ -158,7 +156,7 @@ int abrirEntrada(const std::string& nombre) {
   else if (nombre != "-" && fcntl(descriptor, F_SETFL, O_RDONLY) != 0)
     motivo = std::strerror(errno);
   if (!motivo) return descriptor;
-  avisar("no se puede leer " + nombre + ": " + motivo);
+  avisarIlegible(nombre, motivo);
   if (descriptor != STDIN_FILENO) close(descriptor);
   return -1;
 }
@@ -196,14 +194,7 @@ void cotejar(Importacion& im, const unsigned char* guardado) {
 
 // Without the lock: the stored codes, for the list of refused rows.
 bool cotejarSinGuardar(Importacion& im) {
-  switch (abrirParaLeer(flujoRegistro, im.clase)) {
-    case Abierto::Si: break;
-    case Abierto::NoExiste: return true;
-    case Abierto::No: return false;
-  }
-  const bool leido = recorrer(flujoRegistro, im.clase, [&](const unsigned char* r, std::uint64_t) { cotejar(im, r); });
-  cerrar(flujoRegistro, false);
-  return leido;
+  return leerArchivo(flujoRegistro, im.clase, [&](const unsigned char* r, std::uint64_t) { cotejar(im, r); });
 }
 
 // Lists the refused rows in input order; PROBLEMAS.
@@ -216,8 +207,7 @@ int informarRechazos(Importacion& im) {
     if (filas == 0 || r.linea != anterior) ++filas;
     anterior = r.linea;
   }
-  avisar(std::to_string(filas) + (filas == 1 ? " fila rechazada" : " filas rechazadas") + "; no se guardo nada en " +
-         im.clase.archivo);
+  avisar(cantidad(filas, "fila rechazada", "filas rechazadas") + "; no se guardo nada en " + im.clase.archivo);
   return PROBLEMAS;
 }
 
@@ -251,7 +241,7 @@ std::string reescribir(Importacion& im) {
     return "no se pudo crear " + temporal + ": " + std::strerror(errno);
   avisarSobrante(flujoRegistro, im.clase);
   rebobinar(flujoRegistro);
-  unsigned char guardado[64];
+  unsigned char guardado[MAXIMO_REGISTRO];
   bool escrito = true;
   while (escrito && leerRegistro(flujoRegistro, guardado, im.clase.tamano)) {
     cotejar(im, guardado);

@@ -5,13 +5,17 @@
 #include <cstring>
 #include <string>
 
-#include "ordenes.h"
+#include "mensajes.h"
 
-Abierto abrirParaLeer(Flujo& flujo, const Clase& clase) {
-  if (abrirLectura(flujo, clase.archivo)) return Abierto::Si;
-  if (errno == ENOENT) return Abierto::NoExiste;
-  avisar(std::string("no se puede leer ") + clase.archivo + ": " + std::strerror(errno));
-  return Abierto::No;
+bool abrirParaLeer(Flujo& flujo, const Clase& clase, SiNoExiste siNoExiste) {
+  if (abrirLectura(flujo, clase.archivo)) return true;
+  if (errno != ENOENT)
+    avisarIlegible(clase.archivo, std::strerror(errno));
+  else if (siNoExiste == SiNoExiste::Falla)
+    avisar(std::string(clase.archivo) + " no existe");
+  else
+    return true;
+  return false;
 }
 
 bool avisarSiNoLeido(const Flujo& flujo, const Clase& clase) {

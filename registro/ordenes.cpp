@@ -1,6 +1,7 @@
 #include "ordenes.h"
 
 #include "codificacion.h"
+#include "mensajes.h"
 
 #include <unistd.h>
 #include <cerrno>
@@ -92,6 +93,8 @@ int malUso(const std::string& texto) {
 
 namespace {
 
+int faltaValor(const char* opcion) { return malUso(std::string("falta el valor de la opcion ") + opcion); }
+
 int imprimir(const char* texto) {
   std::fputs(texto, stdout);
   return std::fflush(stdout) == 0 ? HECHO : FALLO;
@@ -152,11 +155,11 @@ int ejecutarOrden(const Orden& orden, int argc, char** argv, int i, Opciones& op
     else if (const char* dir = valorDe(argc, argv, i, "-C", falta)) {
       opciones.directorios.emplace_back(dir);
     } else if (falta) {
-      return malUso(std::string("falta el valor de la opcion ") + argv[i]);
+      return faltaValor(argv[i]);
     } else if (const char* forma = orden.conFormato ? valorDe(argc, argv, i, "--formato", falta) : nullptr) {
       if (!leerFormato(forma, opciones)) return malUso(std::string("formato desconocido: ") + forma);
     } else if (falta) {
-      return malUso(std::string("falta el valor de la opcion ") + argv[i]);
+      return faltaValor(argv[i]);
     } else if (orden.conSimular && arg == "--simular") {
       opciones.simular = true;
     } else {
@@ -164,18 +167,12 @@ int ejecutarOrden(const Orden& orden, int argc, char** argv, int i, Opciones& op
     }
   }
   if (opciones.argumentos.size() != orden.argumentos)
-    return malUso(std::string(orden.palabra) + " lleva " + std::to_string(orden.argumentos) +
-                  (orden.argumentos == 1 ? " argumento" : " argumentos") + ", no " +
-                  std::to_string(opciones.argumentos.size()));
+    return malUso(std::string(orden.palabra) + " lleva " + cantidad(orden.argumentos, "argumento", "argumentos") +
+                  ", no " + std::to_string(opciones.argumentos.size()));
   return orden.funcion(opciones);
 }
 
 }  // namespace
-
-void avisar(const std::string& texto) {
-  const std::string linea = "registro: " + texto + "\n";
-  std::fwrite(linea.data(), 1, linea.size(), stderr);
-}
 
 const Clase* claseDeArgumento(const std::string& palabra) {
   const Clase* clase = claseDe(palabra);
@@ -210,7 +207,7 @@ int ejecutar(int argc, char** argv) {
       opciones.directorios.emplace_back(dir);
       continue;
     }
-    if (falta) return malUso("falta el valor de la opcion -C");
+    if (falta) return faltaValor(argv[i]);
     if (!arg.empty() && arg[0] == '-') return malUso(std::string("opcion desconocida: ") + argv[i]);
     const Orden* orden = ordenDe(arg);
     if (!orden) return malUso(std::string("orden desconocida: ") + argv[i]);

@@ -39,6 +39,3 @@ const Clase* claseDeArgumento(const std::string& palabra);
 
 // A command-line text in the register's bytes: from UTF-8 when it is UTF-8.
 std::string latin1DeArgumento(const std::string& argumento);
-
-// One line on standard error, after "registro: ".
-void avisar(const std::string& texto);

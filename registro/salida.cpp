@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "mensajes.h"
 
 bool volcar(Salida& salida) {
   std::size_t hecho = 0;
@@ -16,4 +20,10 @@ bool volcar(Salida& salida) {
   // After a failure the rest is dropped: the order reports it at its end.
   salida.usado = 0;
   return salida.error == 0;
+}
+
+bool terminarSalida(Salida& salida) {
+  if (volcar(salida)) return true;
+  avisar(std::string("no se pudo escribir la salida: ") + std::strerror(salida.error));
+  return false;
 }

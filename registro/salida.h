@@ -18,6 +18,10 @@ struct Salida {
 // Writes out what is gathered. False once any write has failed.
 bool volcar(Salida& salida);
 
+// The order's last write: writes out what is gathered and, when any write of
+// the output failed, says so on standard error and returns false.
+bool terminarSalida(Salida& salida);
+
 // Room for `largo` more bytes at the end of the buffer (writing out first
 // when needed); the caller fills it and adds what it used to `usado`.
 // `largo` is at most TAMANO_SALIDA.

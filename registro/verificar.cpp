@@ -7,21 +7,26 @@
 
 #include "codigos.h"
 #include "lectura.h"
+#include "mensajes.h"
 #include "ordenes.h"
+#include "reescritura.h"
 
 namespace {
-
-constexpr const char* ARCHIVO_TEMPORAL = "TEMPORAL.txt";
 
 Flujo flujo;
 Salida salida;
 
+// The files in the order they are read: students and courses first, as the
+// grades are checked against them.
+enum Archivo : std::size_t { DE_ALUMNOS, DE_CURSOS, DE_NOTAS };
+const Clase* const CLASES[] = {&ALUMNOS, &CURSOS, &NOTAS};
+constexpr std::size_t ARCHIVOS = sizeof CLASES / sizeof CLASES[0];
+
 struct Revision {
   std::uint64_t problemas = 0;
-  std::uint64_t registros[3] = {};
+  std::uint64_t registros[ARCHIVOS] = {};
   bool ilegible = false;
-  TablaCodigos alumnos;  // stored code -> number of its first record
-  TablaCodigos cursos;
+  TablaCodigos codigos[ARCHIVOS];  // each file's unique code -> number of its first record
 };
 
 void problema(Revision& rev, const std::string& texto) {
@@ -65,33 +70,35 @@ void unico(Revision& rev, TablaCodigos& tabla, const Clase& clase, const unsigne
 
 // Grades name a student and a course that must be stored.
 void registrados(Revision& rev, const unsigned char* r, std::uint64_t numero) {
-  const std::string_view alumno = textoDe(NOTAS.campos[0], r);
-  const std::string_view curso = textoDe(NOTAS.campos[1], r);
-  if (!buscarCodigoEn(rev.alumnos, alumno))
+  const std::string_view alumno = textoDe(NOTAS.campos[NOTA_ALUMNO], r);
+  const std::string_view curso = textoDe(NOTAS.campos[NOTA_CURSO], r);
+  if (!buscarCodigoEn(rev.codigos[DE_ALUMNOS], alumno))
     problema(rev, lugar(NOTAS, numero) + "notas de un alumno no registrado: " + visible(alumno));
-  if (!buscarCodigoEn(rev.cursos, curso))
+  if (!buscarCodigoEn(rev.codigos[DE_CURSOS], curso))
     problema(rev, lugar(NOTAS, numero) + "notas de un curso no registrado: " + visible(curso));
 }
 
-void revisarRegistro(Revision& rev, const Clase& clase, const unsigned char* r, std::uint64_t numero) {
+void revisarRegistro(Revision& rev, Archivo archivo, const unsigned char* r, std::uint64_t numero) {
+  const Clase& clase = *CLASES[archivo];
   if (deCeros(r, clase.tamano)) return problema(rev, lugar(clase, numero) + "registro de ceros");
   for (std::size_t k = 0; k < clase.cuantos; ++k) {
     const std::string motivo = motivoGuardado(clase.campos[k], r);
     if (!motivo.empty()) problema(rev, lugar(clase, numero) + clase.campos[k].nombre + ": " + motivo);
   }
-  if (&clase == &ALUMNOS) unico(rev, rev.alumnos, clase, r, numero);
-  if (&clase == &CURSOS) unico(rev, rev.cursos, clase, r, numero);
-  if (&clase == &NOTAS) registrados(rev, r, numero);
+  if (clase.campoUnico >= 0) unico(rev, rev.codigos[archivo], clase, r, numero);
+  if (archivo == DE_NOTAS) registrados(rev, r, numero);
 }
 
-void revisarArchivo(Revision& rev, const Clase& clase, std::uint64_t& cuantos) {
-  switch (abrirParaLeer(flujo, clase)) {
-    case Abierto::Si: break;
-    case Abierto::NoExiste: return;
-    case Abierto::No: rev.ilegible = true; return;
+// A file that does not exist holds no records and no problem.
+void revisarArchivo(Revision& rev, Archivo archivo) {
+  const Clase& clase = *CLASES[archivo];
+  std::uint64_t& cuantos = rev.registros[archivo];
+  if (!abrirParaLeer(flujo, clase, SiNoExiste::Vacio)) {
+    rev.ilegible = true;
+    return;
   }
   if (!recorrer(flujo, clase, [&](const unsigned char* r, std::uint64_t numero) {
-        revisarRegistro(rev, clase, r, numero);
+        revisarRegistro(rev, archivo, r, numero);
         cuantos = numero + 1;
       }))
     rev.ilegible = true;
@@ -106,23 +113,19 @@ void revisarArchivo(Revision& rev, const Clase& clase, std::uint64_t& cuantos) {
 int verificar(const Opciones& opciones) {
   if (!entrarAlRegistro(opciones)) return FALLO;
   Revision rev;
-  // Students and courses first: the grades are checked against them.
-  const Clase* clases[] = {&ALUMNOS, &CURSOS, &NOTAS};
-  for (int i = 0; i < 3; ++i) revisarArchivo(rev, *clases[i], rev.registros[i]);
+  for (std::size_t archivo = 0; archivo < ARCHIVOS; ++archivo) revisarArchivo(rev, static_cast<Archivo>(archivo));
   struct stat datos;
   if (lstat(ARCHIVO_TEMPORAL, &datos) == 0)
     problema(rev, std::string(ARCHIVO_TEMPORAL) + ": queda de una reescritura que no termino");
-  const std::string cuenta = std::to_string(rev.registros[0]) + " alumnos, " + std::to_string(rev.registros[1]) +
-                             " cursos, " + std::to_string(rev.registros[2]) + " notas";
+  std::string cuenta;  // "2 alumnos, 0 cursos, 5 notas"
+  for (std::size_t archivo = 0; archivo < ARCHIVOS; ++archivo) {
+    if (archivo > 0) cuenta += ", ";
+    cuenta += std::to_string(rev.registros[archivo]) + " " + CLASES[archivo]->palabra;
+  }
   if (rev.problemas == 0)
     agregar(salida, "sin problemas: " + cuenta + "\n");
   else
-    agregar(salida,
-            std::to_string(rev.problemas) + (rev.problemas == 1 ? " problema" : " problemas") + " en " + cuenta + "\n");
-  if (!volcar(salida)) {
-    avisar(std::string("no se pudo escribir la salida: ") + std::strerror(salida.error));
-    return FALLO;
-  }
-  if (rev.ilegible) return FALLO;
+    agregar(salida, cantidad(rev.problemas, "problema", "problemas") + " en " + cuenta + "\n");
+  if (!terminarSalida(salida) || rev.ilegible) return FALLO;
   return rev.problemas == 0 ? HECHO : PROBLEMAS;
 }
