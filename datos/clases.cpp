@@ -114,6 +114,10 @@ std::string_view textoDe(const Campo& campo, const unsigned char* registro) {
   return {inicio, largoCampo(inicio, campo.ancho)};
 }
 
+std::string_view codigoUnicoDe(const Clase& clase, const unsigned char* registro) {
+  return textoDe(clase.campos[clase.campoUnico], registro);
+}
+
 std::int32_t numeroDe(const Campo& campo, const unsigned char* registro) {
   std::int32_t valor;
   std::memcpy(&valor, registro + campo.desplazamiento, sizeof valor);

@@ -63,6 +63,10 @@ const Clase* claseDe(std::string_view palabra);
 // kind has none.
 const Campo* campoDe(const Clase& clase, std::string_view nombre);
 
+// The stored code that no two records of the kind may share (campoUnico);
+// only for a kind that has one.
+std::string_view codigoUnicoDe(const Clase& clase, const unsigned char* registro);
+
 // The text of a field as stored: up to its first NUL or its width.
 std::string_view textoDe(const Campo& campo, const unsigned char* registro);
 

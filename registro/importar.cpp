@@ -70,12 +70,13 @@ void leerCabecera(Importacion& im, const Fila& fila) {
   for (std::size_t c = 0; motivo.empty() && c < fila.valores.size(); ++c) {
     const std::string& nombre = fila.valores[c].texto;
     const Campo* campo = campoDe(im.clase, nombre);
-    if (!campo)
+    std::size_t* columna = campo ? &im.columna[campo - im.clase.campos] : nullptr;
+    if (!columna)
       motivo = "columna desconocida: \"" + nombre + "\"";
-    else if (im.columna[campo - im.clase.campos] != SIN_COLUMNA)
+    else if (*columna != SIN_COLUMNA)
       motivo = "columna repetida: " + nombre;
     else
-      im.columna[campo - im.clase.campos] = c;
+      *columna = c;
   }
   for (std::size_t k = 0; motivo.empty() && k < im.clase.cuantos; ++k)
     if (im.columna[k] == SIN_COLUMNA) motivo = std::string("falta la columna ") + im.clase.campos[k].nombre;
@@ -180,14 +181,10 @@ bool leerEntrada(Importacion& im, int descriptor, const std::string& nombre) {
   return true;
 }
 
-std::string_view codigoDe(const Clase& clase, const unsigned char* registro) {
-  return textoDe(clase.campos[clase.campoUnico], registro);
-}
-
 // A stored record whose code a row brings refuses that row.
 void cotejar(Importacion& im, const unsigned char* guardado) {
   if (im.clase.campoUnico < 0) return;
-  const std::string_view codigo = codigoDe(im.clase, guardado);
+  const std::string_view codigo = codigoUnicoDe(im.clase, guardado);
   if (const std::uint32_t* linea = buscarCodigoEn(im.codigos, codigo))
     rechazar(im, *linea, "codigo " + std::string(codigo) + " ya guardado en " + im.clase.archivo);
 }

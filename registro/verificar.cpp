@@ -1,8 +1,7 @@
 // verificar: one line per problem in the register's three files, found in
 // one pass over each; only reads, takes no lock, changes nothing.
 #include <sys/stat.h>
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <string>
 
 #include "codigos.h"
@@ -62,7 +61,7 @@ std::string visible(std::string_view texto) {
 
 // A code stored more than once: named at each record after the first.
 void unico(Revision& rev, TablaCodigos& tabla, const Clase& clase, const unsigned char* r, std::uint64_t numero) {
-  const std::string_view codigo = textoDe(clase.campos[clase.campoUnico], r);
+  const std::string_view codigo = codigoUnicoDe(clase, r);
   if (const std::uint32_t* primero = agregarCodigo(tabla, codigo, static_cast<std::uint32_t>(numero + 1)))
     problema(rev, lugar(clase, numero) + "codigo " + visible(codigo) + " repetido (ya en el registro " +
                       std::to_string(*primero) + ")");
