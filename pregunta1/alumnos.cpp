@@ -50,7 +50,7 @@ void avisarSinLeer() {
 bool ingresarAlumno(Flujo& flujo, int numero) {
   dibujarEncabezado(numero);
   char codigo[LARGO_CODIGO + 1];
-  leerCodigoTeclas(18, 8, " * Codigo del Alumno   : ", "ddddddddl", codigo);
+  leerCodigoTeclas(18, 8, " * Codigo del Alumno   : ", ALUMNOS.campos[ALUMNO_CODIGO], codigo);
   rebobinar(flujo);
   switch (buscarCodigo(flujo, &alumno, sizeof alumno, alumnoConCodigo, codigo)) {
     case Busqueda::Esta: terminarPorDuplicado(flujo);
@@ -61,9 +61,9 @@ bool ingresarAlumno(Flujo& flujo, int numero) {
   // into the new student's record.
   std::memset(&alumno, 0, sizeof alumno);
   std::memcpy(alumno.codigo, codigo, sizeof codigo);
-  leerLetras(18, 9, " * Apellido del alumno : ", alumno.apellido, sizeof alumno.apellido);
-  leerLetras(18, 10, " * Nombre del alumno   : ", alumno.nombre, sizeof alumno.nombre);
-  alumno.edad = leerNumero(18, 11, " * Edad                : ", 0, 60);
+  leerLetras(18, 9, " * Apellido del alumno : ", ALUMNOS.campos[ALUMNO_APELLIDO], &alumno);
+  leerLetras(18, 10, " * Nombre del alumno   : ", ALUMNOS.campos[ALUMNO_NOMBRE], &alumno);
+  alumno.edad = leerNumero(18, 11, " * Edad                : ", ALUMNOS.campos[ALUMNO_EDAD]);
   // Another terminal may have stored the same code since the scan.
   switch (guardarRegistro(flujo, &alumno, sizeof alumno, alumnoConCodigo, alumno.codigo)) {
     case Agregado::Repetido: terminarPorDuplicado(flujo);

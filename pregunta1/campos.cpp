@@ -24,7 +24,8 @@ char mayuscula(int tecla) {
 
 }  // namespace
 
-void leerCodigoTeclas(int columna, int fila, const char* prompt, const char* forma, char* destino) {
+void leerCodigoTeclas(int columna, int fila, const char* prompt, const Campo& codigo, char* destino) {
+  const char* forma = codigo.forma;
   const std::size_t largo = std::strlen(forma);
   do {
     prepararFila(columna, fila, prompt);
@@ -36,7 +37,9 @@ void leerCodigoTeclas(int columna, int fila, const char* prompt, const char* for
   } while (!cumpleForma(destino, largo, forma));
 }
 
-void leerLetras(int columna, int fila, const char* prompt, char* destino, std::size_t ancho) {
+void leerLetras(int columna, int fila, const char* prompt, const Campo& campo, void* registro) {
+  char* destino = static_cast<char*>(registro) + campo.desplazamiento;
+  const std::size_t ancho = campo.ancho;
   empezarCampo();
   LineaLeida linea;
   do {
@@ -48,14 +51,14 @@ void leerLetras(int columna, int fila, const char* prompt, char* destino, std::s
   destino[largo] = '\0';
 }
 
-std::int32_t leerNumero(int columna, int fila, const char* prompt, int minimo, int maximo) {
+std::int32_t leerNumero(int columna, int fila, const char* prompt, const Campo& campo) {
   empezarCampo();
   for (;;) {
     prepararFila(columna, fila, prompt);
     const LineaLeida linea = leerValidado('d');
     if (!linea.valida) continue;
     const auto valor = valorDecimal(linea.texto, linea.largo);
-    if (valor >= minimo && valor <= maximo) return static_cast<std::int32_t>(valor);
+    if (valor >= campo.minimo && valor <= campo.maximo) return static_cast<std::int32_t>(valor);
   }
 }
 

@@ -6,22 +6,24 @@
 #include <cstdint>
 
 #include "archivo.h"
+#include "clases.h"
 
 // Writes `prompt` at (columna, fila) on a cleared row and reads one key per
-// letter of `forma` ('d' a digit, 'l' a letter), echoing each as typed. Every
-// key counts, Enter and Backspace included. Asks again, without limit and
-// without counting errors, until the shape holds. `destino` gets the keys
-// and a terminating NUL.
-void leerCodigoTeclas(int columna, int fila, const char* prompt, const char* forma, char* destino);
+// letter of the code field's shape ('d' a digit, 'l' a letter), echoing each
+// as typed. Every key counts, Enter and Backspace included. Asks again,
+// without limit and without counting errors, until the shape holds.
+// `destino` gets the keys and a terminating NUL.
+void leerCodigoTeclas(int columna, int fila, const char* prompt, const Campo& codigo, char* destino);
 
 // A letters-only field through the validated input: resets the error count,
-// asks until a line passes, and copies it NUL-terminated into `destino`.
-void leerLetras(int columna, int fila, const char* prompt, char* destino, std::size_t ancho);
+// asks until a line passes, and puts it NUL-terminated into the field of
+// `registro`.
+void leerLetras(int columna, int fila, const char* prompt, const Campo& campo, void* registro);
 
-// A digits-only field: resets the error count and asks until a line passes
-// and its value lies in [minimo, maximo]. A value out of range asks again
-// without counting an error.
-std::int32_t leerNumero(int columna, int fila, const char* prompt, int minimo, int maximo);
+// A number field: resets the error count and asks until a line of digits
+// passes and its value lies in the field's range. A value out of range asks
+// again without counting an error.
+std::int32_t leerNumero(int columna, int fila, const char* prompt, const Campo& campo);
 
 // Writes the question at (columna, fila) and reads key presses, each turned
 // to upper case and echoed, until the answer is 'S' or 'N', which it returns.

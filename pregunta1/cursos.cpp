@@ -48,7 +48,7 @@ void avisarIlegible(Flujo& flujo) {
 bool ingresarCurso(Flujo& flujo, int numero) {
   dibujarTitulo(numero);
   char codigo[LARGO_CODIGO + 1];
-  leerCodigoTeclas(10, 6, PROMPT_CODIGO, "lldddl", codigo);
+  leerCodigoTeclas(10, 6, PROMPT_CODIGO, CURSOS.campos[CURSO_CODIGO], codigo);
   // Every whole stored course is looked at, those of this visit too; a scan
   // cut short by a read error cannot vouch that the code is new.
   rebobinar(flujo);
@@ -59,8 +59,8 @@ bool ingresarCurso(Flujo& flujo, int numero) {
   }
   std::memset(&curso, 0, sizeof curso);  // nothing of the scanned courses goes into the new one
   std::memcpy(curso.codigo, codigo, LARGO_CODIGO);
-  leerLetras(10, 7, " * Nombre del Curso : ", curso.nombre, sizeof curso.nombre);
-  curso.creditos = leerNumero(10, 8, " * Creditos         : ", 1, 5);
+  leerLetras(10, 7, " * Nombre del Curso : ", CURSOS.campos[CURSO_NOMBRE], &curso);
+  curso.creditos = leerNumero(10, 8, " * Creditos         : ", CURSOS.campos[CURSO_CREDITOS]);
   // Another terminal may have stored the same code since the scan.
   switch (guardarRegistro(flujo, &curso, sizeof curso, cursoConCodigo, curso.codigo)) {
     case Agregado::Repetido: avisarRepetido(flujo); return false;

@@ -23,7 +23,9 @@ void dibujarTitulo(int numero) {
 
 // One typed line kept to the field's width: no terminator when it fills the
 // field, NULs after it when shorter.
-void leerCodigoLinea(int fila, const char* prompt, char* campo, std::size_t ancho) {
+void leerCodigoLinea(int fila, const char* prompt, const Campo& codigo) {
+  char* campo = reinterpret_cast<char*>(&notaAlumno) + codigo.desplazamiento;
+  const std::size_t ancho = codigo.ancho;
   irA(10, fila);
   limpiarLinea();
   escribir(prompt);
@@ -37,18 +39,18 @@ void leerCodigoLinea(int fila, const char* prompt, char* campo, std::size_t anch
 void leerEvaluaciones() {
   irA(15, 10);
   escribir(" Ingreso de Evaluaciones ");
-  notaAlumno.practica1 = leerNumero(15, 11, " Practica # 1   : ", 0, 20);
-  notaAlumno.practica2 = leerNumero(15, 12, " Practica # 2   : ", 0, 20);
-  notaAlumno.practica3 = leerNumero(15, 13, " Practica # 3   : ", 0, 20);
-  notaAlumno.examenParcial = leerNumero(15, 14, " Examen Parcial : ", 0, 20);
-  notaAlumno.examenFinal = leerNumero(15, 15, " Examen final   : ", 0, 20);
+  notaAlumno.practica1 = leerNumero(15, 11, " Practica # 1   : ", NOTAS.campos[NOTA_PRACTICA1]);
+  notaAlumno.practica2 = leerNumero(15, 12, " Practica # 2   : ", NOTAS.campos[NOTA_PRACTICA2]);
+  notaAlumno.practica3 = leerNumero(15, 13, " Practica # 3   : ", NOTAS.campos[NOTA_PRACTICA3]);
+  notaAlumno.examenParcial = leerNumero(15, 14, " Examen Parcial : ", NOTAS.campos[NOTA_PARCIAL]);
+  notaAlumno.examenFinal = leerNumero(15, 15, " Examen final   : ", NOTAS.campos[NOTA_FINAL]);
 }
 
 // One record screen. False when the visit ends with it.
 bool ingresarNota(Flujo& flujo, int numero) {
   dibujarTitulo(numero);
-  leerCodigoLinea(7, "Codigo Alumno   : ", notaAlumno.codigoAlumno, sizeof notaAlumno.codigoAlumno);
-  leerCodigoLinea(8, "Codigo del curso: ", notaAlumno.codigoCurso, sizeof notaAlumno.codigoCurso);
+  leerCodigoLinea(7, "Codigo Alumno   : ", NOTAS.campos[NOTA_ALUMNO]);
+  leerCodigoLinea(8, "Codigo del curso: ", NOTAS.campos[NOTA_CURSO]);
   leerEvaluaciones();
   return guardarRegistro(flujo, &notaAlumno, sizeof notaAlumno) == Agregado::Hecho;
 }
