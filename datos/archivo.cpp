@@ -200,6 +200,18 @@ bool bloquearAlVigente(Flujo& flujo, bool& reabierto) {
   }
 }
 
+// The shared lock of the file the name refers to, opening the name again
+// while a rewrite has put another file in its place.
+bool bloquearParaLeerVigente(Flujo& flujo) {
+  for (;;) {
+    if (!bloquearCompartido(flujo.descriptor)) return false;
+    if (nombraAlArchivo(flujo.nombre.c_str(), flujo.descriptor)) return true;
+    desbloquearArchivo(flujo.descriptor);
+    const std::string nombre = flujo.nombre;
+    if (!abrirConModo(flujo, nombre, flujo.modo)) return false;
+  }
+}
+
 // Looks at every whole record from `desde` to the end for `codigo`.
 Agregado buscarRepetido(Flujo& flujo, int64_t desde, ConCodigo conCodigo, const char* codigo, size_t tamano) {
   unsigned char guardado[512];
@@ -303,6 +315,16 @@ bool bloquearVigente(Flujo& flujo) {
   return bloquearAlVigente(flujo, reabierto);
 }
 
+bool bloquearParaLeer(Flujo& flujo) {
+  if (!abierto(flujo)) {
+    errno = EBADF;
+    return false;
+  }
+  return bloquearParaLeerVigente(flujo);
+}
+
+std::uint64_t bytesSinLeer(const Flujo& flujo) { return flujo.fin - flujo.inicio; }
+
 void desbloquear(Flujo& flujo) {
   if (abierto(flujo)) desbloquearArchivo(flujo.descriptor);
 }
@@ -313,6 +335,7 @@ bool cerrar(Flujo& flujo, bool sincronizar) {
   const bool debido = flujo.sinSincronizar;
   if (!sincronizarAgregados(flujo) && error == 0) error = errno;
   if (sincronizar && !debido && fsync(flujo.descriptor) != 0 && error == 0) error = errno;
+  desbloquearArchivo(flujo.descriptor);  // a lock still held goes with the close
   if (close(flujo.descriptor) != 0 && error == 0) error = errno;
   reiniciar(flujo, -1);
   if (error != 0) errno = error;

@@ -112,9 +112,21 @@ Agregado agregarSinRepetir(Flujo& flujo, const void* registro, size_t tamano, Co
 // false with errno ENOLCK, so the file is not changed.
 bool bloquearVigente(Flujo& flujo);
 
-// Releases the lock taken by bloquearVigente.
+// Takes a shared lock of the stream's file (open for reading), waiting while
+// a writer holds it, and opens the name again (and locks that) while a
+// rewrite has put another file under it; reading then starts at the first
+// record. False (errno set, ENOENT when the name is gone, ENOLCK when the
+// file system has no locks) when no file could be locked.
+bool bloquearParaLeer(Flujo& flujo);
+
+// Bytes read into the buffer and not taken as a record: after a read to the
+// end of the file, those of a trailing partial record, as that read saw them.
+std::uint64_t bytesSinLeer(const Flujo& flujo);
+
+// Releases the lock taken by bloquearVigente or bloquearParaLeer.
 void desbloquear(Flujo& flujo);
 
-// Closes the stream, syncing to disk when asked or when appended records are
-// not yet synced. False if any step failed. Safe when closed.
+// Closes the stream, releasing its lock if one is held, syncing to disk when
+// asked or when appended records are not yet synced. False if any step
+// failed. Safe when closed.
 bool cerrar(Flujo& flujo, bool sincronizar);

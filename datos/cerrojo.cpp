@@ -139,9 +139,9 @@ void pararAhora(int senal) {
 
 // Tries without waiting for a moment; true once taken, false when still busy
 // (errno EAGAIN), broken by a stop (EINTR) or on another error.
-bool intentarDuranteUnMomento(int descriptor) {
+bool intentarDuranteUnMomento(int descriptor, short tipo) {
   for (int esperado = 0;; esperado += PASO_MS) {
-    if (pedir(descriptor, F_WRLCK, false) == 0) return true;
+    if (pedir(descriptor, tipo, false) == 0) return true;
     if (!ocupado(errno)) return false;
     if (paradaAnotada) {
       errno = EINTR;
@@ -157,8 +157,8 @@ bool intentarDuranteUnMomento(int descriptor) {
 }
 
 // False on an error, or with errno EINTR when a stop broke the wait.
-bool esperarSinPlazo(int descriptor) {
-  while (pedir(descriptor, F_WRLCK, true) != 0)
+bool esperarSinPlazo(int descriptor, short tipo) {
+  while (pedir(descriptor, tipo, true) != 0)
     if (errno != EINTR || paradaAnotada) return false;
   return true;
 }
@@ -166,16 +166,16 @@ bool esperarSinPlazo(int descriptor) {
 // The lock, as long as it takes, with the stop signals let through while no
 // other lock is held. The hooks hear of a wait longer than a moment, and
 // again after each stop in it (the screen may want drawing again).
-bool esperarCerrojo(int descriptor, bool libreDeParar) {
+bool esperarCerrojo(int descriptor, short tipo, bool libreDeParar) {
   bool avisada = false;
   for (;;) {
     Vigilancia v{};
     if (libreDeParar) vigilarParadas(v);
-    bool tomado = intentarDuranteUnMomento(descriptor);
+    bool tomado = intentarDuranteUnMomento(descriptor, tipo);
     if (!tomado && errno == EAGAIN) {
       if (alEmpezarEspera) alEmpezarEspera();
       avisada = true;
-      tomado = esperarSinPlazo(descriptor);
+      tomado = esperarSinPlazo(descriptor, tipo);
     }
     const int error = errno;
     if (libreDeParar) dejarDeVigilar(v);
@@ -199,10 +199,12 @@ void alEsperarCerrojo(AvisoCerrojo esperando, AvisoCerrojo terminada) {
   alTerminarEspera = terminada;
 }
 
-bool bloquearArchivo(int descriptor) {
+namespace {
+
+bool bloquearComo(int descriptor, short tipo) {
   const bool libreDeParar = seccionesAbiertas == 0;
   entrarSeccion();
-  const bool tomado = esperarCerrojo(descriptor, libreDeParar);
+  const bool tomado = esperarCerrojo(descriptor, tipo, libreDeParar);
   if (tomado && anotarBloqueado(descriptor)) return true;
   const int error = tomado ? ENOLCK : errno;
   if (tomado) pedir(descriptor, F_UNLCK, false);
@@ -210,6 +212,12 @@ bool bloquearArchivo(int descriptor) {
   errno = error;
   return false;
 }
+
+}  // namespace
+
+bool bloquearArchivo(int descriptor) { return bloquearComo(descriptor, F_WRLCK); }
+
+bool bloquearCompartido(int descriptor) { return bloquearComo(descriptor, F_RDLCK); }
 
 bool intentarBloquear(int descriptor, bool escritura) {
   entrarSeccion();

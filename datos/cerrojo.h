@@ -1,6 +1,7 @@
-// Advisory write locks over whole record files, so that several programs
-// working on one register at once (two terminals, or a share of a school
-// office) take turns at every change of a file.
+// Advisory locks over whole record files, so that several programs working
+// on one register at once (two terminals, or a share of a school office)
+// take turns at every change of a file: a write lock for each change, and a
+// shared lock for a whole read, so a reader sees the file between changes.
 //
 // The locks are open-file-description locks (F_OFD_SETLK): they belong to
 // the open file, not to the process, so closing another descriptor of the
@@ -15,6 +16,10 @@
 // for a lock, with none held, takes effect at once; the wait goes on once
 // the program continues. No lock is ever held while the program waits for a
 // key or a line.
+//
+// A program that holds the locks of several files at once takes them in
+// one fixed order, ALUMNO.txt, CURSO.txt, NOTAALUMNO.txt, so that no two
+// programs ever wait for each other in a ring.
 //
 // This layer never draws: a wait longer than a moment is told to whatever
 // the program installed with alEsperarCerrojo, which decides what the user
@@ -35,6 +40,10 @@ void alEsperarCerrojo(AvisoCerrojo esperando, AvisoCerrojo terminada);
 // to the hooks of alEsperarCerrojo, before and after. False only when the
 // lock cannot be had at all (errno set).
 bool bloquearArchivo(int descriptor);
+
+// Locks the whole file open on `descriptor` for reading, shared with other
+// readers, waiting as bloquearArchivo does while a writer holds it.
+bool bloquearCompartido(int descriptor);
 
 // Takes a lock of `descriptor`'s file without waiting: a read lock for a
 // descriptor open for reading only, else a write lock. False with errno

@@ -1,10 +1,12 @@
 #include "reescritura.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +49,8 @@ bool sigueBajoSuNombre(const Temporal& temporal) {
 }
 
 // Removes a leftover scratch file, only when it is a regular file of this
-// user with no other link that no rewrite holds.
+// user with no other link that no rewrite holds (a running rewrite keeps
+// its scratch file locked: a read lock is refused).
 bool quitarSobrante(const char* nombre) {
   struct stat datos;
   if (lstat(nombre, &datos) != 0) return errno == ENOENT;
@@ -157,12 +160,34 @@ bool copiarDuenoYPermisos(int descriptor, int modelo) {
 
 // Renames `temporal` over `destino` in one step and syncs the directory (or
 // its file system, through `abierto`, the scratch file's descriptor). True
-// once the rename is made, even if that sync failed.
-bool reemplazarArchivo(const char* temporal, const char* destino, int abierto) {
+// once the rename is made, even if that sync failed (its errno in
+// `errorSincronia`, else 0).
+bool reemplazarArchivo(const char* temporal, const char* destino, int abierto, int& errorSincronia) {
+  errorSincronia = 0;
   if (rename(temporal, destino) != 0) return false;
   // Made: a failed sync does not undo it.
-  sincronizarDirectorio(directorioDe(destino), abierto);
+  if (!sincronizarDirectorio(directorioDe(destino), abierto)) errorSincronia = errno;
   return true;
+}
+
+// The leftovers of killed rewrites beside `nombre` under names of their own
+// ("<nombre>.XXXXXX"), each removed when quitarSobrante allows.
+void quitarSobrantesPropios(const char* nombre) {
+  const char* barra = std::strrchr(nombre, '/');
+  const std::string prefijo = barra ? std::string(nombre, barra + 1) : std::string();  // up to the last '/'
+  DIR* entradas = opendir(prefijo.empty() ? "." : prefijo.c_str());
+  if (!entradas) return;
+  std::vector<std::string> sobrantes;
+  const std::string_view base = std::string_view(nombre).substr(prefijo.size());
+  while (const dirent* entrada = readdir(entradas)) {
+    const std::string_view visto = entrada->d_name;
+    if (visto.size() > base.size() + 1 && visto.substr(0, base.size()) == base && visto[base.size()] == '.')
+      sobrantes.push_back(prefijo + entrada->d_name);
+  }
+  closedir(entradas);
+  const int error = errno;
+  for (const std::string& sobrante : sobrantes) quitarSobrante(sobrante.c_str());
+  errno = error;
 }
 
 // Whether a name that quitarSobrante refused stays taken for good by someone
@@ -188,9 +213,28 @@ int crearPropio(const char* nombre, std::string& propio) {
 
 }  // namespace
 
+bool esNombreDeTemporal(std::string_view entrada) {
+  const std::string_view temporal = ARCHIVO_TEMPORAL;
+  if (entrada.substr(0, temporal.size()) != temporal) return false;
+  return entrada.size() == temporal.size() || (entrada[temporal.size()] == '.' && entrada.size() > temporal.size() + 1);
+}
+
+bool temporalEnUso(const char* ruta) {
+  const int descriptor = open(ruta, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) return false;
+  bool enUso = false;
+  if (intentarBloquear(descriptor, false))
+    desbloquearArchivo(descriptor);
+  else
+    enUso = errno == EAGAIN;
+  close(descriptor);
+  return enUso;
+}
+
 bool crearTemporal(Temporal& temporal, const char* nombre, int modelo) {
   cerrar(temporal);
   ignorarLimiteDeTamano();
+  quitarSobrantesPropios(nombre);
   std::string creado = nombre;
   // Exclusive: a file that someone put under the name since is never used.
   int descriptor = -1;
@@ -259,12 +303,29 @@ void descartarTemporal(Temporal& temporal) {
   cerrar(temporal);
 }
 
-bool ponerEnLugarDe(const Temporal& temporal, const char* destino) {
+bool ponerEnLugarDe(const Temporal& temporal, const char* destino, int* errorSincronia) {
   if (!sigueBajoSuNombre(temporal)) {
     errno = ESTALE;
     return false;
   }
-  return reemplazarArchivo(temporal.nombre.c_str(), destino, temporal.descriptor);
+  int error = 0;
+  const bool hecho = reemplazarArchivo(temporal.nombre.c_str(), destino, temporal.descriptor, error);
+  if (errorSincronia) *errorSincronia = error;
+  return hecho;
+}
+
+bool rutasDeReescritura(const char* nombre, const char* base, std::string& registro, std::string& temporal) {
+  struct stat datos;
+  if (lstat(nombre, &datos) != 0) return false;
+  registro = nombre;
+  if (S_ISLNK(datos.st_mode)) {
+    char real[PATH_MAX];
+    if (!realpath(nombre, real)) return false;
+    registro = real;
+  }
+  const std::string directorio = directorioDe(registro);
+  temporal = directorio == "." && !S_ISLNK(datos.st_mode) ? std::string(base) : directorio + "/" + base;
+  return true;
 }
 
 bool cerrar(Temporal& temporal) {

@@ -7,11 +7,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The scratch file's name, beside the register it replaces: every rewrite
 // uses it (a taken name gets one of its own, crearTemporal), and a leftover
 // under it is a rewrite that did not finish.
 inline constexpr const char* ARCHIVO_TEMPORAL = "TEMPORAL.txt";
+
+// Whether `entrada`, a name in a directory, is a scratch file's name:
+// ARCHIVO_TEMPORAL, or it followed by "." and anything (one of its own).
+bool esNombreDeTemporal(std::string_view entrada);
+
+// Whether a rewrite that is running holds the scratch file `ruta` (it keeps
+// it locked from its creation to its close); false for a leftover of one
+// that was killed, or when it cannot be told (the user may not read it).
+bool temporalEnUso(const char* ruta);
 
 // Large enough that a million records cost a few hundred writes.
 inline constexpr size_t TAMANO_BUFER_TEMPORAL = 256 * 1024;
@@ -33,7 +43,9 @@ struct Temporal {
 // taken by anything else (a link, something not plain, a file with other
 // names, another user's or one in use), the scratch file gets a name of its
 // own beside it, "<nombre>.XXXXXX", in temporal.nombre: nobody blocks a
-// rewrite by planting a file. When `modelo` (an open descriptor) is given,
+// rewrite by planting a file. Every leftover scratch file of this user
+// beside it ("<nombre>.*" too) that no rewrite holds is removed as well, so
+// killed rewrites do not pile up copies of the register. When `modelo` (an open descriptor) is given,
 // the new file takes its owner and group where the system allows, its
 // access ACL, its permission bits and its user.* attributes, before anything
 // is written; false if the ACL or an attribute could not be copied. The
@@ -54,10 +66,18 @@ void descartarTemporal(Temporal& temporal);
 // Renames the open scratch file over `destino` in one step, after checking
 // that its name still refers to it (errno ESTALE otherwise: nothing renamed),
 // and syncs the directory of `destino` (its file system where the directory
-// cannot be opened). True once the rename is made, even if
-// the directory could not be synced; false when it failed (`destino`
+// cannot be opened). True once the rename is made, even if the directory
+// could not be synced: then `errorSincronia`, when given, gets that sync's
+// errno (0 when synced), for the caller to say the data is in place but may
+// not survive a power cut. False when the rename failed (`destino`
 // untouched, the records still in the scratch file).
-bool ponerEnLugarDe(const Temporal& temporal, const char* destino);
+bool ponerEnLugarDe(const Temporal& temporal, const char* destino, int* errorSincronia = nullptr);
+
+// The file that holds the register named `nombre` (the file behind it when
+// the name is a symbolic link) in `registro`, and the path of a scratch file
+// called `base` beside that file in `temporal`. False (errno set) when the
+// name cannot be followed.
+bool rutasDeReescritura(const char* nombre, const char* base, std::string& registro, std::string& temporal);
 
 // Writes out what is pending and closes (and so unlocks) the scratch file,
 // leaving it under its name. False if any step failed. Safe when closed.

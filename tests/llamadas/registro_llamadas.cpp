@@ -38,6 +38,12 @@
 //                                  each descriptor fails instead (the file
 //                                  replaced between the open and the check).
 //
+// A disk that fails to sync a directory (the name just renamed may be lost
+// in a power cut), for the tests of how a failed sync after a rename is told:
+//   LLAMADAS_FALLA_SYNC_DIRECTORIO=1  every fsync of a directory, and every
+//                                  syncfs, fails with EIO without reaching
+//                                  the system; still noted.
+//
 // Each line: "<pid> <call> k=v ...". Files are told by device:inode and kind
 // (reg, dir, chr, fifo, sock, otro), taken with fstat at the call, so a test
 // follows a file across renames without tracking descriptors.
@@ -113,8 +119,9 @@ struct Linea {
 
 int registro = -1;  // the log's descriptor, out of the programs' way
 
-const char* parar = nullptr;  // the name that stops the process, if any
-bool cerrojosFalsos = false;  // every lock granted, none taken
+const char* parar = nullptr;       // the name that stops the process, if any
+bool cerrojosFalsos = false;       // every lock granted, none taken
+bool syncDirectorioFalla = false;  // fsync of a directory and syncfs fail with EIO
 
 // The failed reads asked for, and the descriptors they apply to.
 const char* fallaNombre = nullptr;
@@ -292,6 +299,8 @@ __attribute__((constructor)) void iniciar() {
   if (nombre && *nombre) parar = nombre;
   const char* falsos = getenv("LLAMADAS_CERROJOS_FALSOS");
   cerrojosFalsos = falsos && falsos[0] == '1';
+  const char* syncFalla = getenv("LLAMADAS_FALLA_SYNC_DIRECTORIO");
+  syncDirectorioFalla = syncFalla && syncFalla[0] == '1';
   const char* falla = getenv("LLAMADAS_FALLA_LECTURA");
   if (falla && *falla) {
     fallaNombre = falla;
@@ -509,9 +518,15 @@ int poll(pollfd* fds, nfds_t cuantos, int plazo) {
   return real(realPoll, "poll")(fds, cuantos, plazo);
 }
 
+static bool esDirectorio(int fd) {
+  struct stat datos;
+  return syscall(SYS_fstat, fd, &datos) == 0 && S_ISDIR(datos.st_mode);
+}
+
 int fsync(int fd) {
-  const int r = real(realFsync, "fsync")(fd);
-  const int error = errno;
+  const bool falla = syncDirectorioFalla && esDirectorio(fd);
+  const int r = falla ? -1 : real(realFsync, "fsync")(fd);
+  const int error = falla ? EIO : errno;
   notarSync("fsync", fd, r, error);
   errno = error;
   return r;
@@ -527,8 +542,8 @@ int fdatasync(int fd) {
 
 // A sync of the whole file system that holds the descriptor's file.
 int syncfs(int fd) {
-  const int r = real(realSyncfs, "syncfs")(fd);
-  const int error = errno;
+  const int r = syncDirectorioFalla ? -1 : real(realSyncfs, "syncfs")(fd);
+  const int error = syncDirectorioFalla ? EIO : errno;
   notarSync("syncfs", fd, r, error);
   errno = error;
   return r;
