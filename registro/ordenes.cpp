@@ -6,8 +6,10 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -16,18 +18,30 @@ constexpr const char* USO =
     "\n"
     "Ordenes:\n"
     "  buscar TEXTO                        alumnos cuyo codigo, apellido o nombre contiene TEXTO\n"
-    "  boletin CODIGO                      datos y notas de un alumno, con su promedio\n"
+    "  boletin CODIGO|--todos              boletin de notas de un alumno, o de todos, con sus promedios\n"
+    "  lista CURSO                         lista de clase de un curso, con sus promedios\n"
     "  exportar alumnos|cursos|notas       el archivo entero\n"
     "  importar alumnos|cursos|notas ARCHIVO\n"
     "                                      agrega las filas de ARCHIVO ('-': la entrada estandar),\n"
     "                                      todas o ninguna\n"
+    "  corregir alumnos|cursos CODIGO CAMPO=VALOR...\n"
+    "  corregir notas CODIGOALUMNO CODIGOCURSO CAMPO=VALOR...\n"
+    "                                      da nuevos valores a campos de un registro\n"
+    "  borrar alumnos|cursos CODIGO        quita un registro (--con-notas: y sus notas)\n"
+    "  borrar notas CODIGOALUMNO CODIGOCURSO\n"
+    "  historial [CODIGO]                  los cambios hechos por importar, corregir y borrar\n"
     "  verificar                           revisa los tres archivos del registro\n"
     "\n"
     "Opciones:\n"
     "  -C DIR            trabaja sobre el registro del directorio DIR (el ARCHIVO de\n"
     "                    importar se busca igual desde el directorio actual)\n"
-    "  --formato FORMA   texto (por omision), csv o json; importar lee csv (por omision) o json\n"
-    "  --simular         importar: revisa las filas sin guardar nada\n"
+    "  --formato FORMA   texto (por omision), csv o json; boletin y lista tambien html (una\n"
+    "                    pagina para imprimir); importar lee csv (por omision) o json\n"
+    "  --todos           boletin: el de cada alumno, en lugar de un CODIGO\n"
+    "  --simular         importar, corregir, borrar: muestra lo que haria sin guardar nada\n"
+    "  --reemplazar      importar: una fila cuyo codigo (o par) esta guardado reemplaza ese registro\n"
+    "  --con-notas       borrar alumnos|cursos: borra tambien sus registros de notas\n"
+    "  --registro N      corregir, borrar: el registro N de un par de notas guardado mas de una vez\n"
     "  --help            esta ayuda; 'registro ORDEN --help' da la de una orden\n"
     "  --version         la version del programa\n"
     "\n"
@@ -36,37 +50,59 @@ constexpr const char* USO =
 
 using FuncionOrden = int (*)(const Opciones&);
 
+// The options of the orders that change the register.
+enum : unsigned { CON_REGISTRO = 1, CON_NOTAS = 2, CON_REEMPLAZAR = 4 };
+constexpr std::size_t SIN_LIMITE = 1000;
+
 struct Orden {
   const char* palabra;
   FuncionOrden funcion;
-  std::size_t argumentos;  // how many it takes
-  bool conFormato;
-  bool conSimular;
+  std::size_t argumentos = 0;  // how many it takes
+  bool conFormato = false;
+  bool conHtml = false;  // takes --formato html: a printable page
+  bool conTodos = false;
+  bool conSimular = false;
   const char* ayuda;
+  std::size_t masArgumentos = 0;  // how many more it may take
+  unsigned deCambio = 0;          // which of the changing orders' options it takes
 };
 
 constexpr Orden ORDENES[] = {
-    {"buscar", buscar, 1, true, false,
+    {"buscar", buscar, 1, true, false, false, false,
      "uso: registro buscar [--formato texto|csv|json] TEXTO\n"
      "\n"
      "Muestra cada alumno cuyo codigo, apellido o nombre contiene TEXTO (las letras\n"
      "sin distinguir mayusculas de minusculas), en el orden guardado: codigo, apellido,\n"
      "nombre y edad. Estado 1 cuando no hay ninguno.\n"},
-    {"boletin", boletin, 1, true, false,
-     "uso: registro boletin [--formato texto|csv|json] CODIGO\n"
+    {"boletin", boletin, 1, true, true, true, false,
+     "uso: registro boletin [--formato texto|csv|json|html] CODIGO|--todos\n"
      "\n"
-     "El boletin de un alumno: codigo, apellido, nombre y edad; luego cada registro de\n"
-     "notas de ese codigo en el orden ingresado, con el codigo, el nombre y los creditos\n"
-     "del curso, las cinco notas y su promedio simple con dos decimales. Las notas de un\n"
-     "codigo sin alumno se muestran igual, como de un alumno no registrado. Estado 1\n"
-     "cuando el codigo no tiene alumno ni notas.\n"},
-    {"exportar", exportar, 1, true, false,
+     "El boletin de un alumno, o con --todos el de cada alumno en el orden guardado y\n"
+     "luego el de cada codigo con notas y sin alumno: codigo, apellido, nombre y edad;\n"
+     "cada registro de notas de ese codigo en el orden ingresado, con el codigo, el\n"
+     "nombre y los creditos del curso, las cinco notas y su promedio; y al final el\n"
+     "promedio simple de los promedios y el ponderado por los creditos (sin los cursos\n"
+     "no registrados), con dos decimales, redondeados hacia arriba desde la mitad.\n"
+     "En texto, con --todos, un salto de pagina separa los alumnos. En csv y json cada\n"
+     "fila lleva ademas promedioSimple y promedioPonderado del alumno. html: una pagina\n"
+     "para imprimir, un boletin por hoja, con un grafico de los promedios.\n"
+     "Estado 1 cuando no hay alumno ni notas.\n"},
+    {"lista", lista, 1, true, true, false, false,
+     "uso: registro lista [--formato texto|csv|json|html] CURSO\n"
+     "\n"
+     "La lista de clase de un curso: su codigo, nombre y creditos; cada registro de\n"
+     "notas del curso con el codigo, apellido y nombre del alumno, las cinco notas y\n"
+     "su promedio, por apellido, nombre y codigo (sin distinguir mayusculas de\n"
+     "minusculas); luego cuantos son, el promedio de la clase y los promedios mas\n"
+     "bajo y mas alto. html: una pagina para imprimir, con cuantos promedios caen en\n"
+     "cada tramo de dos puntos. Estado 1 cuando el curso no tiene registro ni notas.\n"},
+    {"exportar", exportar, 1, true, false, false, false,
      "uso: registro exportar [--formato texto|csv|json] alumnos|cursos|notas\n"
      "\n"
      "Escribe el archivo entero: en CSV (RFC 4180, una fila de nombres de campo) o en\n"
      "JSON Lines (un objeto por registro), en UTF-8, sin perder ni cambiar nada guardado.\n"
      "Un registro incompleto al final se omite y se avisa (estado 1).\n"},
-    {"importar", importar, 2, true, true,
+    {"importar", importar, 2, true, false, false, true,
      "uso: registro importar [--formato csv|json] [--simular] alumnos|cursos|notas ARCHIVO\n"
      "\n"
      "Agrega las filas de ARCHIVO ('-': la entrada estandar), en CSV con fila de nombres\n"
@@ -74,8 +110,55 @@ constexpr Orden ORDENES[] = {
      "las pantallas de ingreso; un codigo de alumno o de curso ya guardado o repetido se\n"
      "rechaza. Si alguna fila se rechaza no se guarda nada y se lista cada fila rechazada\n"
      "con su numero de linea y el motivo (estado 1); si no, se guardan todas, en orden.\n"
-     "--simular solo revisa.\n"},
-    {"verificar", verificar, 0, false, false,
+     "--simular solo revisa. Con --reemplazar, una fila cuyo codigo (en notas, el par)\n"
+     "esta guardado reemplaza ese registro en su lugar; un par guardado mas de una vez se\n"
+     "rechaza. Cada registro agregado o cambiado se anota en HISTORIAL.txt.\n",
+     0, CON_REEMPLAZAR},
+    {.palabra = "corregir",
+     .funcion = corregir,
+     .argumentos = 3,
+     .conFormato = true,
+     .conSimular = true,
+     .ayuda = "uso: registro corregir [--formato texto|csv|json] [--simular] alumnos|cursos CODIGO CAMPO=VALOR...\n"
+              "       registro corregir [...] notas CODIGOALUMNO CODIGOCURSO CAMPO=VALOR... [--registro N]\n"
+              "\n"
+              "Da nuevos valores a los campos nombrados de un registro guardado, que queda en su\n"
+              "lugar. Cada valor pasa las mismas reglas que las pantallas de ingreso (las de\n"
+              "importar). Campos: codigo, apellido, nombre, edad; codigo, nombre, creditos;\n"
+              "codigoAlumno, codigoCurso, practica1, practica2, practica3, examenParcial,\n"
+              "examenFinal. Un codigo nuevo de alumno o de curso lleva consigo sus registros de\n"
+              "notas, y no puede estar ya guardado. Un par de notas guardado mas de una vez se\n"
+              "rechaza con sus numeros de registro, salvo que --registro N elija uno. Muestra\n"
+              "cada registro antes y despues y lo anota en HISTORIAL.txt. --simular solo muestra.\n"
+              "Estado 1 si no se encuentra, un valor se rechaza o el par esta repetido.\n",
+     .masArgumentos = SIN_LIMITE,
+     .deCambio = CON_REGISTRO},
+    {.palabra = "borrar",
+     .funcion = borrar,
+     .argumentos = 2,
+     .conFormato = true,
+     .conSimular = true,
+     .ayuda = "uso: registro borrar [--formato texto|csv|json] [--simular] alumnos|cursos CODIGO [--con-notas]\n"
+              "       registro borrar [...] notas CODIGOALUMNO CODIGOCURSO [--registro N]\n"
+              "\n"
+              "Quita un registro; los demas quedan en su orden. Un alumno o un curso que tiene\n"
+              "registros de notas se rechaza, salvo con --con-notas, que los quita tambien. Un\n"
+              "par de notas guardado mas de una vez se rechaza salvo que --registro N elija uno.\n"
+              "Muestra cada registro quitado y lo anota en HISTORIAL.txt. --simular solo muestra.\n",
+     .masArgumentos = 1,
+     .deCambio = CON_REGISTRO | CON_NOTAS},
+    {.palabra = "historial",
+     .funcion = historial,
+     .argumentos = 0,
+     .conFormato = true,
+     .ayuda = "uso: registro historial [--formato texto|csv|json] [CODIGO]\n"
+              "\n"
+              "Los cambios hechos por importar, corregir y borrar, del mas antiguo al mas nuevo:\n"
+              "fecha (UTC), usuario, la orden tal como se escribio y cada registro cambiado, antes\n"
+              "y despues. Con CODIGO, solo los cambios de registros que lo llevan (como alumno,\n"
+              "curso o en un registro de notas). Estado 1 cuando no hay ninguno.\n",
+     .masArgumentos = 1},
+    {"verificar", verificar, 0, false, false, false, false,
      "uso: registro verificar\n"
      "\n"
      "Lee los tres archivos y escribe una linea por problema, con el archivo, el numero\n"
@@ -107,7 +190,9 @@ const Orden* ordenDe(std::string_view palabra) {
 }
 
 bool leerFormato(std::string_view texto, Opciones& opciones) {
-  if (texto == "texto")
+  if (texto == "html")
+    opciones.formato = Formato::Html;
+  else if (texto == "texto")
     opciones.formato = Formato::Texto;
   else if (texto == "csv")
     opciones.formato = Formato::Csv;
@@ -138,6 +223,33 @@ const char* valorDe(int argc, char** argv, int& i, std::string_view opcion, bool
   return nullptr;
 }
 
+constexpr int NO_ES_DE_CAMBIO = -1;
+
+// --registro N, --con-notas and --reemplazar, for the orders that take them:
+// HECHO when read, FALLO (said) when wrong, NO_ES_DE_CAMBIO for another option.
+int opcionDeCambio(const Orden& orden, int argc, char** argv, int& i, Opciones& opciones) {
+  const std::string_view arg = argv[i];
+  bool falta = false;
+  if ((orden.deCambio & CON_NOTAS) && arg == "--con-notas") {
+    opciones.conNotas = true;
+    return HECHO;
+  }
+  if ((orden.deCambio & CON_REEMPLAZAR) && arg == "--reemplazar") {
+    opciones.reemplazar = true;
+    return HECHO;
+  }
+  const char* numero = (orden.deCambio & CON_REGISTRO) ? valorDe(argc, argv, i, "--registro", falta) : nullptr;
+  if (falta) return faltaValor(argv[i]);
+  if (!numero) return NO_ES_DE_CAMBIO;
+  char* fin = nullptr;
+  errno = 0;
+  const unsigned long long n = std::strtoull(numero, &fin, 10);
+  if (*numero < '0' || *numero > '9' || *fin != '\0' || errno != 0 || n == 0)
+    return malUso(std::string("--registro lleva un numero de registro desde 1, no ") + numero);
+  opciones.registro = n;
+  return HECHO;
+}
+
 // Options and arguments after the order's word.
 int ejecutarOrden(const Orden& orden, int argc, char** argv, int i, Opciones& opciones) {
   bool soloArgumentos = false;
@@ -158,17 +270,26 @@ int ejecutarOrden(const Orden& orden, int argc, char** argv, int i, Opciones& op
       return faltaValor(argv[i]);
     } else if (const char* forma = orden.conFormato ? valorDe(argc, argv, i, "--formato", falta) : nullptr) {
       if (!leerFormato(forma, opciones)) return malUso(std::string("formato desconocido: ") + forma);
+      if (opciones.formato == Formato::Html && !orden.conHtml)
+        return malUso(std::string("el formato html es solo para boletin y lista, no para ") + orden.palabra);
     } else if (falta) {
       return faltaValor(argv[i]);
+    } else if (const int dicho = opcionDeCambio(orden, argc, argv, i, opciones); dicho != NO_ES_DE_CAMBIO) {
+      if (dicho != HECHO) return dicho;
     } else if (orden.conSimular && arg == "--simular") {
       opciones.simular = true;
+    } else if (orden.conTodos && arg == "--todos") {
+      opciones.todos = true;
     } else {
       return malUso(std::string("opcion desconocida para ") + orden.palabra + ": " + argv[i]);
     }
   }
-  if (opciones.argumentos.size() != orden.argumentos)
-    return malUso(std::string(orden.palabra) + " lleva " + cantidad(orden.argumentos, "argumento", "argumentos") +
-                  ", no " + std::to_string(opciones.argumentos.size()));
+  // --todos stands in for the one argument it names every value of.
+  const std::size_t esperados = opciones.todos ? orden.argumentos - 1 : orden.argumentos;
+  if (opciones.argumentos.size() < esperados || opciones.argumentos.size() > esperados + orden.masArgumentos)
+    return malUso(std::string(orden.palabra) + (opciones.todos ? " --todos" : "") + " lleva " +
+                  cantidad(esperados, "argumento", "argumentos") + ", no " +
+                  std::to_string(opciones.argumentos.size()));
   return orden.funcion(opciones);
 }
 
@@ -189,7 +310,7 @@ std::string latin1DeArgumento(const std::string& argumento) {
 bool entrarAlRegistro(const Opciones& opciones) {
   for (const std::string& directorio : opciones.directorios) {
     if (chdir(directorio.c_str()) != 0) {
-      avisar("no se puede entrar en el directorio " + directorio + ": " + std::strerror(errno));
+      avisar("no se puede entrar en el directorio " + directorio + ": " + enPalabras(errno));
       return false;
     }
   }
@@ -198,6 +319,10 @@ bool entrarAlRegistro(const Opciones& opciones) {
 
 int ejecutar(int argc, char** argv) {
   Opciones opciones;
+  opciones.orden.assign(argv + 1, argv + argc);
+  // An order's options given before its word are read with those after it,
+  // once the order is known: "registro --formato csv exportar cursos".
+  std::vector<char*> antes;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     bool falta = false;
@@ -208,11 +333,17 @@ int ejecutar(int argc, char** argv) {
       continue;
     }
     if (falta) return faltaValor(argv[i]);
-    if (!arg.empty() && arg[0] == '-') return malUso(std::string("opcion desconocida: ") + argv[i]);
+    if (!arg.empty() && arg[0] == '-') {
+      antes.push_back(argv[i]);
+      if (arg == "--formato" && i + 1 < argc) antes.push_back(argv[++i]);
+      continue;
+    }
     const Orden* orden = ordenDe(arg);
     if (!orden) return malUso(std::string("orden desconocida: ") + argv[i]);
-    return ejecutarOrden(*orden, argc, argv, i + 1, opciones);
+    antes.insert(antes.end(), argv + i + 1, argv + argc);
+    return ejecutarOrden(*orden, static_cast<int>(antes.size()), antes.data(), 0, opciones);
   }
+  if (!antes.empty()) return malUso(std::string("falta la orden tras la opcion ") + antes.front());
   std::fputs(USO, stderr);
   return FALLO;
 }

@@ -1,6 +1,7 @@
 // The orders of registro, what they share, and the exit statuses.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,22 @@ struct Opciones {
   Formato formato = Formato::Texto;
   bool formatoDado = false;
   bool simular = false;
+  std::vector<std::string> orden;  // the command line as typed, after the program's name
+  std::uint64_t registro = 0;      // --registro N: the record (from 1) of a key stored twice; 0 for none
+  bool conNotas = false;           // borrar: the student's or course's grade records too
+  bool reemplazar = false;         // importar: a row with a stored key replaces its record
+  bool todos = false;              // boletin: every student, in place of one code
 };
 
 // Each order, run in the register's directory. Returns the exit status.
 int buscar(const Opciones& opciones);
 int boletin(const Opciones& opciones);
+int lista(const Opciones& opciones);
 int exportar(const Opciones& opciones);
 int importar(const Opciones& opciones);
+int corregir(const Opciones& opciones);
+int borrar(const Opciones& opciones);
+int historial(const Opciones& opciones);
 int verificar(const Opciones& opciones);
 
 // Goes to the register's directory (-C); says why not and returns false.

@@ -1,0 +1,260 @@
+// The engine of the changing orders. Under the write locks of the three
+// record files and of the history, taken in that fixed order:
+//   1. a change an earlier order left half done is settled (pendiente.h);
+//   2. the order looks its records up again and plans its edits;
+//   3. each changed file is copied with its edits into a scratch file of
+//      its own ("TEMPORAL.<file>"), synced, with the directory synced;
+//   4. a pending line of history, with every entry and each scratch file's
+//      name and inode, is appended and synced;
+//   5. each scratch file is renamed over its file, the directory synced;
+//   6. a line marking the change done is appended and synced;
+//   7. and only then is anything printed.
+// Cut anywhere, every file is whole, before or after (a rename is atomic),
+// and the history tells which: no line before 4, so nothing changed; a
+// pending line is settled at 1 of the next order by whether each scratch
+// file is still under its name.
+#include "cambios.h"
+
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "antes_de_cambiar.h"
+#include "archivo.h"
+#include "cerrojo.h"
+#include "historial_archivo.h"
+#include "informe_cambios.h"
+#include "lectura.h"
+#include "mensajes.h"
+#include "pendiente.h"
+#include "reescritura.h"
+#include "sistema.h"
+
+namespace {
+
+const Clase* const CLASES[ARCHIVOS] = {&ALUMNOS, &CURSOS, &NOTAS};
+
+Flujo flujos[ARCHIVOS];
+Flujo flujoHistorial;
+Temporal temporales[ARCHIVOS];
+Salida salida;
+
+// A file of the register that is not there holds no records.
+bool abierto(Archivo a) { return flujos[a].descriptor >= 0; }
+
+void esperando() { avisar("otro terminal esta usando el registro; esperando..."); }
+
+// Opens and locks one file; a missing one (not to be made) stays closed.
+bool tomar(Flujo& flujo, const char* nombre, bool crear, bool simular) {
+  const bool abrio = simular ? abrirLectura(flujo, nombre)
+                     : crear ? abrirLecturaAgregado(flujo, nombre)
+                             : abrirActualizacion(flujo, nombre);
+  if (!abrio && errno == ENOENT) return true;
+  if (!abrio) {
+    avisar(std::string("no se puede abrir ") + nombre + ": " + std::strerror(errno));
+    return false;
+  }
+  if (simular || bloquearVigente(flujo)) return true;
+  if (errno == ENOENT) return true;  // removed while this order waited: closed
+  avisar(std::string("no se pudo bloquear ") + nombre + ": " + std::strerror(errno));
+  return false;
+}
+
+bool tomarTodo(const Clase* crear, bool simular) {
+  alEsperarCerrojo(esperando, nullptr);
+  for (std::size_t a = 0; a < ARCHIVOS; ++a)
+    if (!tomar(flujos[a], CLASES[a]->archivo, CLASES[a] == crear, simular)) return false;
+  if (simular) return true;
+  if (!tomar(flujoHistorial, ARCHIVO_HISTORIAL, true, false)) return false;
+  return flujoHistorial.descriptor >= 0;
+}
+
+// The file as it is, its edits applied, into its scratch file, synced.
+std::string copiarConEdiciones(Archivo a, const Ediciones& ed, Reemplazo& r) {
+  const Clase& clase = *CLASES[a];
+  Flujo& flujo = flujos[a];
+  Temporal& temporal = temporales[a];
+  struct stat datos {};
+  if (abierto(a) && fstat(flujo.descriptor, &datos) != 0) return std::string("no se pudo leer ") + clase.archivo;
+  const std::string base = std::string("TEMPORAL.") + clase.archivo;
+  if (!abierto(a) || !rutasDeReescritura(clase.archivo, base.c_str(), r.destino, r.temporal) ||
+      !nombraAlArchivo(r.destino.c_str(), flujo.descriptor))
+    return std::string("no se pudo seguir ") + clase.archivo + " hasta el archivo del registro";
+  if (!crearTemporal(temporal, r.temporal.c_str(), flujo.descriptor))
+    return "no se pudo crear " + r.temporal + ": " + std::strerror(errno);
+  r.archivo = clase.archivo;
+  r.temporal = temporal.nombre;
+  r.original = inodoDe(datos);
+  r.tamano = static_cast<std::uint64_t>(datos.st_size);
+  rebobinar(flujo);
+  unsigned char registro[MAXIMO_REGISTRO];
+  std::size_t e = 0;
+  bool escrito = true;
+  for (std::uint64_t n = 0; escrito && leerRegistro(flujo, registro, clase.tamano); ++n) {
+    const unsigned char* poner = registro;
+    if (e < ed.lista.size() && ed.lista[e].numero == n) {
+      poner = ed.lista[e].accion == Accion::Quita ? nullptr : &ed.despues[e * clase.tamano];
+      ++e;
+    }
+    if (poner) escrito = escribirRegistro(temporal, poner, clase.tamano);
+  }
+  if (huboError(flujo)) return std::string("no se pudo leer ") + clase.archivo + ": " + std::strerror(flujo.error);
+  for (; escrito && e < ed.lista.size(); ++e)
+    escrito = escribirRegistro(temporal, &ed.despues[e * clase.tamano], clase.tamano);
+  struct stat nuevo;
+  if (!escrito || !sincronizarTemporal(temporal) || fstat(temporal.descriptor, &nuevo) != 0)
+    return "no se pudo escribir " + temporal.nombre + ": " + std::strerror(errno);
+  r.inodo = inodoDe(nuevo);
+  // The scratch file's name must last too: it tells a landed rename from one that did not.
+  sincronizarDirectorio(directorioDe(r.temporal), temporal.descriptor);
+  return {};
+}
+
+void descartarTodo() {
+  for (Temporal& t : temporales) descartarTemporal(t);
+}
+
+const unsigned char* registroEn(const std::vector<unsigned char>& datos, std::size_t e, const Clase& clase, bool hay) {
+  return hay ? &datos[e * clase.tamano] : nullptr;
+}
+
+// The pending line: the head, then every entry.
+bool anotarPendiente(const Opciones& opciones, const Cambio& cambio, const std::vector<Reemplazo>& reemplazos,
+                     std::int64_t& id) {
+  LineaHistorial linea;
+  if (!empezarLinea(linea, flujoHistorial.descriptor)) return false;
+  id = linea.posicion;
+  agregar(linea, cabeceraPendiente(id, fechaAhora(), usuarioReal(), opciones.orden, reemplazos) + "\"cambios\":[");
+  bool primera = true;
+  for (const Ediciones& ed : cambio.ediciones) {
+    for (std::size_t e = 0; e < ed.lista.size(); ++e) {
+      const Edicion& edicion = ed.lista[e];
+      agregar(linea, (primera ? "" : ",") +
+                         entradaJson(*ed.clase, edicion.numero + 1,
+                                     registroEn(ed.antes, e, *ed.clase, edicion.accion != Accion::Agrega),
+                                     registroEn(ed.despues, e, *ed.clase, edicion.accion != Accion::Quita)));
+      primera = false;
+    }
+  }
+  agregar(linea, "]}");
+  return terminarLinea(linea);
+}
+
+// Steps 3 to 6. HECHO, or the status of a failure, said.
+int escribirCambio(const Opciones& opciones, const Cambio& cambio) {
+  // A file that a rewrite would lose something of is left as it is.
+  for (std::size_t a = 0; a < ARCHIVOS; ++a)
+    if (!cambio.ediciones[a].lista.empty() && abierto(static_cast<Archivo>(a)) &&
+        !comprobarAntesDeCambiar(flujos[a], *CLASES[a]))
+      return PROBLEMAS;
+  std::vector<Reemplazo> reemplazos;
+  std::vector<std::size_t> cuales;
+  for (std::size_t a = 0; a < ARCHIVOS; ++a) {
+    if (cambio.ediciones[a].lista.empty()) continue;
+    Reemplazo r;
+    const std::string motivo = copiarConEdiciones(static_cast<Archivo>(a), cambio.ediciones[a], r);
+    if (!motivo.empty()) {
+      descartarTodo();
+      avisar(motivo + "; no se cambio nada");
+      return FALLO;
+    }
+    reemplazos.push_back(r);
+    cuales.push_back(a);
+  }
+  std::int64_t id = 0;
+  if (!anotarPendiente(opciones, cambio, reemplazos, id)) {
+    avisar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno) +
+           "; no se cambio nada");
+    descartarTodo();
+    return FALLO;
+  }
+  for (std::size_t k = 0; k < cuales.size(); ++k) {
+    Temporal& temporal = temporales[cuales[k]];
+    if (ponerEnLugarDe(temporal, reemplazos[k].destino.c_str())) {
+      cerrar(temporal);
+      continue;
+    }
+    const std::string motivo =
+        "no se pudo poner " + temporal.nombre + " en lugar de " + reemplazos[k].destino + ": " + std::strerror(errno);
+    if (k == 0) {
+      descartarTodo();
+      anotarEstado(flujoHistorial.descriptor, id, "no hecho");
+      avisar(motivo + "; no se cambio nada");
+    } else {
+      // The rest stays in its scratch files, which the next order puts in place.
+      for (Temporal& t : temporales) cerrar(t);
+      avisar(motivo + "; el cambio quedo a medias y se completara en la proxima orden que cambie el registro");
+    }
+    return FALLO;
+  }
+  if (!anotarEstado(flujoHistorial.descriptor, id, "hecho"))
+    avisar(std::string("no se pudo marcar el cambio como hecho en ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno) +
+           "; se marcara en la proxima orden que cambie el registro");
+  return HECHO;
+}
+
+std::uint64_t contar(const Cambio& cambio) {
+  std::uint64_t cuantas = 0;
+  for (const Ediciones& ed : cambio.ediciones) cuantas += ed.lista.size();
+  return cuantas;
+}
+
+int informar(const Opciones& opciones, const Cambio& cambio) {
+  imprimirCabeceraCambios(salida, opciones.formato);
+  for (const Ediciones& ed : cambio.ediciones)
+    for (std::size_t e = 0; e < ed.lista.size(); ++e)
+      imprimirEdicion(salida, opciones.formato, *ed.clase, ed.lista[e].numero + 1,
+                      registroEn(ed.antes, e, *ed.clase, ed.lista[e].accion != Accion::Agrega),
+                      registroEn(ed.despues, e, *ed.clase, ed.lista[e].accion != Accion::Quita));
+  if (opciones.formato == Formato::Texto)
+    agregar(salida, cantidad(contar(cambio), "registro cambiado", "registros cambiados") +
+                        (opciones.simular ? "; simulacion: no se guardo nada\n" : "\n"));
+  return terminarSalida(salida) ? HECHO : FALLO;
+}
+
+}  // namespace
+
+void editar(Ediciones& ed, std::uint64_t numero, Accion accion, const unsigned char* antes,
+            const unsigned char* despues) {
+  const std::size_t tamano = ed.clase->tamano;
+  static const unsigned char CEROS[MAXIMO_REGISTRO] = {};
+  ed.lista.push_back({numero, accion});
+  ed.antes.insert(ed.antes.end(), antes ? antes : CEROS, (antes ? antes : CEROS) + tamano);
+  ed.despues.insert(ed.despues.end(), despues ? despues : CEROS, (despues ? despues : CEROS) + tamano);
+}
+
+bool recorrerBloqueado(Archivo archivo, const AlRegistro& alRegistro) {
+  Flujo& flujo = flujos[archivo];
+  if (!abierto(archivo)) return true;
+  rebobinar(flujo);
+  return recorrer(flujo, *CLASES[archivo], alRegistro);
+}
+
+void soltarRegistro() {
+  desbloquear(flujoHistorial);
+  cerrar(flujoHistorial, false);
+  for (std::size_t a = ARCHIVOS; a-- > 0;) {
+    desbloquear(flujos[a]);
+    cerrar(flujos[a], false);
+  }
+}
+
+bool asentarHistorial() {
+  const bool bien = tomarTodo(nullptr, false) && asentarPendiente(flujoHistorial.descriptor);
+  if (!bien) soltarRegistro();
+  return bien;
+}
+
+int cambiar(const Opciones& opciones, const Planificar& planificar, const Clase* crear) {
+  if (!tomarTodo(crear, opciones.simular) || (!opciones.simular && !asentarPendiente(flujoHistorial.descriptor))) {
+    soltarRegistro();
+    return FALLO;
+  }
+  Cambio cambio;
+  int estado = planificar(cambio);
+  if (estado == HECHO && !opciones.simular && contar(cambio) > 0) estado = escribirCambio(opciones, cambio);
+  soltarRegistro();
+  if (estado != HECHO) return estado;
+  return informar(opciones, cambio);
+}

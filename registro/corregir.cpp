@@ -1,0 +1,131 @@
+// corregir: fields of one stored record given new values, each checked by
+// the entry screens' rules (the same code importar goes through) and written
+// as a screen writes it; the record keeps its place. A student's or a
+// course's new code moves their grade records with it.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cambios.h"
+#include "llaves.h"
+#include "mensajes.h"
+#include "ordenes.h"
+
+namespace {
+
+struct Asignacion {
+  const Campo* campo;
+  std::string valor;  // Latin-1
+};
+
+// "CAMPO=VALOR" arguments: known fields, each once. False, said, when not.
+bool leerAsignaciones(const Clase& clase, const std::vector<std::string>& argumentos, std::size_t desde,
+                      std::vector<Asignacion>& asignaciones) {
+  for (std::size_t i = desde; i < argumentos.size(); ++i) {
+    const std::string& arg = argumentos[i];
+    const std::size_t igual = arg.find('=');
+    const Campo* campo = igual == std::string::npos ? nullptr : campoDe(clase, arg.substr(0, igual));
+    if (igual == std::string::npos) return malUso("se esperaba CAMPO=VALOR: " + arg) == HECHO;
+    if (!campo)
+      return malUso(std::string("campo desconocido en ") + clase.palabra + ": " + arg.substr(0, igual)) == HECHO;
+    for (const Asignacion& a : asignaciones)
+      if (a.campo == campo) return malUso(std::string("campo repetido: ") + campo->nombre) == HECHO;
+    asignaciones.push_back({campo, latin1DeArgumento(arg.substr(igual + 1))});
+  }
+  if (asignaciones.empty()) return malUso("corregir lleva al menos un CAMPO=VALOR") == HECHO;
+  return true;
+}
+
+// Every value by the entry screens' rules; each refusal said.
+bool valoresValidos(const std::vector<Asignacion>& asignaciones) {
+  bool validos = true;
+  for (const Asignacion& a : asignaciones) {
+    const std::string motivo = motivoTexto(*a.campo, a.valor);
+    if (motivo.empty()) continue;
+    avisar(std::string(a.campo->nombre) + ": " + motivo);
+    validos = false;
+  }
+  return validos;
+}
+
+// A student's or course's new code: not stored already, and their grade
+// records follow it.
+int moverCodigo(const Llave& llave, const std::string& nuevo, Cambio& cambio) {
+  Llave otra = llave;
+  otra.codigos[0] = nuevo;
+  Hallados ya;
+  if (!hallar(otra, ya)) return FALLO;
+  if (!ya.numeros.empty()) {
+    avisar("el codigo " + nuevo + " ya esta guardado en " + llave.clase->archivo + " (registro " +
+           std::to_string(ya.numeros[0] + 1) + ")");
+    return PROBLEMAS;
+  }
+  const std::size_t campoNota = llave.clase == &ALUMNOS ? NOTA_ALUMNO : NOTA_CURSO;
+  std::vector<std::uint64_t> notas;
+  Ediciones& ed = cambio.ediciones[DE_NOTAS];
+  return recorrerBloqueado(DE_NOTAS,
+                           [&](const unsigned char* r, std::uint64_t numero) {
+                             if (textoDe(NOTAS.campos[campoNota], r) != llave.codigos[0]) return;
+                             unsigned char movida[MAXIMO_REGISTRO];
+                             std::memcpy(movida, r, NOTAS.tamano);
+                             ponerTexto(NOTAS.campos[campoNota], nuevo, movida);
+                             editar(ed, numero, Accion::Cambia, r, movida);
+                           })
+             ? HECHO
+             : FALLO;
+}
+
+// A grade record moved onto a pair stored in another record would store the pair twice.
+int parLibre(const Llave& llave, const unsigned char* nuevo, std::uint64_t propio) {
+  Llave par = llave;
+  par.codigos[0] = std::string(textoDe(NOTAS.campos[NOTA_ALUMNO], nuevo));
+  par.codigos[1] = std::string(textoDe(NOTAS.campos[NOTA_CURSO], nuevo));
+  Hallados ya;
+  if (!hallar(par, ya)) return FALLO;
+  for (std::uint64_t n : ya.numeros) {
+    if (n == propio) continue;
+    avisar("las " + nombreDe(par) + " ya estan guardadas en " + NOTAS.archivo + " (registro " + std::to_string(n + 1) +
+           ")");
+    return PROBLEMAS;
+  }
+  return HECHO;
+}
+
+int planificar(const Llave& llave, const std::vector<Asignacion>& asignaciones, std::uint64_t registro,
+               Cambio& cambio) {
+  Hallados hallados;
+  if (!hallar(llave, hallados)) return FALLO;
+  std::size_t cual = 0;
+  if (const int estado = elegir(llave, hallados, registro, cual); estado != HECHO) return estado;
+  const Clase& clase = *llave.clase;
+  const unsigned char* antes = &hallados.registros[cual * clase.tamano];
+  unsigned char despues[MAXIMO_REGISTRO];
+  std::memcpy(despues, antes, clase.tamano);
+  for (const Asignacion& a : asignaciones) ponerTexto(*a.campo, a.valor, despues);
+  if (std::memcmp(antes, despues, clase.tamano) == 0) return HECHO;  // nothing to change
+  const std::uint64_t numero = hallados.numeros[cual];
+  if (llave.cuantos == 2) {
+    if (const int estado = parLibre(llave, despues, numero); estado != HECHO) return estado;
+    editar(cambio.ediciones[DE_NOTAS], numero, Accion::Cambia, antes, despues);
+    return HECHO;
+  }
+  editar(cambio.ediciones[llave.archivo], numero, Accion::Cambia, antes, despues);
+  const std::string nuevo(codigoUnicoDe(clase, despues));
+  return nuevo == llave.codigos[0] ? HECHO : moverCodigo(llave, nuevo, cambio);
+}
+
+}  // namespace
+
+int corregir(const Opciones& opciones) {
+  const Clase* clase = claseDeArgumento(opciones.argumentos[0]);
+  if (!clase) return FALLO;
+  Llave llave;
+  std::size_t usados = 0;
+  std::vector<Asignacion> asignaciones;
+  if (!llaveDe(*clase, opciones.argumentos, llave, usados) ||
+      !leerAsignaciones(*clase, opciones.argumentos, usados, asignaciones))
+    return FALLO;
+  if (!valoresValidos(asignaciones)) return PROBLEMAS;
+  if (!entrarAlRegistro(opciones)) return FALLO;
+  return cambiar(opciones, [&](Cambio& cambio) { return planificar(llave, asignaciones, opciones.registro, cambio); });
+}

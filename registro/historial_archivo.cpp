@@ -1,0 +1,146 @@
+#include "historial_archivo.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <ctime>
+
+#include "json.h"
+#include "sistema.h"
+
+namespace {
+
+constexpr std::size_t TAMANO_TROZO = 1 << 20;
+
+bool escribirPendiente(LineaHistorial& linea) {
+  if (linea.error != 0) return false;
+  if (linea.pendiente.empty()) return true;
+  if (!escribirTodo(linea.descriptor, reinterpret_cast<const unsigned char*>(linea.pendiente.data()),
+                    linea.pendiente.size(), linea.posicion)) {
+    linea.error = errno;
+    return false;
+  }
+  linea.posicion += static_cast<std::int64_t>(linea.pendiente.size());
+  linea.pendiente.clear();
+  return true;
+}
+
+bool leerEn(int descriptor, std::string& destino, std::int64_t desde, std::size_t largo) {
+  destino.resize(largo);
+  std::size_t hecho = 0;
+  while (hecho < largo) {
+    const ssize_t leidos = pread(descriptor, destino.data() + hecho, largo - hecho, desde + static_cast<off_t>(hecho));
+    if (leidos < 0 && errno == EINTR) continue;
+    if (leidos <= 0) return false;
+    hecho += static_cast<std::size_t>(leidos);
+  }
+  return true;
+}
+
+// The offset of the last '\n' before `fin`, or -1 when there is none.
+std::int64_t finDeLineaAntes(int descriptor, std::int64_t fin) {
+  std::string trozo;
+  while (fin > 0) {
+    const std::int64_t desde = fin > 65536 ? fin - 65536 : 0;
+    if (!leerEn(descriptor, trozo, desde, static_cast<std::size_t>(fin - desde))) return -2;
+    const std::size_t i = trozo.rfind('\n');
+    if (i != std::string::npos) return desde + static_cast<std::int64_t>(i);
+    fin = desde;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool empezarLinea(LineaHistorial& linea, int descriptor) {
+  struct stat datos;
+  if (fstat(descriptor, &datos) != 0) return false;
+  linea = LineaHistorial{descriptor, static_cast<std::int64_t>(datos.st_size), {}, 0};
+  return true;
+}
+
+void agregar(LineaHistorial& linea, const std::string& texto) {
+  linea.pendiente += texto;
+  if (linea.pendiente.size() >= TAMANO_TROZO) escribirPendiente(linea);
+}
+
+bool terminarLinea(LineaHistorial& linea) {
+  linea.pendiente += '\n';
+  if (!escribirPendiente(linea)) {
+    errno = linea.error;
+    return false;
+  }
+  return fsync(linea.descriptor) == 0;
+}
+
+std::string cabeceraPendiente(std::int64_t id, const std::string& fecha, const std::string& usuario,
+                              const std::vector<std::string>& orden, const std::vector<Reemplazo>& reemplazos) {
+  std::string t = "{\"id\":" + std::to_string(id) + ",\"estado\":\"pendiente\",\"fecha\":" + textoJson(fecha) +
+                  ",\"usuario\":" + textoJson(usuario) + ",\"orden\":[";
+  for (std::size_t i = 0; i < orden.size(); ++i) t += (i ? "," : "") + textoJson(orden[i]);
+  t += "],\"archivos\":[";
+  for (std::size_t i = 0; i < reemplazos.size(); ++i) {
+    const Reemplazo& r = reemplazos[i];
+    t += std::string(i ? "," : "") + "{\"archivo\":" + textoJson(r.archivo) + ",\"destino\":" + textoJson(r.destino) +
+         ",\"temporal\":" + textoJson(r.temporal) + ",\"inodo\":" + textoJson(r.inodo) +
+         ",\"original\":" + textoJson(r.original) + ",\"tamano\":" + std::to_string(r.tamano) + "}";
+  }
+  return t + "],";
+}
+
+bool anotarEstado(int descriptor, std::int64_t id, const char* estado, const std::string& nota) {
+  LineaHistorial linea;
+  if (!empezarLinea(linea, descriptor)) return false;
+  agregar(linea, "{\"id\":" + std::to_string(id) + ",\"estado\":" + textoJson(estado) +
+                     (nota.empty() ? "" : ",\"nota\":" + textoJson(nota)) + "}");
+  return terminarLinea(linea);
+}
+
+bool ultimoPendiente(int descriptor, std::string& linea, bool reparar) {
+  linea.clear();
+  struct stat datos;
+  if (fstat(descriptor, &datos) != 0) return false;
+  std::int64_t fin = datos.st_size;
+  if (fin == 0) return true;
+  std::string ultimo;
+  if (!leerEn(descriptor, ultimo, fin - 1, 1)) return false;
+  if (ultimo != "\n") {
+    // A line cut short was never whole: it is ended and passed over.
+    if (reparar &&
+        (!escribirTodo(descriptor, reinterpret_cast<const unsigned char*>("\n"), 1, fin) || fsync(descriptor) != 0))
+      return false;
+    fin = finDeLineaAntes(descriptor, fin) + 1;
+    if (fin < 0) return false;
+    if (fin == 0) return true;
+  }
+  const std::int64_t inicio = finDeLineaAntes(descriptor, fin - 1) + 1;
+  if (inicio < 0) return false;
+  if (!leerEn(descriptor, linea, inicio, static_cast<std::size_t>(fin - 1 - inicio))) return false;
+  // Only this program writes the history, and its pending lines start so.
+  if (linea.find(",\"estado\":\"pendiente\",") > 32) linea.clear();
+  return true;
+}
+
+std::string fechaAhora() {
+  const std::time_t ahora = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&ahora, &utc);
+  char texto[32];
+  std::strftime(texto, sizeof texto, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return texto;
+}
+
+std::string usuarioReal() {
+  const uid_t uid = getuid();
+  passwd entrada{}, *hallada = nullptr;
+  char bufer[4096];
+  if (getpwuid_r(uid, &entrada, bufer, sizeof bufer, &hallada) == 0 && hallada && hallada->pw_name)
+    return hallada->pw_name;
+  return std::to_string(uid);
+}
+
+std::string inodoDe(const struct stat& datos) {
+  return std::to_string(static_cast<unsigned long long>(datos.st_dev)) + ":" +
+         std::to_string(static_cast<unsigned long long>(datos.st_ino));
+}

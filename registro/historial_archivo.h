@@ -1,0 +1,62 @@
+// HISTORIAL.txt, the history of every change registro makes: one JSON
+// object per line, only ever appended to, under its write lock.
+//
+// A change is written twice. Before any file is replaced, a line marked
+// "pendiente" with every entry and, for each file, the scratch file that
+// will replace it (name and inode, already synced) and the file as it was
+// (inode and size); it is synced. After the last rename, a line that marks
+// that change "hecho" (or "no hecho"), synced too. Only a change marked
+// "hecho" is shown. A pending line with no mark after it is the last line of
+// the file, and the next order that changes the register settles it first
+// (cambios.h): a scratch file still under its name did not land.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr const char* ARCHIVO_HISTORIAL = "HISTORIAL.txt";
+
+// One file replaced by a change, as the pending line records it.
+struct Reemplazo {
+  std::string archivo;       // ALUMNO.txt, CURSO.txt or NOTAALUMNO.txt
+  std::string destino;       // the path renamed over (the file behind a link)
+  std::string temporal;      // the scratch file's path
+  std::string inodo;         // the scratch file's "dev:ino"
+  std::string original;      // the replaced file's "dev:ino"
+  std::uint64_t tamano = 0;  // the replaced file's size when it was read
+};
+
+// A line written by pieces, out through big writes at the end of the file.
+struct LineaHistorial {
+  int descriptor = -1;
+  std::int64_t posicion = 0;  // where the next byte goes
+  std::string pendiente;
+  int error = 0;
+};
+
+// Starts a line at the end of the history open on `descriptor`.
+bool empezarLinea(LineaHistorial& linea, int descriptor);
+void agregar(LineaHistorial& linea, const std::string& texto);
+// Ends the line and syncs the file. False (errno set) when any write failed.
+bool terminarLinea(LineaHistorial& linea);
+
+// The head of a pending line, up to the comma before its "cambios".
+std::string cabeceraPendiente(std::int64_t id, const std::string& fecha, const std::string& usuario,
+                              const std::vector<std::string>& orden, const std::vector<Reemplazo>& reemplazos);
+
+// A line that settles the change `id`: "hecho", "no hecho"; `nota` when not empty.
+bool anotarEstado(int descriptor, std::int64_t id, const char* estado, const std::string& nota = "");
+
+// The last whole line of the history, when it is a pending change, in
+// `linea`; a line cut short at the end (a write that did not finish) is
+// ended with a line end first when `reparar`, so the next line starts clean.
+// False when the file cannot be read.
+bool ultimoPendiente(int descriptor, std::string& linea, bool reparar);
+
+// Now, UTC, ISO 8601 with Z; the real user's login name, or the number.
+std::string fechaAhora();
+std::string usuarioReal();
+
+// "dev:ino" of a stat.
+std::string inodoDe(const struct stat& datos);

@@ -1,0 +1,57 @@
+#include "informe_cambios.h"
+
+namespace {
+
+// Where a record's JSON is built: never written out.
+Salida intermedia;
+
+std::string renglonDe(Formato formato, const Clase& clase, const unsigned char* registro) {
+  intermedia.descriptor = -1;
+  intermedia.usado = 0;
+  imprimirRegistro(intermedia, formato, clase, registro);
+  std::string texto(intermedia.datos, intermedia.usado);
+  intermedia.usado = 0;
+  while (!texto.empty() && (texto.back() == '\n' || texto.back() == '\r')) texto.pop_back();
+  return texto;
+}
+
+}  // namespace
+
+std::string jsonDeRegistro(const Clase& clase, const unsigned char* registro) {
+  return registro ? renglonDe(Formato::Json, clase, registro) : "null";
+}
+
+std::string entradaJson(const Clase& clase, std::uint64_t numero, const unsigned char* antes,
+                        const unsigned char* despues) {
+  return std::string("{\"archivo\":\"") + clase.archivo + "\",\"registro\":" + std::to_string(numero) +
+         ",\"antes\":" + jsonDeRegistro(clase, antes) + ",\"despues\":" + jsonDeRegistro(clase, despues) + "}";
+}
+
+std::string campoCsv(const std::string& texto) {
+  if (texto.find_first_of(",\"\r\n") == std::string::npos) return texto;
+  std::string citado = "\"";
+  for (char c : texto) citado += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return citado + "\"";
+}
+
+void imprimirCabeceraCambios(Salida& salida, Formato formato) {
+  if (formato == Formato::Csv) agregar(salida, "archivo,registro,antes,despues\r\n");
+}
+
+void imprimirEdicion(Salida& salida, Formato formato, const Clase& clase, std::uint64_t numero,
+                     const unsigned char* antes, const unsigned char* despues) {
+  if (formato == Formato::Json) {
+    agregar(salida, entradaJson(clase, numero, antes, despues) + "\n");
+    return;
+  }
+  const std::string lugar =
+      std::string(clase.archivo) + (formato == Formato::Csv ? "," : " registro ") + std::to_string(numero);
+  if (formato == Formato::Csv) {
+    agregar(salida, lugar + "," + campoCsv(antes ? jsonDeRegistro(clase, antes) : "") + "," +
+                        campoCsv(despues ? jsonDeRegistro(clase, despues) : "") + "\r\n");
+    return;
+  }
+  if (antes) agregar(salida, lugar + (despues ? " antes:   " : " borrado: ") + renglonDe(formato, clase, antes) + "\n");
+  if (despues)
+    agregar(salida, lugar + (antes ? " despues: " : " nuevo:   ") + renglonDe(formato, clase, despues) + "\n");
+}

@@ -1,0 +1,30 @@
+// How a change's edits are told: the entries of its history line, and what
+// a changing order prints in each form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "clases.h"
+#include "formas.h"
+#include "salida.h"
+
+// A stored record as exportar --formato json writes it, without the line
+// end; "null" when `registro` is nullptr.
+std::string jsonDeRegistro(const Clase& clase, const unsigned char* registro);
+
+// One history entry: {"archivo":...,"registro":N,"antes":...,"despues":...},
+// `numero` from 1.
+std::string entradaJson(const Clase& clase, std::uint64_t numero, const unsigned char* antes,
+                        const unsigned char* despues);
+
+// The header of the printed edits (CSV's names; nothing in the other forms).
+void imprimirCabeceraCambios(Salida& salida, Formato formato);
+
+// One edit as printed: its file, record number from 1, and the record before
+// and after (nullptr where there is none). Text: a line for each record.
+void imprimirEdicion(Salida& salida, Formato formato, const Clase& clase, std::uint64_t numero,
+                     const unsigned char* antes, const unsigned char* despues);
+
+// A CSV field holding `texto` (UTF-8), quoted when it must be.
+std::string campoCsv(const std::string& texto);

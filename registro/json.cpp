@@ -1,0 +1,199 @@
+#include "json.h"
+
+#include <cstdio>
+
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of `s`; 0 when invalid.
+std::size_t secuenciaUtf8(std::string_view s) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char c = b(0);
+  std::size_t largo = c < 0x80                 ? 1
+                      : c >= 0xC2 && c <= 0xDF ? 2
+                      : c >= 0xE0 && c <= 0xEF ? 3
+                      : c >= 0xF0 && c <= 0xF4 ? 4
+                                               : 0;
+  if (largo == 0 || largo > s.size()) return 0;
+  for (std::size_t i = 1; i < largo; ++i)
+    if ((b(i) & 0xC0) != 0x80) return 0;
+  if (largo == 3 && ((c == 0xE0 && b(1) < 0xA0) || (c == 0xED && b(1) >= 0xA0))) return 0;  // overlong, surrogate
+  if (largo == 4 && ((c == 0xF0 && b(1) < 0x90) || (c == 0xF4 && b(1) >= 0x90))) return 0;  // overlong, too high
+  return largo;
+}
+
+void escapar(std::string& destino, unsigned char c) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "\\u%04x", c);
+  destino += hex;
+}
+
+struct Analisis {
+  std::string_view s;
+  std::size_t i = 0;
+  int profundidad = 0;
+};
+
+void espacios(Analisis& a) {
+  while (a.i < a.s.size() && (a.s[a.i] == ' ' || a.s[a.i] == '\t' || a.s[a.i] == '\r' || a.s[a.i] == '\n')) ++a.i;
+}
+
+bool palabra(Analisis& a, std::string_view p) {
+  if (a.s.substr(a.i, p.size()) != p) return false;
+  a.i += p.size();
+  return true;
+}
+
+int hexDe(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void agregarUtf8(std::string& d, unsigned punto) {
+  if (punto < 0x80) {
+    d += static_cast<char>(punto);
+  } else if (punto < 0x800) {
+    d += static_cast<char>(0xC0 | (punto >> 6));
+    d += static_cast<char>(0x80 | (punto & 0x3F));
+  } else {
+    d += static_cast<char>(0xE0 | (punto >> 12));
+    d += static_cast<char>(0x80 | ((punto >> 6) & 0x3F));
+    d += static_cast<char>(0x80 | (punto & 0x3F));
+  }
+}
+
+bool cadena(Analisis& a, std::string& d) {
+  if (a.i >= a.s.size() || a.s[a.i] != '"') return false;
+  for (++a.i; a.i < a.s.size(); ++a.i) {
+    const char c = a.s[a.i];
+    if (c == '"') {
+      ++a.i;
+      return true;
+    }
+    if (c != '\\') {
+      d += c;
+      continue;
+    }
+    if (++a.i >= a.s.size()) return false;
+    switch (a.s[a.i]) {
+      case 'b': d += '\b'; break;
+      case 'f': d += '\f'; break;
+      case 'n': d += '\n'; break;
+      case 'r': d += '\r'; break;
+      case 't': d += '\t'; break;
+      case 'u': {
+        unsigned punto = 0;
+        for (int k = 1; k <= 4; ++k) {
+          const int h = a.i + k < a.s.size() ? hexDe(a.s[a.i + k]) : -1;
+          if (h < 0) return false;
+          punto = punto * 16 + static_cast<unsigned>(h);
+        }
+        a.i += 4;
+        agregarUtf8(d, punto);  // surrogates are never written by this program
+        break;
+      }
+      default: d += a.s[a.i];
+    }
+  }
+  return false;
+}
+
+bool valor(Analisis& a, ValorJson& v);
+
+bool lista(Analisis& a, ValorJson& v) {
+  v.tipo = TipoJson::Lista;
+  ++a.i;
+  espacios(a);
+  if (palabra(a, "]")) return true;
+  for (;;) {
+    v.elementos.emplace_back();
+    if (!valor(a, v.elementos.back())) return false;
+    espacios(a);
+    if (palabra(a, "]")) return true;
+    if (!palabra(a, ",")) return false;
+  }
+}
+
+bool objeto(Analisis& a, ValorJson& v) {
+  v.tipo = TipoJson::Objeto;
+  ++a.i;
+  espacios(a);
+  if (palabra(a, "}")) return true;
+  for (;;) {
+    espacios(a);
+    std::string clave;
+    if (!cadena(a, clave)) return false;
+    espacios(a);
+    if (!palabra(a, ":")) return false;
+    v.miembros.emplace_back(std::move(clave), ValorJson{});
+    if (!valor(a, v.miembros.back().second)) return false;
+    espacios(a);
+    if (palabra(a, "}")) return true;
+    if (!palabra(a, ",")) return false;
+  }
+}
+
+bool numero(Analisis& a, ValorJson& v) {
+  const std::size_t inicio = a.i;
+  while (a.i < a.s.size() && (std::string_view("+-0123456789.eE").find(a.s[a.i]) != std::string_view::npos)) ++a.i;
+  v.tipo = TipoJson::Numero;
+  v.texto = std::string(a.s.substr(inicio, a.i - inicio));
+  return a.i > inicio;
+}
+
+bool valor(Analisis& a, ValorJson& v) {
+  if (++a.profundidad > 32) return false;
+  espacios(a);
+  const std::size_t inicio = a.i;
+  bool bien = false;
+  if (a.i >= a.s.size())
+    bien = false;
+  else if (a.s[a.i] == '{')
+    bien = objeto(a, v);
+  else if (a.s[a.i] == '[')
+    bien = lista(a, v);
+  else if (a.s[a.i] == '"')
+    bien = (v.tipo = TipoJson::Texto, cadena(a, v.texto));
+  else if (palabra(a, "null"))
+    bien = (v.tipo = TipoJson::Nulo, true);
+  else if (palabra(a, "true") || palabra(a, "false"))
+    bien = (v.tipo = TipoJson::Logico, v.texto = a.s[inicio] == 't' ? "true" : "false", true);
+  else
+    bien = numero(a, v);
+  v.crudo = a.s.substr(inicio, a.i - inicio);
+  --a.profundidad;
+  return bien;
+}
+
+}  // namespace
+
+std::string textoJson(std::string_view bytes) {
+  std::string d = "\"";
+  while (!bytes.empty()) {
+    const unsigned char c = static_cast<unsigned char>(bytes[0]);
+    const std::size_t largo = secuenciaUtf8(bytes);
+    if (largo == 0 || c < 0x20 || c == 0x7F) {
+      escapar(d, c);
+      bytes.remove_prefix(1);
+      continue;
+    }
+    if (c == '"' || c == '\\') d += '\\';
+    d.append(bytes.data(), largo);
+    bytes.remove_prefix(largo);
+  }
+  return d + "\"";
+}
+
+const ValorJson* ValorJson::operator[](std::string_view clave) const {
+  for (const auto& [nombre, v] : miembros)
+    if (nombre == clave) return &v;
+  return nullptr;
+}
+
+bool leerJson(std::string_view linea, ValorJson& v) {
+  Analisis a{linea};
+  if (!valor(a, v)) return false;
+  espacios(a);
+  return a.i == linea.size();
+}

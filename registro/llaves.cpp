@@ -1,0 +1,68 @@
+#include "llaves.h"
+
+#include "mensajes.h"
+
+bool llaveDe(const Clase& clase, const std::vector<std::string>& argumentos, Llave& llave, std::size_t& usados) {
+  const bool notas = &clase == &NOTAS;
+  llave = {&clase, notas ? DE_NOTAS : &clase == &CURSOS ? DE_CURSOS : DE_ALUMNOS, {}, notas ? 2u : 1u};
+  usados = 1 + llave.cuantos;  // the kind and the codes
+  if (argumentos.size() < usados) {
+    malUso(notas ? "falta el par CODIGOALUMNO CODIGOCURSO" : "falta el CODIGO");
+    return false;
+  }
+  for (std::size_t i = 0; i < llave.cuantos; ++i) llave.codigos[i] = latin1DeArgumento(argumentos[1 + i]);
+  return true;
+}
+
+bool conLlave(const Llave& llave, const unsigned char* registro) {
+  if (llave.cuantos == 1) return codigoUnicoDe(*llave.clase, registro) == llave.codigos[0];
+  return textoDe(NOTAS.campos[NOTA_ALUMNO], registro) == llave.codigos[0] &&
+         textoDe(NOTAS.campos[NOTA_CURSO], registro) == llave.codigos[1];
+}
+
+std::string nombreDe(const Llave& llave) {
+  if (llave.cuantos == 2) return "notas de " + llave.codigos[0] + " en " + llave.codigos[1];
+  return std::string(llave.clase == &ALUMNOS ? "alumno " : "curso ") + llave.codigos[0];
+}
+
+bool hallar(const Llave& llave, Hallados& hallados) {
+  return recorrerBloqueado(llave.archivo, [&](const unsigned char* r, std::uint64_t numero) {
+    if (!conLlave(llave, r)) return;
+    hallados.numeros.push_back(numero);
+    hallados.registros.insert(hallados.registros.end(), r, r + llave.clase->tamano);
+  });
+}
+
+int elegir(const Llave& llave, const Hallados& hallados, std::uint64_t registro, std::size_t& cual) {
+  const std::vector<std::uint64_t>& n = hallados.numeros;
+  if (n.empty()) {
+    avisar("no hay " + nombreDe(llave) + " en " + llave.clase->archivo);
+    return PROBLEMAS;
+  }
+  std::string lista;
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    lista += (i ? ", " : "") + std::to_string(n[i] + 1);
+    if (registro == n[i] + 1) {
+      cual = i;
+      return HECHO;
+    }
+  }
+  if (registro != 0) {
+    avisar("el registro " + std::to_string(registro) + " de " + llave.clase->archivo + " no es de " + nombreDe(llave) +
+           " (son: " + lista + ")");
+    return PROBLEMAS;
+  }
+  if (n.size() == 1) {
+    cual = 0;
+    return HECHO;
+  }
+  avisar(nombreDe(llave) + " esta guardado " + std::to_string(n.size()) + " veces en " + llave.clase->archivo +
+         " (registros " + lista + "); elija uno con --registro N");
+  return PROBLEMAS;
+}
+
+bool notasDe(std::size_t campoNota, const std::string& codigo, std::vector<std::uint64_t>& numeros) {
+  return recorrerBloqueado(DE_NOTAS, [&](const unsigned char* r, std::uint64_t numero) {
+    if (textoDe(NOTAS.campos[campoNota], r) == codigo) numeros.push_back(numero);
+  });
+}

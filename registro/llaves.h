@@ -1,0 +1,41 @@
+// A record named on the command line by its key: a student's or a course's
+// code, or a grade record's pair of codes; looked up under the locks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cambios.h"
+
+struct Llave {
+  const Clase* clase;
+  Archivo archivo;
+  std::string codigos[2];  // Latin-1; the second for grades only
+  std::size_t cuantos;     // codes in the key: 1, or 2 for grades
+};
+
+// The key from the order's arguments after the kind; `usados` tells how
+// many it took. False (said by malUso) when there are too few.
+bool llaveDe(const Clase& clase, const std::vector<std::string>& argumentos, Llave& llave, std::size_t& usados);
+
+// Whether a record carries the key.
+bool conLlave(const Llave& llave, const unsigned char* registro);
+
+// The key as the messages show it: "codigo X" or "el par A CURSO".
+std::string nombreDe(const Llave& llave);
+
+// Every stored record with the key (numbers from 0, and their bytes).
+struct Hallados {
+  std::vector<std::uint64_t> numeros;
+  std::vector<unsigned char> registros;
+};
+bool hallar(const Llave& llave, Hallados& hallados);
+
+// The one record to change: refuses, said, none, several (their numbers
+// listed) unless `registro` (from 1; 0 for none) names one of them, and a
+// `registro` that is not one. HECHO with its place in `cual`, or PROBLEMAS.
+int elegir(const Llave& llave, const Hallados& hallados, std::uint64_t registro, std::size_t& cual);
+
+// The grade records that name `codigo` as their student (or course): their numbers from 0.
+bool notasDe(std::size_t campoNota, const std::string& codigo, std::vector<std::uint64_t>& numeros);

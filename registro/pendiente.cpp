@@ -1,0 +1,167 @@
+#include "pendiente.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "clases.h"
+#include "historial_archivo.h"
+#include "json.h"
+#include "mensajes.h"
+#include "sistema.h"
+
+namespace {
+
+// The head of a pending line, parsed into `valor` (which views `cabeza`):
+// its entries are not needed here.
+bool leerCabecera(const std::string& linea, std::string& cabeza, ValorJson& valor) {
+  const std::size_t cambios = linea.find(",\"cambios\":[");
+  if (cambios == std::string::npos) return false;
+  cabeza = linea.substr(0, cambios) + "}";
+  return leerJson(cabeza, valor);
+}
+
+std::string textoDe(const ValorJson* v) { return v && v->tipo == TipoJson::Texto ? v->texto : ""; }
+
+bool leerReemplazos(const ValorJson& cabecera, std::vector<Reemplazo>& reemplazos) {
+  const ValorJson* archivos = cabecera["archivos"];
+  if (!archivos || archivos->tipo != TipoJson::Lista) return false;
+  for (const ValorJson& a : archivos->elementos) {
+    Reemplazo r;
+    r.archivo = textoDe(a["archivo"]);
+    r.destino = textoDe(a["destino"]);
+    r.temporal = textoDe(a["temporal"]);
+    r.inodo = textoDe(a["inodo"]);
+    r.original = textoDe(a["original"]);
+    const ValorJson* tamano = a["tamano"];
+    r.tamano = tamano ? std::strtoull(tamano->texto.c_str(), nullptr, 10) : 0;
+    if (r.destino.empty() || r.temporal.empty()) return false;
+    reemplazos.push_back(r);
+  }
+  return true;
+}
+
+std::string inodoEn(const std::string& ruta, bool seguir) {
+  struct stat datos;
+  if ((seguir ? stat(ruta.c_str(), &datos) : lstat(ruta.c_str(), &datos)) != 0) return "";
+  return inodoDe(datos);
+}
+
+// Whether the rename of this file landed: its scratch file is gone from its
+// name (only a change under these locks uses that name), and the file under
+// the name is not still the one it replaced.
+bool llego(const Reemplazo& r) {
+  if (inodoEn(r.temporal, false) == r.inodo) return false;
+  const std::string ahora = inodoEn(r.destino, true);
+  return ahora == r.inodo || ahora != r.original;
+}
+
+std::string ordenDe(const ValorJson& cabecera) {
+  std::string texto;
+  if (const ValorJson* orden = cabecera["orden"])
+    for (const ValorJson& palabra : orden->elementos) texto += (texto.empty() ? "" : " ") + palabra.texto;
+  return texto;
+}
+
+bool leerTodo(int descriptor, std::int64_t desde, std::string& datos) {
+  char bufer[1 << 16];
+  for (;;) {
+    const ssize_t leidos = pread(descriptor, bufer, sizeof bufer, desde);
+    if (leidos < 0 && errno == EINTR) continue;
+    if (leidos < 0) return false;
+    if (leidos == 0) return true;
+    datos.append(bufer, static_cast<std::size_t>(leidos));
+    desde += leidos;
+  }
+}
+
+// Completes a file whose rename did not land: the records appended to it
+// since it was read go after the scratch file's, which is then synced and
+// renamed over it. The file must still be the one the change read.
+std::string completar(const Reemplazo& r) {
+  const Clase* clase = nullptr;
+  for (const Clase* c : {&ALUMNOS, &CURSOS, &NOTAS})
+    if (r.archivo == c->archivo) clase = c;
+  if (!clase) return "archivo desconocido: " + r.archivo;
+  if (inodoEn(r.destino, true) != r.original) return r.archivo + " fue reemplazado por otro";
+  const int temporal = open(r.temporal.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  const int destino = open(r.destino.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string motivo, agregados;
+  struct stat datos;
+  if (temporal < 0 || destino < 0 || fstat(temporal, &datos) != 0 || inodoDe(datos) != r.inodo)
+    motivo = "no se pudo abrir " + r.temporal;
+  else if (!leerTodo(destino, static_cast<std::int64_t>(r.tamano), agregados))
+    motivo = "no se pudo leer " + r.archivo;
+  if (motivo.empty()) {
+    agregados.resize(agregados.size() / clase->tamano * clase->tamano);
+    if (!escribirTodo(temporal, reinterpret_cast<const unsigned char*>(agregados.data()), agregados.size(),
+                      datos.st_size) ||
+        fsync(temporal) != 0 || rename(r.temporal.c_str(), r.destino.c_str()) != 0)
+      motivo = "no se pudo completar " + r.archivo + ": " + std::strerror(errno);
+    else
+      sincronizarDirectorio(directorioDe(r.destino), temporal);
+  }
+  if (temporal >= 0) close(temporal);
+  if (destino >= 0) close(destino);
+  return motivo;
+}
+
+}  // namespace
+
+bool asentarPendiente(int historial) {
+  std::string linea;
+  if (!ultimoPendiente(historial, linea, true)) {
+    avisar(std::string("no se pudo leer ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
+    return false;
+  }
+  if (linea.empty()) return true;
+  std::string cabeza;
+  ValorJson cabecera;
+  std::vector<Reemplazo> reemplazos;
+  const ValorJson* id = nullptr;
+  if (!leerCabecera(linea, cabeza, cabecera) || !(id = cabecera["id"]) || !leerReemplazos(cabecera, reemplazos)) {
+    avisar(std::string(ARCHIVO_HISTORIAL) + ": la ultima linea es un cambio pendiente ilegible; no se cambia nada");
+    return false;
+  }
+  const std::int64_t numero = std::strtoll(id->texto.c_str(), nullptr, 10);
+  std::size_t llegados = 0;
+  for (const Reemplazo& r : reemplazos) llegados += llego(r);
+  bool anotado = false;
+  if (llegados == 0) {
+    for (const Reemplazo& r : reemplazos)
+      if (inodoEn(r.temporal, false) == r.inodo) unlink(r.temporal.c_str());
+    anotado = anotarEstado(historial, numero, "no hecho");
+  } else if (llegados < reemplazos.size()) {
+    for (const Reemplazo& r : reemplazos) {
+      if (llego(r)) continue;
+      const std::string motivo = completar(r);
+      if (!motivo.empty()) {
+        avisar("un cambio quedo a medias (" + ordenDe(cabecera) + ") y no se pudo completar: " + motivo +
+               "; no se cambia nada");
+        return false;
+      }
+    }
+    anotado = anotarEstado(historial, numero, "hecho", "completado al volver a ejecutar");
+    avisar("se completo un cambio que habia quedado a medias: " + ordenDe(cabecera));
+  } else {
+    anotado = anotarEstado(historial, numero, "hecho");
+  }
+  if (!anotado) avisar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
+  return anotado;
+}
+
+bool cambioPendiente(int historial, std::string& orden) {
+  std::string linea;
+  orden.clear();
+  if (!ultimoPendiente(historial, linea, false)) return false;
+  if (linea.empty()) return true;
+  std::string cabeza;
+  ValorJson cabecera;
+  orden = leerCabecera(linea, cabeza, cabecera) ? ordenDe(cabecera) : "?";
+  if (orden.empty()) orden = "?";
+  return true;
+}
