@@ -1,6 +1,8 @@
 // Screen test harness: pty start-up, libvterm screen, idle detection.
 #include "arnes.h"
 #include "alcanzable.h"
+#include "esperas.h"
+#include "proceso.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -108,12 +109,7 @@ void escribirError(const char* que, const std::string& programa) {
 // SIGINT ignored, and that survives exec) and a UTF-8 line discipline, so
 // erasing a multibyte character takes all its bytes.
 void prepararHijo(const Opciones& o) {
-  struct sigaction defecto {};
-  defecto.sa_handler = SIG_DFL;
-  for (int s = 1; s < NSIG; ++s) sigaction(s, &defecto, nullptr);
-  sigset_t vacio;
-  sigemptyset(&vacio);
-  sigprocmask(SIG_SETMASK, &vacio, nullptr);
+  senalesPorDefecto();
   termios t;
   if (tcgetattr(STDIN_FILENO, &t) == 0) {
     t.c_iflag |= IUTF8;
@@ -320,30 +316,6 @@ bool Sesion::esperarFin(Plazo plazo) {
 
 namespace {
 
-// Process state letter from /proc/PID/stat; the name field may hold spaces
-// and parentheses, so the state is found after the last ')'.
-char estadoProceso(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string linea;
-  std::getline(f, linea);
-  auto cierre = linea.rfind(')');
-  if (cierre == std::string::npos || cierre + 2 >= linea.size()) return '?';
-  return linea[cierre + 2];
-}
-
-// The blocked system call from /proc/PID/syscall: number then six arguments.
-// Empty when the process is running or not inside a call.
-std::vector<unsigned long> llamadaEnCurso(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
-  long numero;
-  if (!(f >> numero) || numero < 0) return {};
-  std::vector<unsigned long> llamada{static_cast<unsigned long>(numero)};
-  std::string arg;
-  for (int i = 0; i < 6 && f >> arg; ++i) llamada.push_back(std::stoul(arg, nullptr, 16));
-  if (llamada.size() != 7) return {};
-  return llamada;
-}
-
 // Reads the child's memory (root, or its parent, may).
 bool leerMemoria(pid_t pid, unsigned long direccion, void* destino, std::size_t n) {
   int fd = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
@@ -361,7 +333,7 @@ bool Sesion::esperandoTeclas() const {
   pollfd p{esclavo_, POLLIN, 0};
   poll(&p, 1, 0);
   observado_ = enPrimerPlano();
-  if (estadoProceso(observado_) != 'S') return false;
+  if (estadoDe(observado_) != 'S') return false;
   auto llamada = llamadaEnCurso(observado_);
   if (llamada.empty() || !esperaSinPlazoEnTerminal(llamada)) return false;
   int pendientes = 0;
@@ -560,7 +532,7 @@ bool Sesion::esperarEscrituraDetenida(Plazo plazo) {
   for (;;) {
     bombear(1);
     observado_ = enPrimerPlano();
-    if (estadoProceso(observado_) == 'S') {
+    if (estadoDe(observado_) == 'S') {
       auto llamada = llamadaEnCurso(observado_);
       if (!llamada.empty() && static_cast<long>(llamada[0]) == SYS_write && esTerminal(static_cast<int>(llamada[1])))
         return true;
@@ -597,7 +569,7 @@ bool Sesion::esperarQuieto(pid_t pid, Plazo plazo) {
   auto fin = std::chrono::steady_clock::now() + plazo;
   for (;;) {
     bombear(1);
-    const char estado = estadoProceso(pid);
+    const char estado = estadoDe(pid);
     if (estado == 'T') break;
     if (estado == 'S') {
       auto llamada = llamadaEnCurso(pid);

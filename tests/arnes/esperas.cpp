@@ -21,6 +21,17 @@ char estadoDe(pid_t pid) {
   return linea[cierre + 2];
 }
 
+std::vector<unsigned long> llamadaEnCurso(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
+  long numero;
+  if (!(f >> numero) || numero < 0) return {};
+  std::vector<unsigned long> llamada{static_cast<unsigned long>(numero)};
+  std::string arg;
+  for (int i = 0; i < 6 && f >> arg; ++i) llamada.push_back(std::stoul(arg, nullptr, 16));
+  if (llamada.size() != 7) return {};
+  return llamada;
+}
+
 bool esperarHasta(const std::function<bool()>& condicion, Plazo plazo, std::chrono::microseconds intervalo) {
   const auto limite = std::chrono::steady_clock::now() + plazo;
   const timespec pausa{static_cast<time_t>(intervalo.count() / 1000000),

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace arnes {
 
@@ -15,6 +16,10 @@ using Plazo = std::chrono::milliseconds;
 
 // State letter of /proc/PID/stat ('R', 'S', 'T', ...), 0 when it is gone.
 char estadoDe(pid_t pid);
+
+// The system call the process is blocked in, from /proc/PID/syscall: its
+// number and six arguments; empty while it runs, or once it is gone.
+std::vector<unsigned long> llamadaEnCurso(pid_t pid);
 
 // True once `condicion` holds, checked now and then every `intervalo`;
 // false when `plazo` runs out first.

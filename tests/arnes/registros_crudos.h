@@ -119,6 +119,22 @@ inline std::string registro(const Nota& n) {
   return r;
 }
 
+// One record's bytes from its fields in order, for tables of literal records.
+inline std::string alumno(const std::string& codigo, const std::string& apellido, const std::string& nombre,
+                          std::int32_t edad) {
+  return registro(Campos{codigo, apellido, nombre, edad});
+}
+inline std::string curso(const std::string& codigo, const std::string& nombre, std::int32_t creditos) {
+  return registro(Curso{codigo, nombre, creditos});
+}
+// The grades given in order; those not given are 0, those past the fifth left out.
+inline std::string nota(const std::string& codigoAlumno, const std::string& codigoCurso,
+                        const std::vector<std::int32_t>& notas) {
+  Nota n{codigoAlumno, codigoCurso, {}};
+  for (std::size_t i = 0; i < n.notas.size() && i < notas.size(); ++i) n.notas[i] = notas[i];
+  return registro(n);
+}
+
 // Several records one after another, as a file holds them.
 template <typename Tipo>
 std::string seguidos(const std::vector<Tipo>& lista) {
@@ -129,6 +145,15 @@ std::string seguidos(const std::vector<Tipo>& lista) {
 inline std::string registros(const std::vector<Campos>& lista) { return seguidos(lista); }
 inline std::string registros(const std::vector<Curso>& lista) { return seguidos(lista); }
 inline std::string registros(const std::vector<Nota>& lista) { return seguidos(lista); }
+
+// The student records of `bytes` but those whose code is `codigo`, in order:
+// the register after that student's deletion.
+inline std::string sinCodigo(std::string_view bytes, std::string_view codigo) {
+  std::string quedan;
+  for (std::size_t r = 0; r + TAM_ALUMNO <= bytes.size(); r += TAM_ALUMNO)
+    if (textoCampo(bytes, r + DESP_CODIGO, ANCHO_CODIGO) != codigo) quedan += bytes.substr(r, TAM_ALUMNO);
+  return quedan;
+}
 
 // One record read back field by field; bytes after a text's NUL are not read.
 inline Campos alumnoDe(std::string_view r) {

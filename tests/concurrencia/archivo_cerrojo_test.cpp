@@ -22,9 +22,10 @@
 #include <vector>
 
 #include "archivo.h"
+#include "archivo_entero.h"
 #include "cerrojo.h"
+#include "cerrojos.h"
 #include "directorio.h"
-#include "proceso.h"
 #include "reescritura.h"
 #include "registros_prueba.h"
 
@@ -40,8 +41,6 @@ std::string registro(char c) { return std::string(TAM, c); }
 
 // A record's code is its first byte.
 bool conPrimero(const void* registro, const char* codigo) { return *static_cast<const char*>(registro) == *codigo; }
-
-std::string contenido(const char* nombre) { return registros::leerArchivoOVacio(nombre); }
 
 void agregarAlFinal(const char* nombre, const std::string& bytes) {
   const int fd = open(nombre, O_WRONLY | O_APPEND);
@@ -94,13 +93,13 @@ TEST_F(ArchivoCerrojo, ElAgregadoComparaLoGuardadoDesdeElEscaneo) {
        'x', Agregado::Repetido, registro('a') + registro('x')},
       {"the name now names a file that holds the code", registro('a'),
        [] {
-         registros::escribirArchivo("otro", registro('b') + registro('x'));
+         arnes::escribirArchivo("otro", registro('b') + registro('x'));
          ASSERT_EQ(rename("otro", ARCHIVO), 0);
        },
        'x', Agregado::Repetido, registro('b') + registro('x')},
       {"the name now names a file without the code", registro('x'),
        [] {
-         registros::escribirArchivo("otro", registro('b'));
+         arnes::escribirArchivo("otro", registro('b'));
          ASSERT_EQ(rename("otro", ARCHIVO), 0);
        },
        'x', Agregado::Hecho, registro('b') + registro('x')},
@@ -109,12 +108,12 @@ TEST_F(ArchivoCerrojo, ElAgregadoComparaLoGuardadoDesdeElEscaneo) {
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
-    registros::escribirArchivo(ARCHIVO, caso.antes);
+    arnes::escribirArchivo(ARCHIVO, caso.antes);
     escanear();
     caso.entretanto();
     const std::string nuevo = registro(caso.nuevo);
     EXPECT_EQ(agregarSinRepetir(flujo, nuevo.data(), TAM, conPrimero, nuevo.data()), caso.resultado);
-    EXPECT_EQ(contenido(ARCHIVO), caso.despues);
+    EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO), caso.despues);
     ASSERT_TRUE(cerrar(flujo, true));
   }
 }
@@ -129,8 +128,8 @@ bool paradasBloqueadas() {
 // process holds locks the stop signals are blocked, and only when the last
 // one is released are they let through again.
 TEST_F(ArchivoCerrojo, LasParadasEsperanMientrasHayCerrojos) {
-  registros::escribirArchivo(ARCHIVO, registro('a'));
-  registros::escribirArchivo("OTRO.dat", registro('b'));
+  arnes::escribirArchivo(ARCHIVO, registro('a'));
+  arnes::escribirArchivo("OTRO.dat", registro('b'));
   const int uno = open(ARCHIVO, O_RDWR);
   const int dos = open("OTRO.dat", O_RDWR);
   {
@@ -180,7 +179,7 @@ TEST_F(ArchivoCerrojo, UnaEsperaSeCuentaAntesYDespues) {
   alEsperarCerrojo([] { avisos.anotar(paradasBloqueadas() ? "esperando, paradas retenidas" : "esperando"); },
                    [] { avisos.anotar("terminada"); });
   avisos.vistos.clear();
-  registros::escribirArchivo(ARCHIVO, registro('a'));
+  arnes::escribirArchivo(ARCHIVO, registro('a'));
   const int fd = open(ARCHIVO, O_RDWR);
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(bloquearArchivo(fd));
@@ -219,13 +218,13 @@ TEST_F(ArchivoCerrojo, UnTemporalSobranteSeQuitaSoloSiEsPropioYLibre) {
       {"none", [] { return -1; }, false, false},
       {"this user's, left by a rewrite cut short",
        [] {
-         registros::escribirArchivo(TEMPORAL, "resto");
+         arnes::escribirArchivo(TEMPORAL, "resto");
          return -1;
        },
        false, false},
       {"this user's, held by a rewrite in course",
        [] {
-         registros::escribirArchivo(TEMPORAL, "en curso");
+         arnes::escribirArchivo(TEMPORAL, "en curso");
          const int fd = open(TEMPORAL, O_RDWR);
          struct flock c {};
          c.l_type = F_WRLCK;
@@ -236,7 +235,7 @@ TEST_F(ArchivoCerrojo, UnTemporalSobranteSeQuitaSoloSiEsPropioYLibre) {
        true, false},
       {"another user's",
        [] {
-         registros::escribirArchivo(TEMPORAL, "ajeno");
+         arnes::escribirArchivo(TEMPORAL, "ajeno");
          [[maybe_unused]] const int dado = chown(TEMPORAL, 4242, 4242);
          return -1;
        },
@@ -248,7 +247,7 @@ TEST_F(ArchivoCerrojo, UnTemporalSobranteSeQuitaSoloSiEsPropioYLibre) {
        },
        true, false},
   };
-  registros::escribirArchivo(ARCHIVO, registro('a'));
+  arnes::escribirArchivo(ARCHIVO, registro('a'));
   chmod(ARCHIVO, 0640);
   const int modelo = open(ARCHIVO, O_RDONLY | O_CLOEXEC);
   ASSERT_GE(modelo, 0);
@@ -276,7 +275,7 @@ TEST_F(ArchivoCerrojo, UnTemporalSobranteSeQuitaSoloSiEsPropioYLibre) {
     EXPECT_EQ(datos.st_size, 0);
     EXPECT_FALSE(concurrencia::libre(nombre)) << "locked while it is written";
     descartarTemporal(temporal);
-    EXPECT_FALSE(registros::existe(nombre));
+    EXPECT_FALSE(arnes::existe(nombre));
     if (abierto >= 0) close(abierto);
   }
   close(modelo);

@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "archivo_entero.h"
 #include "arnes.h"
+#include "cerrojos.h"
 #include "datos_prueba.h"
 #include "pantalla_prueba.h"
-#include "proceso.h"
 #include "registros_prueba.h"
 #include "sesiones_prueba.h"
 #include "verificar_archivos.h"
@@ -50,9 +51,6 @@ using registros::CIRO;
 using registros::DANI;
 using registros::EVA;
 using registros::FIDEL;
-
-std::string bytesDe(const std::vector<Campos>& lista) { return registros::registros(lista); }
-std::string leer(const std::string& ruta) { return registros::leerArchivoOVacio(ruta); }
 
 // The notice on its row, and nothing else there.
 AssertionResult avisoVisible(const Sesion& s) {
@@ -94,19 +92,19 @@ TEST(CerrojoAgregado, EsperaAlQueTieneElArchivoYSigueSolo) {
     std::function<void(Sesion&)> comprobar;  // the screen right after
   };
   const Caso casos[] = {
-      {"alumno", "ALUMNO.txt", bytesDe({ANA}), entradaAlumno(EVA), registros::registro(EVA),
+      {"alumno", "ALUMNO.txt", registros::registros({ANA}), entradaAlumno(EVA), registros::registro(EVA),
        [](Sesion& s) { EXPECT_EQ(s.texto(15, 8, 45), datos::PREGUNTA_ALUMNO) << s.volcado(); }},
       {"curso",
        "CURSO.txt",
-       datos::curso("AB123C", "Algebra", 3),
+       registros::curso("AB123C", "Algebra", 3),
        {{"2\r", "QR456T", "Fisica\r"}, "4\r"},
-       datos::curso("QR456T", "Fisica", 4),
+       registros::curso("QR456T", "Fisica", 4),
        [](Sesion& s) { EXPECT_EQ(s.texto(10, 12, 25), datos::CURSO_REGISTRADO) << s.volcado(); }},
       {"notas",
        "NOTAALUMNO.txt",
-       datos::nota("12345678A", "AB123C", {1, 2, 3, 4, 5}),
+       registros::nota("12345678A", "AB123C", {1, 2, 3, 4, 5}),
        {{"3\r", "56789012E\r", "QR456T\r", "11\r", "12\r", "13\r", "14\r"}, "15\r"},
-       datos::nota("56789012E", "QR456T", {11, 12, 13, 14, 15}),
+       registros::nota("56789012E", "QR456T", {11, 12, 13, 14, 15}),
        [](Sesion& s) {
          // Nothing is shown before this key: the cursor stands where the same
          // entry leaves it when nobody holds the file.
@@ -123,17 +121,17 @@ TEST(CerrojoAgregado, EsperaAlQueTieneElArchivoYSigueSolo) {
     SCOPED_TRACE(caso.nombre);
     DirectorioTemporal dir;
     const std::string ruta = dir.archivo(caso.archivo);
-    registros::escribirArchivo(ruta, caso.antes);
+    arnes::escribirArchivo(ruta, caso.antes);
     auto s = enElUltimoCampo(dir, caso.entrada);
     {
       CerrojoPrueba cerrojo(ruta);
       ASSERT_TRUE(enviarYQuedarEsperando(*s, caso.entrada.ultimo));
       EXPECT_TRUE(avisoVisible(*s));
-      EXPECT_EQ(leer(ruta), caso.antes) << "nothing written while another holds the file";
+      EXPECT_EQ(arnes::leerArchivoOVacio(ruta), caso.antes) << "nothing written while another holds the file";
     }
     ASSERT_TRUE(s->esperarInactivo()) << s->volcado();
     EXPECT_TRUE(filaVacia(*s, FILA_AVISO));
-    EXPECT_EQ(leer(ruta), caso.antes + caso.registro);
+    EXPECT_EQ(arnes::leerArchivoOVacio(ruta), caso.antes + caso.registro);
     caso.comprobar(*s);
   }
 }
@@ -169,8 +167,8 @@ TEST(CerrojoAgregado, MismoCodigoEnDosTerminales) {
        "CURSO.txt",
        {{"2\r", "QR456T", "Uno\r"}, "4\r"},
        {{"2\r", "QR456T", "Dos\r"}, "2\r"},
-       datos::curso("QR456T", "Uno", 4),
-       datos::curso("QR456T", "Dos", 2),
+       registros::curso("QR456T", "Uno", 4),
+       registros::curso("QR456T", "Dos", 2),
        [](const Sesion& s) { return s.contiene(datos::CURSO_REGISTRADO, 12); },
        [](Sesion& s) {
          EXPECT_EQ(s.texto(1, 9, static_cast<int>(std::strlen(datos::CURSO_EXISTE))), datos::CURSO_EXISTE)
@@ -183,7 +181,7 @@ TEST(CerrojoAgregado, MismoCodigoEnDosTerminales) {
     SCOPED_TRACE(caso.nombre);
     DirectorioTemporal dir;
     const std::string ruta = dir.archivo(caso.archivo);
-    registros::escribirArchivo(ruta, "");
+    arnes::escribirArchivo(ruta, "");
     auto uno = enElUltimoCampo(dir, caso.uno);
     auto dos = enElUltimoCampo(dir, caso.dos);
     {
@@ -199,7 +197,7 @@ TEST(CerrojoAgregado, MismoCodigoEnDosTerminales) {
     EXPECT_TRUE(caso.guardo(ganador)) << ganador.volcado();
     EXPECT_FALSE(caso.guardo(perdedor)) << perdedor.volcado();
     caso.comprobarRepetido(perdedor);
-    EXPECT_EQ(leer(ruta), ganoUno ? caso.registroUno : caso.registroDos);
+    EXPECT_EQ(arnes::leerArchivoOVacio(ruta), ganoUno ? caso.registroUno : caso.registroDos);
   }
 }
 
@@ -216,7 +214,7 @@ TEST(CerrojoEliminacion, EntradaDuranteUnaEliminacion) {
     SCOPED_TRACE(ambosEsperan ? "both wait on the lock" : "the deletion ends first");
     DirectorioTemporal dir;
     const std::string ruta = dir.archivo("ALUMNO.txt");
-    registros::escribirArchivo(ruta, bytesDe({ANA, BETO, CIRO}));
+    arnes::escribirArchivo(ruta, registros::registros({ANA, BETO, CIRO}));
     auto entrada = enElUltimoCampo(dir, entradaAlumno(DANI));
     ASSERT_TRUE(
         teclearTodo(*entrada, {entradaAlumno(DANI).ultimo, "S", EVA.codigo, EVA.apellido + "\r", EVA.nombre + "\r"}));
@@ -239,8 +237,8 @@ TEST(CerrojoEliminacion, EntradaDuranteUnaEliminacion) {
         *entrada, {"S", FIDEL.codigo, FIDEL.apellido + "\r", FIDEL.nombre + "\r", std::to_string(FIDEL.edad) + "\r"}));
     EXPECT_TRUE(entrada->contiene(datos::PREGUNTA_ALUMNO, 8)) << entrada->volcado();
     ASSERT_TRUE(teclearTodo(*entrada, {"N", "k"}));
-    EXPECT_EQ(leer(ruta), bytesDe({ANA, CIRO, DANI, EVA, FIDEL}));
-    EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+    EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros({ANA, CIRO, DANI, EVA, FIDEL}));
+    EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")));
   }
 }
 
@@ -262,7 +260,7 @@ TEST(CerrojoEliminacion, DosEliminacionesYUnaEntradaALaVez) {
     SCOPED_TRACE(caso.nombre);
     DirectorioTemporal dir;
     const std::string ruta = dir.archivo("ALUMNO.txt");
-    registros::escribirArchivo(ruta, bytesDe({ANA, BETO, CIRO, DANI}));
+    arnes::escribirArchivo(ruta, registros::registros({ANA, BETO, CIRO, DANI}));
     auto primero = enLaPregunta(dir, caso.primero);
     auto segundo = enLaPregunta(dir, caso.segundo);
     auto entrada = enElUltimoCampo(dir, entradaAlumno(EVA));
@@ -280,8 +278,8 @@ TEST(CerrojoEliminacion, DosEliminacionesYUnaEntradaALaVez) {
     EXPECT_TRUE(terminarEliminacion(*segundo));
     EXPECT_TRUE(entrada->contiene(datos::PREGUNTA_ALUMNO, 8)) << entrada->volcado();
     // Appended before or after the rewrites: EVA is last either way.
-    EXPECT_EQ(leer(ruta), bytesDe(caso.quedan));
-    EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+    EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros(caso.quedan));
+    EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")));
   }
 }
 
@@ -304,7 +302,7 @@ TEST(CerrojoEliminacion, ReescribeElRegistroQueHayAlTenerElCerrojo) {
        {ANA, CIRO, EVA}},
       {"otro registro ocupa su nombre",
        [](const DirectorioTemporal& d, int) {
-         registros::escribirArchivo(d.archivo("nuevo"), bytesDe({BETO, EVA, ANA}));
+         arnes::escribirArchivo(d.archivo("nuevo"), registros::registros({BETO, EVA, ANA}));
          ASSERT_EQ(rename(d.archivo("nuevo").c_str(), d.archivo("ALUMNO.txt").c_str()), 0);
        },
        {EVA, ANA}},
@@ -313,7 +311,7 @@ TEST(CerrojoEliminacion, ReescribeElRegistroQueHayAlTenerElCerrojo) {
     SCOPED_TRACE(caso.nombre);
     DirectorioTemporal dir;
     const std::string ruta = dir.archivo("ALUMNO.txt");
-    registros::escribirArchivo(ruta, bytesDe({ANA, BETO, CIRO}));
+    arnes::escribirArchivo(ruta, registros::registros({ANA, BETO, CIRO}));
     auto borrado = enLaPregunta(dir, BETO.codigo);
     {
       CerrojoPrueba cerrojo(ruta);
@@ -323,7 +321,7 @@ TEST(CerrojoEliminacion, ReescribeElRegistroQueHayAlTenerElCerrojo) {
     ASSERT_TRUE(borrado->esperarInactivo()) << borrado->volcado();
     EXPECT_TRUE(filaVacia(*borrado, FILA_AVISO));
     EXPECT_TRUE(terminarEliminacion(*borrado));
-    EXPECT_EQ(leer(ruta), bytesDe(caso.quedan));
+    EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros(caso.quedan));
   }
 }
 
@@ -350,11 +348,11 @@ TEST(Reapertura, ElAgregadoVaAlArchivoQueTieneElNombre) {
     SCOPED_TRACE(caso.nombre);
     DirectorioTemporal dir;
     const std::string ruta = dir.archivo("ALUMNO.txt");
-    registros::escribirArchivo(ruta, bytesDe({ANA, BETO}));
+    arnes::escribirArchivo(ruta, registros::registros({ANA, BETO}));
     auto s = enElUltimoCampo(dir, entradaAlumno(EVA));
     CerrojoPrueba viejo(ruta);
     const int fdViejo = open(ruta.c_str(), O_RDONLY | O_CLOEXEC);  // to look at the old file afterwards
-    registros::escribirArchivo(dir.archivo("nuevo"), bytesDe(caso.nuevo));
+    arnes::escribirArchivo(dir.archivo("nuevo"), registros::registros(caso.nuevo));
     ASSERT_EQ(rename(dir.archivo("nuevo").c_str(), ruta.c_str()), 0);
     ASSERT_TRUE(enviarYQuedarEsperando(*s, entradaAlumno(EVA).ultimo));
     viejo.soltar();
@@ -363,12 +361,12 @@ TEST(Reapertura, ElAgregadoVaAlArchivoQueTieneElNombre) {
       ASSERT_TRUE(s->esperarFin()) << s->volcado();
       EXPECT_EQ(s->codigoSalida(), 0);
       EXPECT_EQ(s->texto(15, 8, 22), datos::ALUMNO_EXISTE) << s->volcado();
-      EXPECT_EQ(leer(ruta), bytesDe(caso.nuevo));
+      EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros(caso.nuevo));
     } else {
       EXPECT_TRUE(s->contiene(datos::PREGUNTA_ALUMNO, 8)) << s->volcado();
       std::vector<Campos> quedan = caso.nuevo;
       quedan.push_back(EVA);
-      EXPECT_EQ(leer(ruta), bytesDe(quedan));
+      EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros(quedan));
     }
     struct stat datosViejo;
     ASSERT_EQ(fstat(fdViejo, &datosViejo), 0);
@@ -397,7 +395,8 @@ TEST(CerrojoLectores, Pregunta2YElListadoDuranteUnaEliminacion) {
   EXPECT_FALSE(libre(ruta)) << "the stopped deletion holds the register";
 
   auto comprobar = [&](int cuantos, bool conElUltimo) {
-    Proceso reporte(RUTA_PREGUNTA2, dir.ruta());
+    arnes::Proceso reporte(
+        {.programa = RUTA_PREGUNTA2, .directorio = dir.ruta(), .errores = arnes::Errores::EnLaSalida});
     reporte.enviar("abcd");
     ASSERT_TRUE(reporte.esperarFin()) << reporte.salida().substr(0, 2000);
     EXPECT_NE(reporte.salida().find("Numero de nodos que tiene la lista : " + std::to_string(cuantos)),
@@ -419,7 +418,7 @@ TEST(CerrojoLectores, Pregunta2YElListadoDuranteUnaEliminacion) {
   ASSERT_TRUE(borrado->esperarInactivo()) << borrado->volcado();
   EXPECT_TRUE(terminarEliminacion(*borrado));
   comprobar(ALUMNOS - 1, false);
-  EXPECT_TRUE(verificar::leer(ruta) == datos::sinCodigo(antes, ultimo));
+  EXPECT_TRUE(arnes::leerArchivo(ruta) == registros::sinCodigo(antes, ultimo));
 }
 
 // A holder killed with the lock held lets the others go on: the kernel drops
@@ -443,14 +442,14 @@ TEST(CerrojoMuerte, ElQueMuereConElCerrojoLoSuelta) {
   EXPECT_TRUE(entrada->contiene(datos::PREGUNTA_ALUMNO, 8)) << entrada->volcado();
   EXPECT_TRUE(filaVacia(*entrada, FILA_AVISO));
   const std::string conEva = antes + registros::registro(EVA);
-  EXPECT_TRUE(verificar::leer(ruta) == conEva) << "the register whole, with the new student";
-  ASSERT_TRUE(registros::existe(dir.archivo("TEMPORAL.txt"))) << "the killed rewrite leaves its scratch file";
+  EXPECT_TRUE(arnes::leerArchivo(ruta) == conEva) << "the register whole, with the new student";
+  ASSERT_TRUE(arnes::existe(dir.archivo("TEMPORAL.txt"))) << "the killed rewrite leaves its scratch file";
 
   auto otro = enLaPregunta(dir, codigo);
   ASSERT_TRUE(teclear(*otro, "S"));
   EXPECT_TRUE(terminarEliminacion(*otro));
-  EXPECT_TRUE(verificar::leer(ruta) == datos::sinCodigo(conEva, codigo));
-  EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+  EXPECT_TRUE(arnes::leerArchivo(ruta) == registros::sinCodigo(conEva, codigo));
+  EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")));
 }
 
 // Someone swaps another file in under the scratch name while the copy is
@@ -467,7 +466,7 @@ TEST(CerrojoEliminacion, UnTemporalCambiadoDuranteLaCopiaNoSeUsa) {
   ASSERT_NE(borrado, nullptr) << "the rewrite was never caught";
   const auto nodo = nodoDe(ruta);
   const std::string plantado = registros::registro(EVA);
-  registros::escribirArchivo(dir.archivo("plantado"), plantado);
+  arnes::escribirArchivo(dir.archivo("plantado"), plantado);
   ASSERT_EQ(rename(dir.archivo("plantado").c_str(), temporal.c_str()), 0);
   borrado->senalar(SIGCONT);
   ASSERT_TRUE(borrado->esperarInactivo()) << borrado->volcado();
@@ -478,8 +477,8 @@ TEST(CerrojoEliminacion, UnTemporalCambiadoDuranteLaCopiaNoSeUsa) {
   EXPECT_FALSE(borrado->contiene(datos::ELIMINADO)) << borrado->volcado();
   EXPECT_TRUE(pantalla::menuVisible(*borrado)) << borrado->volcado();
   EXPECT_EQ(nodoDe(ruta), nodo);
-  EXPECT_TRUE(verificar::leer(ruta) == antes);
-  EXPECT_EQ(leer(temporal), plantado) << "the other file left as it is";
+  EXPECT_TRUE(arnes::leerArchivo(ruta) == antes);
+  EXPECT_EQ(arnes::leerArchivoOVacio(temporal), plantado) << "the other file left as it is";
 }
 
 // ===========================================================================
@@ -509,8 +508,8 @@ TEST(CerrojoParada, UnaParadaEnLaEsperaSeCumpleEnSeguida) {
     SCOPED_TRACE(strsignal(senal));
     DirectorioTemporal dir;
     const std::string ruta = dir.archivo("ALUMNO.txt");
-    registros::escribirArchivo(ruta, bytesDe({ANA}));
-    Proceso p(RUTA_PREGUNTA1, dir.ruta());
+    arnes::escribirArchivo(ruta, registros::registros({ANA}));
+    arnes::Proceso p({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta(), .errores = arnes::Errores::EnLaSalida});
     p.enviar("1\n" + EVA.codigo + EVA.apellido + "\n" + EVA.nombre + "\n");
     ASSERT_TRUE(p.esperarTexto(" * Edad")) << p.salida();
     ASSERT_TRUE(p.esperarLectura()) << p.salida();
@@ -521,12 +520,12 @@ TEST(CerrojoParada, UnaParadaEnLaEsperaSeCumpleEnSeguida) {
       p.senalar(senal);
       ASSERT_TRUE(esperarDetenido(p.pid())) << "not stopped while the other terminal holds the lock";
       EXPECT_FALSE(pendiente(p.pid(), senal));
-      EXPECT_EQ(leer(ruta), bytesDe({ANA})) << "nothing stored while stopped";
+      EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros({ANA})) << "nothing stored while stopped";
       p.senalar(SIGCONT);
       ASSERT_TRUE(esperarEnCerrojo(p.pid(), &p)) << "waits again once continued\n" << p.salida();
     }
     ASSERT_TRUE(p.esperarTexto(datos::PREGUNTA_ALUMNO)) << p.salida();
-    EXPECT_EQ(leer(ruta), bytesDe({ANA, EVA})) << "stored once the lock came";
+    EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros({ANA, EVA})) << "stored once the lock came";
     p.enviar("Nk0\n");
     ASSERT_TRUE(p.esperarFin()) << p.salida();
     EXPECT_EQ(p.codigoSalida(), 0);

@@ -35,15 +35,16 @@
 #include <string>
 #include <vector>
 
+#include "archivo_entero.h"
 #include "arnes.h"
+#include "cerrojos.h"
 #include "datos_prueba.h"
-#include "proceso.h"
 #include "registros_prueba.h"
 #include "verificar_archivos.h"
 
 namespace {
 
-using concurrencia::Proceso;
+using arnes::Proceso;
 using registros::Campos;
 
 constexpr int PROCESOS = 4;
@@ -105,7 +106,8 @@ Operacion sortear(std::mt19937& azar, int p, int n) {
   if (dado < 55) {
     const int creditos = 1 + static_cast<int>(azar() % 5);
     const std::string codigo = codigoCurso(static_cast<int>(azar() % CODIGOS_CURSO));
-    return {Tipo::Curso, codigo, datos::curso(codigo, marca, creditos), marca + "\n" + std::to_string(creditos) + "\n"};
+    return {Tipo::Curso, codigo, registros::curso(codigo, marca, creditos),
+            marca + "\n" + std::to_string(creditos) + "\n"};
   }
   if (dado < 80) {
     std::vector<int32_t> notas;
@@ -116,7 +118,7 @@ Operacion sortear(std::mt19937& azar, int p, int n) {
     }
     const std::string alumno = marca.substr(0, 9);
     const std::string curso = codigoCurso(static_cast<int>(azar() % CODIGOS_CURSO));
-    return {Tipo::Nota, alumno, datos::nota(alumno, curso, notas), alumno + "\n" + curso + "\n" + teclas};
+    return {Tipo::Nota, alumno, registros::nota(alumno, curso, notas), alumno + "\n" + curso + "\n" + teclas};
   }
   return {Tipo::Borrar, codigoAlumno(static_cast<int>(azar() % CODIGOS_ALUMNO)), "", ""};
 }
@@ -191,7 +193,8 @@ class Terminal {
 
  private:
   void arrancar() {
-    proceso_ = std::make_unique<Proceso>(RUTA_PREGUNTA1, directorio_);
+    proceso_ = std::make_unique<Proceso>(
+        arnes::Orden{.programa = RUTA_PREGUNTA1, .directorio = directorio_, .errores = arnes::Errores::EnLaSalida});
     leido_ = 0;
     esperar({{datos::MENU_PROMPT, 0}});
     etapa_ = 0;
@@ -373,7 +376,8 @@ class Lector {
   void avanzar() {
     if (!proceso_) {
       if (parando_) return;
-      proceso_ = std::make_unique<Proceso>(RUTA_PREGUNTA2, directorio_);
+      proceso_ = std::make_unique<Proceso>(
+          arnes::Orden{.programa = RUTA_PREGUNTA2, .directorio = directorio_, .errores = arnes::Errores::EnLaSalida});
       proceso_->enviar("abcd");  // one key per screen
     }
     proceso_->bombear(0);
@@ -444,13 +448,12 @@ TEST(Estres, VariasTerminalesAlAzarSobreUnRegistro) {
     ASSERT_TRUE(std::filesystem::is_directory(d) && std::filesystem::is_empty(d)) << d << ": not an empty directory";
   auto archivo = [&](const char* nombre) { return primero + "/" + nombre; };
 
-  std::string fijos;
-  for (int i = 0; i < ALUMNOS_FIJOS; ++i) fijos += registros::registro(datos::alumnoNumero(i));
-  registros::escribirArchivo(archivo("ALUMNO.txt"), fijos);
-  const std::string cursosFijos = datos::curso("ZZ900Z", "Fijo", 2) + datos::curso("ZZ901Z", "Fijo", 3);
-  registros::escribirArchivo(archivo("CURSO.txt"), cursosFijos);
-  const std::string notasFijas = datos::nota("fija", "ZZ900Z", {1, 2, 3, 4, 5});
-  registros::escribirArchivo(archivo("NOTAALUMNO.txt"), notasFijas);
+  const std::string fijos = datos::registroGrande(ALUMNOS_FIJOS);
+  arnes::escribirArchivo(archivo("ALUMNO.txt"), fijos);
+  const std::string cursosFijos = registros::curso("ZZ900Z", "Fijo", 2) + registros::curso("ZZ901Z", "Fijo", 3);
+  arnes::escribirArchivo(archivo("CURSO.txt"), cursosFijos);
+  const std::string notasFijas = registros::nota("fija", "ZZ900Z", {1, 2, 3, 4, 5});
+  arnes::escribirArchivo(archivo("NOTAALUMNO.txt"), notasFijas);
 
   std::vector<std::unique_ptr<Terminal>> terminales;
   for (int p = 0; p < PROCESOS; ++p) {
@@ -536,13 +539,13 @@ TEST(Estres, VariasTerminalesAlAzarSobreUnRegistro) {
 
   // --- The files against the reports ----------------------------------------
   EXPECT_TRUE(verificar::registroValido(primero));
-  for (const auto& d : directorios) EXPECT_FALSE(registros::existe(d + "/TEMPORAL.txt")) << d;
+  for (const auto& d : directorios) EXPECT_FALSE(arnes::existe(d + "/TEMPORAL.txt")) << d;
   for (const char* nombre : {"ALUMNO.txt", "CURSO.txt", "NOTAALUMNO.txt"})
     for (const auto& d : directorios)
-      EXPECT_TRUE(registros::leerArchivoOVacio(d + "/" + nombre) == registros::leerArchivoOVacio(archivo(nombre)))
+      EXPECT_TRUE(arnes::leerArchivoOVacio(d + "/" + nombre) == arnes::leerArchivoOVacio(archivo(nombre)))
           << d << "/" << nombre << " shows other bytes than " << archivo(nombre);
 
-  const auto alumnos = partir(registros::leerArchivoOVacio(archivo("ALUMNO.txt")), registros::TAM_ALUMNO);
+  const auto alumnos = partir(arnes::leerArchivoOVacio(archivo("ALUMNO.txt")), registros::TAM_ALUMNO);
   std::string fijosQuedan;
   std::map<std::string, std::vector<std::string>> enArchivo;
   for (const auto& r : alumnos) {
@@ -572,8 +575,8 @@ TEST(Estres, VariasTerminalesAlAzarSobreUnRegistro) {
     std::sort(v.begin(), v.end());
     return v;
   };
-  const auto cursos = partir(registros::leerArchivoOVacio(archivo("CURSO.txt")), datos::TAM_CURSO);
-  std::vector<std::string> cursosEsperados = partir(cursosFijos, datos::TAM_CURSO);
+  const auto cursos = partir(arnes::leerArchivoOVacio(archivo("CURSO.txt")), registros::TAM_CURSO);
+  std::vector<std::string> cursosEsperados = partir(cursosFijos, registros::TAM_CURSO);
   cursosEsperados.insert(cursosEsperados.end(), cursosGuardados.begin(), cursosGuardados.end());
   EXPECT_EQ(comoMultiConjunto(cursos), comoMultiConjunto(cursosEsperados))
       << "courses: every one reported stored, once, and no other";
@@ -581,7 +584,7 @@ TEST(Estres, VariasTerminalesAlAzarSobreUnRegistro) {
   for (const auto& r : cursos)
     EXPECT_TRUE(codigosCurso.insert(r.substr(0, 6)).second) << "course " << r.substr(0, 6) << " twice";
 
-  const auto notas = partir(registros::leerArchivoOVacio(archivo("NOTAALUMNO.txt")), datos::TAM_NOTA);
+  const auto notas = partir(arnes::leerArchivoOVacio(archivo("NOTAALUMNO.txt")), registros::TAM_NOTA);
   std::vector<std::string> notasEsperadas{notasFijas};
   notasEsperadas.insert(notasEsperadas.end(), notasGuardadas.begin(), notasGuardadas.end());
   EXPECT_EQ(comoMultiConjunto(notas), comoMultiConjunto(notasEsperadas))

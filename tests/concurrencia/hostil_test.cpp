@@ -18,10 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "archivo_entero.h"
 #include "arnes.h"
+#include "cerrojos.h"
 #include "datos_prueba.h"
 #include "pantalla_prueba.h"
-#include "proceso.h"
 #include "registros_prueba.h"
 #include "sesiones_prueba.h"
 
@@ -58,7 +59,7 @@ mode_t modoDe(const std::string& ruta) {
 
 // A file of `dueno` with `bytes` and `modo`.
 void archivoDe(const std::string& ruta, const std::string& bytes, uid_t dueno, mode_t modo) {
-  registros::escribirArchivo(ruta, bytes);
+  arnes::escribirArchivo(ruta, bytes);
   ASSERT_EQ(chown(ruta.c_str(), dueno, dueno), 0);
   ASSERT_EQ(chmod(ruta.c_str(), modo), 0);
 }
@@ -98,7 +99,7 @@ TEST(ManosHostiles, LosArchivosNuevosSiguenLaUmaskHastaElGrupo) {
     ASSERT_TRUE(pantalla::teclearTodo(s, ALTA_NOTAS));
     ASSERT_TRUE(menuDeNuevo(s));
     for (const char* archivo : {"ALUMNO.txt", "CURSO.txt", "NOTAALUMNO.txt"}) {
-      ASSERT_TRUE(registros::existe(dir.archivo(archivo))) << archivo;
+      ASSERT_TRUE(arnes::existe(dir.archivo(archivo))) << archivo;
       EXPECT_EQ(modoDe(dir.archivo(archivo)), c.modo) << archivo << " is 0" << std::oct << modoDe(dir.archivo(archivo));
     }
   }
@@ -149,7 +150,7 @@ TEST(ManosHostiles, SoloSeSigueUnEnlaceDelUsuarioDeRootODelDuenoDelDirectorio) {
       ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
       ASSERT_TRUE(pantalla::teclearTodo(s, ALTA_ANA));
       EXPECT_TRUE(menuDeNuevo(s));
-      EXPECT_EQ(registros::leerArchivoOVacio(destino), registros::registro(ANA));
+      EXPECT_EQ(arnes::leerArchivoOVacio(destino), registros::registro(ANA));
     } else {
       ASSERT_TRUE(pantalla::abrirOpcion(s, "1"));
       EXPECT_EQ(s.texto(10, 20, static_cast<int>(causa.size())), causa) << s.volcado();
@@ -157,9 +158,9 @@ TEST(ManosHostiles, SoloSeSigueUnEnlaceDelUsuarioDeRootODelDuenoDelDirectorio) {
       ASSERT_TRUE(pantalla::teclear(s, "k"));
       EXPECT_TRUE(menuDeNuevo(s));
       if (c.aNada)
-        EXPECT_FALSE(registros::existe(nuevo)) << "created through another user's link";
+        EXPECT_FALSE(arnes::existe(nuevo)) << "created through another user's link";
       else
-        EXPECT_EQ(registros::leerArchivoOVacio(victima), "no me toques");
+        EXPECT_EQ(arnes::leerArchivoOVacio(victima), "no me toques");
     }
     EXPECT_TRUE(fs::is_symlink(compartido + "/ALUMNO.txt"));
     EXPECT_EQ(fs::read_symlink(compartido + "/ALUMNO.txt"), destino);
@@ -211,7 +212,7 @@ TEST(ManosHostiles, UnEnlaceDeOtroUsuarioSeNombraEnCadaOpcion) {
     if (!c.opcion.empty()) {
       EXPECT_TRUE(menuDeNuevo(s));
     }
-    EXPECT_EQ(registros::leerArchivoOVacio(victima), antes);
+    EXPECT_EQ(arnes::leerArchivoOVacio(victima), antes);
     EXPECT_EQ(fs::read_symlink(compartido + "/" + c.archivo), victima);
   }
 }
@@ -262,7 +263,7 @@ TEST(ManosHostiles, LaEliminacionConservaLaAclYLosAtributosDelRegistro) {
   EXPECT_TRUE(sesiones::terminarEliminacion(*s));
   EXPECT_EQ(atributos(ruta), esperados);
   EXPECT_EQ(modoDe(ruta), 0640);
-  EXPECT_EQ(registros::leerArchivoOVacio(ruta).size(), antes.size() - registros::TAM_ALUMNO);
+  EXPECT_EQ(arnes::leerArchivoOVacio(ruta).size(), antes.size() - registros::TAM_ALUMNO);
 }
 
 // A register with a second hard link: a rewrite would leave the other name
@@ -285,10 +286,10 @@ TEST(ManosHostiles, UnRegistroConOtroEnlaceDuroNoSeReescribe) {
   ASSERT_TRUE(pantalla::teclearTodo(*s, {"1", "2"}));
   EXPECT_FALSE(s->contiene(datos::ELIMINADO)) << s->volcado();
   EXPECT_TRUE(menuDeNuevo(*s));
-  EXPECT_EQ(registros::leerArchivoOVacio(ruta), antes);
+  EXPECT_EQ(arnes::leerArchivoOVacio(ruta), antes);
   EXPECT_EQ(concurrencia::nodoDe(ruta), nodo);
   EXPECT_EQ(concurrencia::nodoDe(otro), nodo);
-  EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+  EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")));
 }
 
 // ALUMNO.txt as a FIFO (nobody writing to it: an open that waited would

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "archivo_entero.h"
 #include "arnes.h"
+#include "cerrojos.h"
 #include "datos_prueba.h"
 #include "pantalla_prueba.h"
-#include "proceso.h"
 #include "registros_prueba.h"
 #include "sesiones_prueba.h"
 
@@ -78,8 +79,8 @@ TEST(ImportarConcurrente, ImportacionYAltaEnOtraTerminal) {
     SCOPED_TRACE(c.caso);
     DirectorioTemporal dir;
     const std::string ruta = dir.archivo("ALUMNO.txt");
-    registros::escribirArchivo(ruta, registros::registros({ANA, BETO}));
-    registros::escribirArchivo(dir.archivo("filas.csv"), csvDe({CIRO, DANI, EVA}));
+    arnes::escribirArchivo(ruta, registros::registros({ANA, BETO}));
+    arnes::escribirArchivo(dir.archivo("filas.csv"), csvDe({CIRO, DANI, EVA}));
     const sesiones::Entrada entrada = sesiones::entradaAlumno(c.alta);
     auto alta = sesiones::enElUltimoCampo(dir, entrada);
     std::unique_ptr<Sesion> importa;
@@ -90,7 +91,7 @@ TEST(ImportarConcurrente, ImportacionYAltaEnOtraTerminal) {
           << "the import does not wait for the register's lock" << importa->volcado();
       alta->enviar(entrada.ultimo);
       ASSERT_TRUE(esperarEnCerrojo(alta->pid())) << alta->volcado();
-      EXPECT_EQ(registros::leerArchivoOVacio(ruta), registros::registros({ANA, BETO})) << "nothing stored yet";
+      EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros({ANA, BETO})) << "nothing stored yet";
       // The one that must go second cannot take the lock while stopped.
       Sesion& segundo = c.importaPrimero ? *alta : *importa;
       segundo.senalar(SIGSTOP);
@@ -118,7 +119,7 @@ TEST(ImportarConcurrente, ImportacionYAltaEnOtraTerminal) {
       ASSERT_TRUE(alta->esperarFin()) << alta->volcado();
       EXPECT_EQ(alta->codigoSalida(), 0);
     }
-    const std::string quedo = registros::leerArchivoOVacio(ruta);
+    const std::string quedo = arnes::leerArchivoOVacio(ruta);
     EXPECT_EQ(quedo, registros::registros(c.queda));
     for (const auto& [codigo, veces] : cuentaCodigos(quedo)) EXPECT_EQ(veces, 1) << codigo << " stored twice";
   }
@@ -132,11 +133,11 @@ TEST(ImportarConcurrente, AltasPorTuberiaMientrasImporta) {
   DirectorioTemporal dir;
   const std::string ruta = dir.archivo("ALUMNO.txt");
   const std::string antes = datos::registroGrande(50);
-  registros::escribirArchivo(ruta, antes);
+  arnes::escribirArchivo(ruta, antes);
   std::vector<Campos> importadas, altas;
   for (int i = 0; i < FILAS; ++i) importadas.push_back(datos::alumnoNumero(1000 + i));
   for (int i = 0; i < ALTAS; ++i) altas.push_back(datos::alumnoNumero(100000 + i));
-  registros::escribirArchivo(dir.archivo("filas.csv"), csvDe(importadas));
+  arnes::escribirArchivo(dir.archivo("filas.csv"), csvDe(importadas));
   std::string teclas = "1\n";
   for (int i = 0; i < ALTAS; ++i) {
     const Campos& a = altas[i];
@@ -144,7 +145,7 @@ TEST(ImportarConcurrente, AltasPorTuberiaMientrasImporta) {
   }
   teclas += "Nx0\n";
 
-  Proceso p1(RUTA_PREGUNTA1, dir.ruta());
+  arnes::Proceso p1({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta(), .errores = arnes::Errores::EnLaSalida});
   auto importa = importacion(dir, "filas.csv");
   p1.enviar(teclas);
   ASSERT_TRUE(importa->esperarFin()) << importa->volcado();
@@ -152,7 +153,7 @@ TEST(ImportarConcurrente, AltasPorTuberiaMientrasImporta) {
   EXPECT_EQ(importa->codigoSalida(), 0) << importa->volcado();
   EXPECT_EQ(p1.codigoSalida(), 0);
 
-  const std::string quedo = registros::leerArchivoOVacio(ruta);
+  const std::string quedo = arnes::leerArchivoOVacio(ruta);
   ASSERT_EQ(quedo.size(), antes.size() + (ALTAS + FILAS) * registros::TAM_ALUMNO);
   EXPECT_EQ(quedo.substr(0, antes.size()), antes) << "the students stored before are untouched, first";
   const std::map<std::string, int> cuenta = cuentaCodigos(quedo);

@@ -15,10 +15,11 @@
 #include <functional>
 #include <string>
 
+#include "archivo_entero.h"
 #include "arnes.h"
+#include "cerrojos.h"
 #include "datos_prueba.h"
 #include "pantalla_prueba.h"
-#include "proceso.h"
 #include "registros_prueba.h"
 #include "sesiones_prueba.h"
 
@@ -91,12 +92,12 @@ TEST(PermisosEliminacion, ElRegistroNuevoConservaModoGrupoYDueno) {
     SCOPED_TRACE(caso.nombre);
     const DirectorioTemporal dir(0777);
     const std::string ruta = dir.archivo("ALUMNO.txt");
-    registros::escribirArchivo(ruta, registros::registros({ANA, BETO, CIRO}));
+    arnes::escribirArchivo(ruta, registros::registros({ANA, BETO, CIRO}));
     darA(ruta, caso.registro);
     auto s = sesiones::enLaPregunta(dir, BETO.codigo, caso.usuario);
     ASSERT_TRUE(pantalla::teclear(*s, "S"));
     EXPECT_TRUE(sesiones::terminarEliminacion(*s));
-    EXPECT_EQ(registros::leerArchivoOVacio(ruta), registros::registros({ANA, CIRO}));
+    EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros({ANA, CIRO}));
     EXPECT_EQ(estadoDe(ruta), caso.despues);
   }
 }
@@ -115,7 +116,7 @@ TEST(PermisosEliminacion, LaCopiaTieneElModoYElGrupoAntesDeLosRegistros) {
     auto s = sesiones::detenidaEnLaReescritura(
         dir,
         [&] {
-          registros::escribirArchivo(ruta, antes);
+          arnes::escribirArchivo(ruta, antes);
           darA(ruta, {NADIE, GRUPO, modo});
         },
         datos::alumnoNumero(ALUMNOS - 1).codigo, nadieDelGrupo);
@@ -145,12 +146,12 @@ TEST(PermisosEliminacion, UnTemporalPlantadoNoBloqueaLaEliminacion) {
   const Plantado plantados[] = {
       {"a file held open",
        [](const std::string& t, const std::string&) {
-         registros::escribirArchivo(t, "del otro");
+         arnes::escribirArchivo(t, "del otro");
          darA(t, {OTRO, OTRO, 0666});
        }},
       {"left by a killed deletion",
        [](const std::string& t, const std::string&) {
-         registros::escribirArchivo(t, registros::registro(ANA));
+         arnes::escribirArchivo(t, registros::registro(ANA));
          darA(t, {OTRO, OTRO, 0600});
        }},
       {"a link to the user's file",
@@ -177,11 +178,11 @@ TEST(PermisosEliminacion, UnTemporalPlantadoNoBloqueaLaEliminacion) {
       ASSERT_TRUE(fs::create_directory(compartido));
       chmod(compartido.c_str(), directorio);
       const std::string victima = base.archivo("victima");
-      registros::escribirArchivo(victima, "no me toques");
+      arnes::escribirArchivo(victima, "no me toques");
       darA(victima, {NADIE, GRUPO_NADIE, 0644});
       const std::string ruta = compartido + "/ALUMNO.txt";
       const std::string temporal = compartido + "/TEMPORAL.txt";
-      registros::escribirArchivo(ruta, registros::registros({ANA, BETO, CIRO}));
+      arnes::escribirArchivo(ruta, registros::registros({ANA, BETO, CIRO}));
       darA(ruta, {NADIE, GRUPO_NADIE, 0644});
       p.plantar(temporal, victima);
       struct stat antes {};
@@ -198,15 +199,15 @@ TEST(PermisosEliminacion, UnTemporalPlantadoNoBloqueaLaEliminacion) {
         ASSERT_EQ(pwrite(abierto, tarde.data(), tarde.size(), 0), static_cast<ssize_t>(tarde.size()));
         close(abierto);
       }
-      EXPECT_EQ(registros::leerCampos(registros::leerArchivoOVacio(ruta)),
+      EXPECT_EQ(registros::leerCampos(arnes::leerArchivoOVacio(ruta)),
                 registros::leerCampos(registros::registros({ANA, CIRO})));
       EXPECT_EQ(estadoDe(ruta), (Estado{NADIE, GRUPO_NADIE, 0644}));
       struct stat despues {};
       ASSERT_EQ(lstat(temporal.c_str(), &despues), 0) << "the planted name is left";
       EXPECT_EQ(despues.st_ino, antes.st_ino);
       EXPECT_EQ(despues.st_uid, OTRO);
-      EXPECT_EQ(registros::leerArchivoOVacio(victima), "no me toques");
-      EXPECT_FALSE(registros::existe(victima + ".nuevo"));
+      EXPECT_EQ(arnes::leerArchivoOVacio(victima), "no me toques");
+      EXPECT_FALSE(arnes::existe(victima + ".nuevo"));
       int nombres = 0;
       for ([[maybe_unused]] const auto& e : fs::directory_iterator(compartido)) ++nombres;
       EXPECT_EQ(nombres, 2) << "ALUMNO.txt and the planted name, no scratch file left";
@@ -229,7 +230,7 @@ TEST(PermisosEliminacion, UnRegistroTrasUnEnlaceSeReescribeDondeEsta) {
   }
   const std::string real = archivo + "/registro.dat";
   const std::string enlace = oficina + "/ALUMNO.txt";
-  registros::escribirArchivo(real, registros::registros({ANA, BETO, CIRO}));
+  arnes::escribirArchivo(real, registros::registros({ANA, BETO, CIRO}));
   darA(real, {NADIE, GRUPO_NADIE, 0640});
   ASSERT_EQ(symlink("../archivo/registro.dat", enlace.c_str()), 0);
 
@@ -240,10 +241,10 @@ TEST(PermisosEliminacion, UnRegistroTrasUnEnlaceSeReescribeDondeEsta) {
 
   EXPECT_TRUE(fs::is_symlink(enlace));
   EXPECT_EQ(fs::read_symlink(enlace), "../archivo/registro.dat");
-  EXPECT_EQ(registros::leerArchivoOVacio(real), registros::registros({ANA, CIRO}));
+  EXPECT_EQ(arnes::leerArchivoOVacio(real), registros::registros({ANA, CIRO}));
   EXPECT_EQ(estadoDe(real), (Estado{NADIE, GRUPO_NADIE, 0640}));
-  EXPECT_FALSE(registros::existe(oficina + "/TEMPORAL.txt"));
-  EXPECT_FALSE(registros::existe(archivo + "/TEMPORAL.txt"));
+  EXPECT_FALSE(arnes::existe(oficina + "/TEMPORAL.txt"));
+  EXPECT_FALSE(arnes::existe(archivo + "/TEMPORAL.txt"));
 }
 
 }  // namespace

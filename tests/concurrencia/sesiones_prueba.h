@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "archivo_entero.h"
 #include "arnes.h"
+#include "cerrojos.h"
 #include "datos_prueba.h"
 #include "esperas.h"
 #include "pantalla_prueba.h"
-#include "proceso.h"
 #include "registros_prueba.h"
 
 namespace sesiones {
@@ -103,7 +104,7 @@ inline std::unique_ptr<arnes::Sesion> detenidaEnLaReescritura(const arnes::Direc
 inline std::unique_ptr<arnes::Sesion> detenidaEnLaReescritura(const arnes::DirectorioTemporal& dir,
                                                               const std::string& registro, const std::string& codigo) {
   return detenidaEnLaReescritura(
-      dir, [&] { registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registro); }, codigo);
+      dir, [&] { arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registro); }, codigo);
 }
 
 }  // namespace sesiones

@@ -16,6 +16,7 @@
 
 #include "../pantalla/pantalla_prueba.h"
 #include "../pantalla/registros_prueba.h"
+#include "archivo_entero.h"
 #include "arnes.h"
 #include "llamadas.h"
 
@@ -63,7 +64,7 @@ TEST(AperturaReintentada, Pregunta2CuentaElRegistro) {
   for (const Caso& c : CASOS) {
     SCOPED_TRACE(c.nombre);
     arnes::DirectorioTemporal dir, notas;
-    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros(GUARDADOS));
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros(GUARDADOS));
     const std::string log = notas.archivo("llamadas.log");
     arnes::Sesion s(conFallas({.programa = RUTA_PREGUNTA2, .directorio = dir.ruta()}, log, c));
     ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
@@ -83,18 +84,18 @@ TEST(AperturaReintentada, Pregunta1AgregaTrasLoGuardadoSinCrear) {
       SCOPED_TRACE(std::string(c.nombre) + (reemplazado ? ", at the reopen after a replacement" : ", at the start"));
       arnes::DirectorioTemporal dir, notas;
       const std::string antes = registros::registros(GUARDADOS);
-      registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
+      arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
       const std::string log = notas.archivo("llamadas.log");
       arnes::Sesion s(conFallas(pantalla::opcionesPregunta1(dir), log, c, reemplazado ? 2 : 1));
       ASSERT_TRUE(pantalla::abrirOpcion(s, "1"));
       ASSERT_TRUE(pantalla::teclearTodo(s, {NUEVO.codigo, NUEVO.apellido + "\r", NUEVO.nombre + "\r"}));
       if (reemplazado) {
-        registros::escribirArchivo(dir.archivo("nuevo.txt"), antes);
+        arnes::escribirArchivo(dir.archivo("nuevo.txt"), antes);
         ASSERT_EQ(std::rename(dir.archivo("nuevo.txt").c_str(), dir.archivo("ALUMNO.txt").c_str()), 0);
       }
       ASSERT_TRUE(pantalla::teclear(s, std::to_string(NUEVO.edad) + "\r"));
       EXPECT_EQ(s.texto(15, 8, 45), PREGUNTA) << s.volcado();
-      EXPECT_TRUE(registros::leerArchivo(dir.archivo("ALUMNO.txt")) == antes + registros::registro(NUEVO))
+      EXPECT_TRUE(arnes::leerArchivo(dir.archivo("ALUMNO.txt")) == antes + registros::registro(NUEVO))
           << "the new student after the two stored, in the one register";
       const auto abiertas = aperturas(log);
       // One more: at the append's lock, another open of the file checks that it is refused the lock.
@@ -108,7 +109,7 @@ TEST(AperturaReintentada, Pregunta1AgregaTrasLoGuardadoSinCrear) {
 // like, after a bounded number of tries, with nothing created.
 TEST(AperturaReintentada, FalloQuePersisteSeInformaTrasPocosIntentos) {
   arnes::DirectorioTemporal dir, notas;
-  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros(GUARDADOS));
+  arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros(GUARDADOS));
   const std::string log = notas.archivo("llamadas.log");
   arnes::Sesion s(conFallas({.programa = RUTA_PREGUNTA2, .directorio = dir.ruta()}, log, {"", ESTALE, 1000, false}));
   ASSERT_TRUE(s.esperarInactivo()) << s.volcado();

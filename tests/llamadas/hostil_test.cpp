@@ -10,6 +10,7 @@
 
 #include "../pantalla/pantalla_prueba.h"
 #include "../pantalla/registros_prueba.h"
+#include "archivo_entero.h"
 #include "arnes.h"
 #include "llamadas.h"
 
@@ -20,24 +21,6 @@ using registros::Campos;
 
 using registros::ANA;
 using registros::BETO;
-
-// A course of 50 bytes: code without terminator, name, credits.
-std::string curso(const std::string& codigo, const std::string& nombre, int32_t creditos) {
-  std::string r(50, '\0');
-  r.replace(0, 6, codigo);
-  r.replace(6, nombre.size(), nombre);
-  r.replace(46, 4, registros::enteroLE(creditos));
-  return r;
-}
-
-// A grade record of 35 bytes: the two codes, then the five grades.
-std::string notas(const std::string& alumno, const std::string& codigoCurso, int32_t primera) {
-  std::string r(35, '\0');
-  r.replace(0, 9, alumno);
-  r.replace(9, 6, codigoCurso);
-  for (int i = 0; i < 5; ++i) r.replace(15 + 4 * static_cast<size_t>(i), 4, registros::enteroLE(primera + i));
-  return r;
-}
 
 std::string base(const std::string& ruta) {
   const auto barra = ruta.rfind('/');
@@ -91,12 +74,12 @@ TEST(DescriptoresCerrados, NingunArchivoDelRegistroOcupaUnDescriptorEstandar) {
        RUTA_PREGUNTA1,
        {"2\r", "AB123C", "Calculo\r", "3\r", "k", "N", "0\r"},
        "CURSO.txt",
-       curso("AB123C", "Calculo", 3)},
+       registros::curso("AB123C", "Calculo", 3)},
       {"grade entry",
        RUTA_PREGUNTA1,
        {"3\r", ANA.codigo + "\r", "AB123C\r", "10\r", "11\r", "12\r", "13\r", "14\r", "k", "N", "0\r"},
        "NOTAALUMNO.txt",
-       notas(ANA.codigo, "AB123C", 10)},
+       registros::nota(ANA.codigo, "AB123C", {10, 11, 12, 13, 14})},
       {"listing", RUTA_PREGUNTA1, {"4\r", "k", "0\r"}, "ALUMNO.txt", ana},
       {"deletion", RUTA_PREGUNTA1, {"5\r", ANA.codigo + "\r", "S", "1", "2", "3", "0\r"}, "ALUMNO.txt", ""},
       {"pregunta2's reports", RUTA_PREGUNTA2, {"k", "k", "k", "k"}, "ALUMNO.txt", ana},
@@ -115,7 +98,7 @@ TEST(DescriptoresCerrados, NingunArchivoDelRegistroOcupaUnDescriptorEstandar) {
   for (const auto& [cerrado, o] : casos) {
     SCOPED_TRACE("descriptor " + std::to_string(cerrado) + " closed, " + o->caso);
     Corrida c;
-    registros::escribirArchivo(c.dir.archivo("ALUMNO.txt"), ana);
+    arnes::escribirArchivo(c.dir.archivo("ALUMNO.txt"), ana);
     chmod(c.dir.archivo("ALUMNO.txt").c_str(), 0666);
     arnes::Sesion s(c.opciones(o->programa, [cerrado] {
       close(cerrado);
@@ -127,7 +110,7 @@ TEST(DescriptoresCerrados, NingunArchivoDelRegistroOcupaUnDescriptorEstandar) {
     for (const std::string& teclas : o->teclas) ASSERT_TRUE(s.enviarYEsperar(teclas)) << "after " << teclas;
     ASSERT_TRUE(s.esperarFin()) << s.volcado();
     EXPECT_EQ(s.codigoSalida(), 0);
-    EXPECT_EQ(registros::leerArchivoOVacio(c.dir.archivo(o->archivo)), o->despues);
+    EXPECT_EQ(arnes::leerArchivoOVacio(c.dir.archivo(o->archivo)), o->despues);
     bool abierto = false;
     for (const llamadas::Llamada& l : llamadas::leer(c.log())) {
       if (l.nombre != "open" || !l.bien() || !esDeDatos(base(l["ruta"]))) continue;
@@ -160,10 +143,15 @@ TEST(CerrojosQueNoExcluyen, NingunaOpcionCambiaSuArchivo) {
        {"1\r", BETO.codigo, "Perez\r", "Beto\r", "33\r"},
        noGuardado,
        1},
-      {"course entry", "CURSO.txt", curso("XY999Z", "Fisica", 4), {"2\r", "AB123C", "Calculo\r", "3\r"}, noGuardado, 1},
+      {"course entry",
+       "CURSO.txt",
+       registros::curso("XY999Z", "Fisica", 4),
+       {"2\r", "AB123C", "Calculo\r", "3\r"},
+       noGuardado,
+       1},
       {"grade entry",
        "NOTAALUMNO.txt",
-       notas(ANA.codigo, "XY999Z", 5),
+       registros::nota(ANA.codigo, "XY999Z", {5, 6, 7, 8, 9}),
        {"3\r", ANA.codigo + "\r", "AB123C\r", "10\r", "11\r", "12\r", "13\r", "14\r"},
        noGuardado,
        1},
@@ -173,7 +161,7 @@ TEST(CerrojosQueNoExcluyen, NingunaOpcionCambiaSuArchivo) {
     SCOPED_TRACE(c.caso);
     Corrida corrida;
     const std::string ruta = corrida.dir.archivo(c.archivo);
-    registros::escribirArchivo(ruta, c.antes);
+    arnes::escribirArchivo(ruta, c.antes);
     chmod(ruta.c_str(), 0666);
     arnes::Sesion s(llamadas::conCerrojosFalsos(corrida.opciones(RUTA_PREGUNTA1, registros::comoNadie)));
     ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
@@ -182,8 +170,8 @@ TEST(CerrojosQueNoExcluyen, NingunaOpcionCambiaSuArchivo) {
     EXPECT_EQ(s.texto(10, 21, static_cast<int>(c.consecuencia.size())), c.consecuencia);
     for (int i = 0; i < c.teclasHastaElMenu; ++i) ASSERT_TRUE(pantalla::teclear(s, "k"));
     EXPECT_TRUE(pantalla::menuVisible(s)) << s.volcado();
-    EXPECT_EQ(registros::leerArchivoOVacio(ruta), c.antes);
-    EXPECT_FALSE(registros::existe(corrida.dir.archivo("TEMPORAL.txt")));
+    EXPECT_EQ(arnes::leerArchivoOVacio(ruta), c.antes);
+    EXPECT_FALSE(arnes::existe(corrida.dir.archivo("TEMPORAL.txt")));
   }
 }
 

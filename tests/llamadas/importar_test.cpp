@@ -16,30 +16,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "archivo_entero.h"
 #include "arnes.h"
 #include "llamadas.h"
 
 namespace {
 
 using llamadas::Llamada;
-
-std::string leerTodo(const std::string& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void escribirTodo(const std::string& ruta, const std::string& bytes) { std::ofstream(ruta, std::ios::binary) << bytes; }
 
 bool existe(const std::string& ruta) {
   struct stat datos;
@@ -295,14 +285,8 @@ TEST(ImportarCorte, ElModeloVeCadaEstadoAMedias) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
-    arnes::DirectorioTemporal dir;
-    const std::string ruta = dir.archivo("log");
-    {
-      std::ofstream f(ruta);
-      for (const std::string& l : c.lineas) f << l << "\n";
-    }
     Corte corte("ALUMNO.txt", "1:10", 59, 59 * 2);
-    for (const Llamada& l : llamadas::leer(ruta)) corte.ver(l);
+    for (const Llamada& l : llamadas::deLineas(c.lineas)) corte.ver(l);
     std::string todas;
     for (const std::string& f : corte.faltas()) todas += f + "\n";
     if (c.falta.empty()) {
@@ -349,9 +333,9 @@ TEST(ImportarCorte, CadaEstadoTrasUnCorteTieneTodasLasFilasONinguna) {
     arnes::DirectorioTemporal dir, notas;
     const std::string ruta = dir.archivo(c.tipo.archivo);
     const std::string antes = c.guardados < 0 ? "" : registros(c.tipo, 0, c.guardados);
-    if (c.guardados >= 0) escribirTodo(ruta, antes);
+    if (c.guardados >= 0) arnes::escribirArchivo(ruta, antes);
     const int desde = c.guardados < 0 ? 0 : c.guardados;
-    escribirTodo(dir.archivo("filas.csv"), c.entrada(c.tipo, desde, desde + c.filas));
+    arnes::escribirArchivo(dir.archivo("filas.csv"), c.entrada(c.tipo, desde, desde + c.filas));
     const std::string original = inodo(ruta);
     const std::string log = notas.archivo("llamadas.log");
 
@@ -359,10 +343,10 @@ TEST(ImportarCorte, CadaEstadoTrasUnCorteTieneTodasLasFilasONinguna) {
     EXPECT_EQ(importar(dir, {"importar", c.tipo.palabra, "filas.csv"}, log, &pantalla), c.estado) << pantalla;
     const std::string conFilas = antes + registros(c.tipo, desde, desde + c.filas);
     if (c.estado == 0) {
-      EXPECT_EQ(leerTodo(ruta), conFilas) << "every row stored, in input order";
+      EXPECT_EQ(arnes::leerArchivoOVacio(ruta), conFilas) << "every row stored, in input order";
     } else {
       EXPECT_EQ(existe(ruta), c.guardados >= 0);
-      EXPECT_EQ(leerTodo(ruta), antes) << "nothing stored";
+      EXPECT_EQ(arnes::leerArchivoOVacio(ruta), antes) << "nothing stored";
     }
 
     Corte corte(c.tipo.archivo, original, static_cast<long long>(antes.size()),
@@ -394,18 +378,18 @@ TEST(ImportarCorte, MatadoEnCualquierMomentoDejaTodasLasFilasONinguna) {
   const std::string antes = registros(tipo, 0, GUARDADOS);
   const std::string conFilas = antes + registros(tipo, GUARDADOS, GUARDADOS + FILAS);
   arnes::DirectorioTemporal entrada;
-  escribirTodo(entrada.archivo("filas.csv"), csv(tipo, GUARDADOS, GUARDADOS + FILAS));
+  arnes::escribirArchivo(entrada.archivo("filas.csv"), csv(tipo, GUARDADOS, GUARDADOS + FILAS));
   const std::vector<std::string> argumentos = {"importar", "alumnos", entrada.archivo("filas.csv")};
 
   // How long a whole import takes here, uninterrupted.
   std::chrono::nanoseconds entera{};
   {
     arnes::DirectorioTemporal dir;
-    escribirTodo(dir.archivo("ALUMNO.txt"), antes);
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
     const auto inicio = std::chrono::steady_clock::now();
     ASSERT_EQ(importar(dir, argumentos), 0);
     entera = std::chrono::steady_clock::now() - inicio;
-    ASSERT_EQ(leerTodo(dir.archivo("ALUMNO.txt")), conFilas);
+    ASSERT_EQ(arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt")), conFilas);
   }
 
   std::mt19937 azar(20261215);
@@ -416,7 +400,7 @@ TEST(ImportarCorte, MatadoEnCualquierMomentoDejaTodasLasFilasONinguna) {
     SCOPED_TRACE("run " + std::to_string(corrida) + ", killed after " + std::to_string(espera / 1000) + " us");
     arnes::DirectorioTemporal dir;
     const std::string ruta = dir.archivo("ALUMNO.txt");
-    escribirTodo(ruta, antes);
+    arnes::escribirArchivo(ruta, antes);
     {
       arnes::Sesion s({.programa = RUTA_REGISTRO, .argumentos = argumentos, .directorio = dir.ruta()});
       const timespec t{static_cast<time_t>(espera / 1000000000), static_cast<long>(espera % 1000000000)};
@@ -424,17 +408,17 @@ TEST(ImportarCorte, MatadoEnCualquierMomentoDejaTodasLasFilasONinguna) {
       s.senalar(SIGKILL);
       ASSERT_TRUE(s.esperarFin()) << s.volcado();
     }
-    const std::string quedo = leerTodo(ruta);
+    const std::string quedo = arnes::leerArchivoOVacio(ruta);
     if (quedo == antes) {
       ++ninguna;
       // Run again, it stores every row, whatever the killed one left behind.
       EXPECT_EQ(importar(dir, argumentos), 0);
-      EXPECT_EQ(leerTodo(ruta), conFilas);
+      EXPECT_EQ(arnes::leerArchivoOVacio(ruta), conFilas);
     } else if (quedo == conFilas) {
       ++todas;
       // Run again, every row is refused: their codes are stored.
       EXPECT_EQ(importar(dir, argumentos), 1);
-      EXPECT_EQ(leerTodo(ruta), conFilas);
+      EXPECT_EQ(arnes::leerArchivoOVacio(ruta), conFilas);
     } else {
       ADD_FAILURE() << "the register holds " << quedo.size() << " bytes: neither the " << antes.size()
                     << " it had nor the " << conFilas.size() << " with every row";

@@ -11,6 +11,7 @@
 
 #include "../pantalla/pantalla_prueba.h"
 #include "../pantalla/registros_prueba.h"
+#include "archivo_entero.h"
 #include "arnes.h"
 #include "llamadas.h"
 
@@ -60,7 +61,7 @@ TEST(LecturaFallida, CopiaDeEliminacionCortadaNoReemplazaElRegistro) {
     SCOPED_TRACE(c.caso);
     arnes::DirectorioTemporal dir, notas;
     const std::string antes = registro();
-    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
     const std::string log = notas.archivo("llamadas.log");
     arnes::Sesion s(llamadas::conLecturaFallida(llamadas::conLibreria(pantalla::opcionesPregunta1(dir), log),
                                                 "ALUMNO.txt", 2, c.desde));
@@ -81,8 +82,8 @@ TEST(LecturaFallida, CopiaDeEliminacionCortadaNoReemplazaElRegistro) {
     ASSERT_TRUE(teclear(s, "k"));
     EXPECT_TRUE(pantalla::menuVisible(s)) << s.volcado();
 
-    EXPECT_EQ(registros::leerArchivo(dir.archivo("ALUMNO.txt")), antes) << "byte for byte as before";
-    EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+    EXPECT_EQ(arnes::leerArchivo(dir.archivo("ALUMNO.txt")), antes) << "byte for byte as before";
+    EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")));
   }
 }
 

@@ -28,20 +28,31 @@ struct Llamada {
   bool bien() const { return (*this)["r"].rfind('-', 0) != 0; }  // the call did not fail
 };
 
+// One noted line taken apart.
+inline Llamada llamadaDe(const std::string& linea) {
+  std::istringstream partes(linea);
+  Llamada l;
+  l.linea = linea;
+  partes >> l.pid >> l.nombre;
+  for (std::string campo; partes >> campo;) {
+    const auto igual = campo.find('=');
+    if (igual != std::string::npos) l.campos[campo.substr(0, igual)] = campo.substr(igual + 1);
+  }
+  return l;
+}
+
+// The calls noted in the log at `ruta`, in order.
 inline std::vector<Llamada> leer(const std::string& ruta) {
   std::vector<Llamada> lista;
   std::ifstream f(ruta);
-  for (std::string linea; std::getline(f, linea);) {
-    std::istringstream partes(linea);
-    Llamada l;
-    l.linea = linea;
-    partes >> l.pid >> l.nombre;
-    for (std::string campo; partes >> campo;) {
-      const auto igual = campo.find('=');
-      if (igual != std::string::npos) l.campos[campo.substr(0, igual)] = campo.substr(igual + 1);
-    }
-    lista.push_back(std::move(l));
-  }
+  for (std::string linea; std::getline(f, linea);) lista.push_back(llamadaDe(linea));
+  return lista;
+}
+
+// Calls of a made-up log, for the tests of the checkers themselves.
+inline std::vector<Llamada> deLineas(const std::vector<std::string>& lineas) {
+  std::vector<Llamada> lista;
+  for (const std::string& linea : lineas) lista.push_back(llamadaDe(linea));
   return lista;
 }
 

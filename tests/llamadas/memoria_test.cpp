@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "archivo_entero.h"
 #include "arnes.h"
 #include "esperas.h"
 #include "llamadas.h"
@@ -25,13 +25,6 @@
 namespace {
 
 constexpr const char* SIN_MEMORIA = "No hay memoria suficiente para cargar la lista de alumnos.";
-
-std::string leerTodo(const std::string& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // Field `campo` of /proc/PID/status, in the units it is given in.
 long long estado(pid_t pid, const std::string& campo) {
@@ -56,7 +49,7 @@ std::string registro(int cuantos) {
 TEST(MemoriaPregunta2, SinMemoriaAlCargarAvisaYTermina) {
   arnes::DirectorioTemporal dir;
   const std::string bytes = registro(100000);
-  std::ofstream(dir.archivo("ALUMNO.txt"), std::ios::binary) << bytes;
+  arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), bytes);
 
   // A shell notes the terminal's modes before the program starts.
   arnes::Sesion s(
@@ -89,11 +82,11 @@ TEST(MemoriaPregunta2, SinMemoriaAlCargarAvisaYTermina) {
   EXPECT_EQ(s.codigoSalida(), 0) << "signal " << s.senalFinal();
   EXPECT_EQ(s.caracter(static_cast<int>(std::strlen(SIN_MEMORIA)) + 1, 1), "k")
       << "the key is echoed after the message";
-  std::string modos = leerTodo(dir.archivo("modos.antes"));
+  std::string modos = arnes::leerArchivoOVacio(dir.archivo("modos.antes"));
   while (!modos.empty() && modos.back() == '\n') modos.pop_back();
   EXPECT_EQ(arnes::comoStty(s.modos()), modos) << "the terminal's modes as the shell left them";
   EXPECT_TRUE(s.cursorVisible());
-  EXPECT_EQ(leerTodo(dir.archivo("ALUMNO.txt")), bytes) << "the register is only read";
+  EXPECT_EQ(arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt")), bytes) << "the register is only read";
 }
 
 }  // namespace

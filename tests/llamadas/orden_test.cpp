@@ -16,7 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
@@ -345,13 +344,7 @@ TEST(OrdenDeLlamadas, ElRevisorVeCadaPromesaRota) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
-    arnes::DirectorioTemporal dir;
-    const std::string ruta = dir.archivo("log");
-    {
-      std::ofstream f(ruta);
-      for (const std::string& l : c.lineas) f << l << "\n";
-    }
-    const Revision r = revisar(llamadas::leer(ruta));
+    const Revision r = revisar(llamadas::deLineas(c.lineas));
     std::string todas;
     for (const std::string& f : r.faltas) todas += f + "\n";
     if (c.falta.empty())

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archivo_entero.h"
 #include "arnes.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
@@ -50,7 +51,7 @@ AssertionResult terminarVisita(Sesion& s) {
 }
 
 std::string alumnos(const DirectorioTemporal& dir) {
-  return registros::leerArchivo(dir.archivo("ALUMNO.txt")).value_or("<sin archivo>");
+  return arnes::leerArchivo(dir.archivo("ALUMNO.txt")).value_or("<sin archivo>");
 }
 
 TEST(IngresoAlumnos, PantallaDeCadaAlumnoPreguntaYVuelta) {
@@ -248,7 +249,7 @@ TEST(IngresoAlumnos, CodigoRepetidoTerminaElPrograma) {
     SCOPED_TRACE(caso.nombre);
     DirectorioTemporal dir;
     const std::string previo = registros::registros(caso.antes) + caso.cola;
-    if (!previo.empty()) registros::escribirArchivo(dir.archivo("ALUMNO.txt"), previo);
+    if (!previo.empty()) arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), previo);
     Sesion s(opcionesPregunta1(dir));
     ASSERT_TRUE(abrirIngreso(s));
     for (const auto& c : caso.visita) {

@@ -8,20 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "archivo_entero.h"
 #include "arnes.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
 
 namespace {
 
+using arnes::escribirArchivo;
+using arnes::leerArchivoOVacio;
 using arnes::Sesion;
 using pantalla::comprobarPantalla;
 using pantalla::linea;
 using pantalla::menuVisible;
 using pantalla::teclas;
 using registros::enteroLE;
-using registros::escribirArchivo;
-using registros::leerArchivoOVacio;
 
 constexpr int BLANCO_BRILLANTE = 15;
 constexpr int NORMAL = arnes::kColorPorDefecto;
@@ -35,11 +36,6 @@ constexpr const char* REPETIDO = " Registro DE CURSO YA EXISTE ...!!!";
 
 // ---------------------------------------------------------------------------
 // Files
-
-// A stored course as another visit would have left it.
-std::string registroCurso(const std::string& codigo, const std::string& nombre, std::int32_t creditos) {
-  return registros::registro(registros::Curso{codigo, nombre, creditos});
-}
 
 // The meaningful bytes of record `indice`: the 6 code bytes, the name up to
 // its NUL, the credits. Bytes after the name's NUL carry no meaning.
@@ -164,7 +160,7 @@ TEST_F(Cursos, FormaDelCodigo) {
 // message at column 1 of row 9, the file closed untouched, one echoed key,
 // back to the menu. A code that differs only in case is not a duplicate.
 TEST_F(Cursos, CodigoRepetido) {
-  const std::string guardado = registroCurso("AB123C", "Fisica", 4);
+  const std::string guardado = registros::curso("AB123C", "Fisica", 4);
   const struct {
     const char* nombre;
     std::vector<std::string> antes;  // courses entered earlier in the visit

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "archivo_entero.h"
 #include "arnes.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
@@ -53,7 +54,7 @@ AssertionResult ultimaTecla(Sesion& s) {
 }
 
 std::optional<std::string> contenido(const DirectorioTemporal& dir, const char* nombre) {
-  return registros::leerArchivo(dir.archivo(nombre));
+  return arnes::leerArchivo(dir.archivo(nombre));
 }
 
 std::string aviso(const Sesion& s, int fila, const std::string& texto) {
@@ -62,7 +63,7 @@ std::string aviso(const Sesion& s, int fila, const std::string& texto) {
 
 TEST(EliminarAlumno, PantallaYTresTeclasTrasS) {
   DirectorioTemporal dir;
-  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO, CIRO}));
+  arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO, CIRO}));
   Sesion s(opcionesPregunta1(dir));
   ASSERT_TRUE(abrirEliminacion(s));
 
@@ -86,7 +87,7 @@ TEST(EliminarAlumno, PantallaYTresTeclasTrasS) {
   EXPECT_EQ(s.texto(51, 10, 1), "S");
   EXPECT_FALSE(s.contiene(ELIMINADO)) << s.volcado();
   EXPECT_EQ(contenido(dir, "ALUMNO.txt"), registros::registros({ANA, CIRO}));
-  EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+  EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")));
   ASSERT_TRUE(teclear(s, "1"));
   EXPECT_EQ(s.texto(10, 13, 27), ELIMINADO) << s.volcado();
   ASSERT_TRUE(teclear(s, "2"));
@@ -127,7 +128,7 @@ TEST(EliminarAlumno, QueRegistrosQuitaUnaLinea) {
     SCOPED_TRACE(caso.nombre);
     DirectorioTemporal dir;
     const std::string antes = registros::registros(caso.alumnos) + caso.cola;
-    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
     Sesion s(opcionesPregunta1(dir));
     ASSERT_TRUE(abrirEliminacion(s));
     ASSERT_TRUE(teclear(s, caso.linea + "\r"));
@@ -147,7 +148,7 @@ TEST(EliminarAlumno, QueRegistrosQuitaUnaLinea) {
     }
     ASSERT_TRUE(ultimaTecla(s));
     EXPECT_EQ(contenido(dir, "ALUMNO.txt"), caso.fin == Borrado ? registros::registros(caso.quedan) : antes);
-    EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+    EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")));
   }
 }
 
@@ -164,8 +165,8 @@ TEST(EliminarAlumno, SinArchivoDejaUnoVacio) {
 // A regular file left under the scratch name is emptied and used.
 TEST(EliminarAlumno, TemporalViejoSeVaciaYSeUsa) {
   DirectorioTemporal dir;
-  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
-  registros::escribirArchivo(dir.archivo("TEMPORAL.txt"), registros::registros({CIRO, CIRO, CIRO}) + "resto");
+  arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
+  arnes::escribirArchivo(dir.archivo("TEMPORAL.txt"), registros::registros({CIRO, CIRO, CIRO}) + "resto");
   Sesion s(opcionesPregunta1(dir));
   ASSERT_TRUE(abrirEliminacion(s));
   ASSERT_TRUE(teclear(s, "12345678A\r"));
@@ -175,7 +176,7 @@ TEST(EliminarAlumno, TemporalViejoSeVaciaYSeUsa) {
   ASSERT_TRUE(teclear(s, "2"));
   ASSERT_TRUE(ultimaTecla(s));
   EXPECT_EQ(contenido(dir, "ALUMNO.txt"), registros::registro(BETO));
-  EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+  EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")));
 }
 
 // Every way the rewrite can fail before its rename: the student file stays
@@ -190,7 +191,7 @@ TEST(EliminarAlumno, FalloAntesDelRenombreNoTocaElRegistro) {
     std::function<void(const DirectorioTemporal&)> comprobarTemporal;
   };
   const auto sinTemporal = [](const DirectorioTemporal& d) {
-    EXPECT_FALSE(registros::existe(d.archivo("TEMPORAL.txt"))) << "the partial copy is removed";
+    EXPECT_FALSE(arnes::existe(d.archivo("TEMPORAL.txt"))) << "the partial copy is removed";
   };
   const Caso casos[] = {
       {"directorio de solo lectura",
@@ -206,7 +207,7 @@ TEST(EliminarAlumno, FalloAntesDelRenombreNoTocaElRegistro) {
     SCOPED_TRACE(caso.nombre);
     DirectorioTemporal dir;
     const std::string antes = registros::registros({ANA, BETO, CIRO}) + "0123456789";
-    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
     caso.preparar(dir);
     Sesion s(opcionesPregunta1(dir, caso.antesDeExec));
     ASSERT_TRUE(abrirEliminacion(s));
@@ -233,12 +234,12 @@ TEST(EliminarAlumno, TemporalQueNoSePuedeUsarSeDejaYSeUsaOtro) {
     std::function<void(const DirectorioTemporal&)> comprobar;
   };
   const auto victimaIntacta = [](const DirectorioTemporal& d) {
-    EXPECT_EQ(registros::leerArchivo(d.archivo("victima")), "no me toques");
+    EXPECT_EQ(arnes::leerArchivo(d.archivo("victima")), "no me toques");
   };
   const Caso casos[] = {
       {"TEMPORAL.txt es un enlace",
        [](const DirectorioTemporal& d) {
-         registros::escribirArchivo(d.archivo("victima"), "no me toques");
+         arnes::escribirArchivo(d.archivo("victima"), "no me toques");
          symlink("victima", d.archivo("TEMPORAL.txt").c_str());
        },
        [&](const DirectorioTemporal& d) {
@@ -249,11 +250,11 @@ TEST(EliminarAlumno, TemporalQueNoSePuedeUsarSeDejaYSeUsaOtro) {
        [](const DirectorioTemporal& d) { symlink("nuevo", d.archivo("TEMPORAL.txt").c_str()); },
        [](const DirectorioTemporal& d) {
          EXPECT_TRUE(fs::is_symlink(d.archivo("TEMPORAL.txt")));
-         EXPECT_FALSE(registros::existe(d.archivo("nuevo"))) << "nothing created through the link";
+         EXPECT_FALSE(arnes::existe(d.archivo("nuevo"))) << "nothing created through the link";
        }},
       {"TEMPORAL.txt tiene otro nombre",
        [](const DirectorioTemporal& d) {
-         registros::escribirArchivo(d.archivo("victima"), "no me toques");
+         arnes::escribirArchivo(d.archivo("victima"), "no me toques");
          link(d.archivo("victima").c_str(), d.archivo("TEMPORAL.txt").c_str());
        },
        victimaIntacta},
@@ -264,7 +265,7 @@ TEST(EliminarAlumno, TemporalQueNoSePuedeUsarSeDejaYSeUsaOtro) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     DirectorioTemporal dir;
-    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO, CIRO}));
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO, CIRO}));
     caso.preparar(dir);
     std::set<std::string> antes;
     for (const auto& e : fs::directory_iterator(dir.ruta())) antes.insert(e.path().filename());
@@ -291,7 +292,7 @@ TEST(EliminarAlumno, TemporalQueNoSePuedeUsarSeDejaYSeUsaOtro) {
 // still a link.
 TEST(EliminarAlumno, RegistroTrasEnlaceSinLugarParaLaCopiaNoSeReemplaza) {
   DirectorioTemporal dir;
-  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
+  arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
   Sesion s(opcionesPregunta1(dir));
   ASSERT_TRUE(abrirEliminacion(s));
   ASSERT_TRUE(teclear(s, "12345678A\r"));
@@ -306,7 +307,7 @@ TEST(EliminarAlumno, RegistroTrasEnlaceSinLugarParaLaCopiaNoSeReemplaza) {
   EXPECT_FALSE(s.contiene(ELIMINADO)) << s.volcado();
   ASSERT_TRUE(ultimaTecla(s));
   EXPECT_TRUE(fs::is_symlink(dir.archivo("ALUMNO.txt"))) << "not replaced";
-  EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+  EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")));
 }
 
 // A rename refused by the system: "ALUMNO.txt" as it was, and the copy
@@ -321,7 +322,7 @@ TEST(EliminarAlumno, RenombreFallidoDejaLaCopiaEnTemporal) {
     SCOPED_TRACE(tomado ? "TEMPORAL.txt taken by a link" : "TEMPORAL.txt free");
     DirectorioTemporal dir;
     const std::string antes = registros::registros({ANA, BETO, CIRO});
-    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
     chmod(dir.archivo("ALUMNO.txt").c_str(), 0666);
     dir.cambiarModo(01777);
     if (tomado) {
@@ -355,7 +356,7 @@ TEST(EliminarAlumno, RenombreFallidoDejaLaCopiaEnTemporal) {
 // the deletion is not reported as made.
 TEST(EliminarAlumno, ArchivoDesaparecidoAntesDeReescribir) {
   DirectorioTemporal dir;
-  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
+  arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
   Sesion s(opcionesPregunta1(dir));
   ASSERT_TRUE(abrirEliminacion(s));
   ASSERT_TRUE(teclear(s, "12345678A\r"));
@@ -366,8 +367,8 @@ TEST(EliminarAlumno, ArchivoDesaparecidoAntesDeReescribir) {
   EXPECT_EQ(s.caracter(1, 14), " ") << "this wait does not echo";
   EXPECT_FALSE(s.contiene(ELIMINADO)) << s.volcado();
   ASSERT_TRUE(ultimaTecla(s));
-  EXPECT_FALSE(registros::existe(dir.archivo("ALUMNO.txt")));
-  EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+  EXPECT_FALSE(arnes::existe(dir.archivo("ALUMNO.txt")));
+  EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")));
 }
 
 // The search itself cannot run: no code is asked, or no answer is trusted.
@@ -405,7 +406,7 @@ TEST(EliminarAlumno, BusquedaImposibleNoBorraNada) {
     EXPECT_FALSE(s.contiene(PREGUNTA));
     EXPECT_FALSE(s.contiene(NO_ESTA));
     ASSERT_TRUE(ultimaTecla(s));
-    EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+    EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "archivo_entero.h"
 #include "arnes.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
@@ -46,7 +47,7 @@ const Falla FALLAS[] = {
      [](const Tipo&) { return registros::comoNadie; }, Hasta::opcion, sinArchivo},
     {"read-only directory, file present",
      [](const Tipo& t, const DirectorioTemporal& d) {
-       registros::escribirArchivo(d.archivo(t.archivo), t.bytes(0));
+       arnes::escribirArchivo(d.archivo(t.archivo), t.bytes(0));
        d.cambiarModo(0555);
      },
      [](const Tipo&) { return registros::comoNadie; }, Hasta::opcion, sinArchivo},
@@ -59,7 +60,7 @@ const Falla FALLAS[] = {
     // A file-size limit leaves room for 20 bytes of the record: no part of
     // it may stay.
     {"write refused part way",
-     [](const Tipo& t, const DirectorioTemporal& d) { registros::escribirArchivo(d.archivo(t.archivo), t.bytes(0)); },
+     [](const Tipo& t, const DirectorioTemporal& d) { arnes::escribirArchivo(d.archivo(t.archivo), t.bytes(0)); },
      [](const Tipo& t) { return registros::conLimiteArchivo(t.tamano + 20); }, Hasta::registro,
      [](const Tipo&) { return std::string(tipos::NO_GRABADO); }},
 };
@@ -75,12 +76,12 @@ TEST(FallosDelArchivo, SeAvisaYSeVuelveAlMenuConElArchivoIntacto) {
       falla.preparar(*tipo, dir);
       const std::string ruta = dir.archivo(tipo->archivo);
       const bool enlace = fs::is_symlink(ruta);
-      const auto antes = enlace ? std::nullopt : registros::leerArchivo(ruta);
+      const auto antes = enlace ? std::nullopt : arnes::leerArchivo(ruta);
       auto archivoIntacto = [&] {
         if (enlace)
           EXPECT_EQ(fs::read_symlink(ruta), "/proc/self/mem");
         else
-          EXPECT_EQ(registros::leerArchivo(ruta), antes);
+          EXPECT_EQ(arnes::leerArchivo(ruta), antes);
       };
 
       Sesion s(opcionesPregunta1(dir, falla.hijo(*tipo)));
@@ -120,13 +121,13 @@ TEST(FallosDelArchivo, RegistroParcialAlFinal) {
       DirectorioTemporal dir;
       const std::string ruta = dir.archivo(tipo->archivo);
       const std::string enteros = tipo->bytes(0) + tipo->bytes(1);
-      registros::escribirArchivo(ruta, enteros + tipo->bytes(2).substr(0, pedazo));
+      arnes::escribirArchivo(ruta, enteros + tipo->bytes(2).substr(0, pedazo));
       Sesion s(opcionesPregunta1(dir));
       ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
       ASSERT_TRUE(teclear(s, tipo->opcion));
       ASSERT_TRUE(teclearTodo(s, tipo->teclas(2)));
       EXPECT_TRUE(tipo->confirmado(s)) << s.volcado();
-      const std::string bytes = registros::leerArchivoOVacio(ruta);
+      const std::string bytes = arnes::leerArchivoOVacio(ruta);
       ASSERT_EQ(bytes.size(), 3 * tipo->tamano);
       EXPECT_EQ(bytes.substr(0, 2 * tipo->tamano), enteros);
       EXPECT_EQ(tipo->campos(bytes.substr(2 * tipo->tamano)), tipo->campos(tipo->bytes(2)));

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "archivo_entero.h"
 #include "arnes.h"
 #include "esperas.h"
 #include "pantalla_prueba.h"
@@ -77,7 +78,7 @@ void barrerLimites(const Tipo& tipo) {
                  std::to_string(caso.cola));
     DirectorioTemporal dir;
     const std::string enteros = tipo.bytes(0) + tipo.bytes(1);
-    registros::escribirArchivo(dir.archivo(tipo.archivo), enteros + tipo.bytes(2).substr(0, caso.cola));
+    arnes::escribirArchivo(dir.archivo(tipo.archivo), enteros + tipo.bytes(2).substr(0, caso.cola));
     Sesion s({.programa = RUTA_PREGUNTA1,
               .directorio = dir.ruta(),
               .antesDeExec = registros::conLimiteArchivo(caso.limite)});
@@ -100,7 +101,7 @@ void barrerLimites(const Tipo& tipo) {
         ASSERT_TRUE(teclearTodo(s, tipo.otro));
       }
     }
-    const auto bytes = verificar::leer(dir.archivo(tipo.archivo));
+    const auto bytes = arnes::leerArchivo(dir.archivo(tipo.archivo));
     ASSERT_TRUE(bytes.has_value()) << "the file is gone";
     EXPECT_EQ(bytes->size(), base + guardados * t) << "whole records only";
     EXPECT_EQ(bytes->substr(0, base), enteros) << "the records of before keep their bytes";
@@ -118,17 +119,9 @@ TEST(FallosLimiteArchivo, AgregarNotas) { barrerLimites(NOTA); }
 // File-size limit at the deletion's rewrite
 // ===========================================================================
 
-// The register after deleting `codigo`: every other record, in order.
-std::string sinCodigo(const std::string& registro, const std::string& codigo) {
-  std::string quedan;
-  for (std::size_t r = 0; r + verificar::TAM_ALUMNO <= registro.size(); r += verificar::TAM_ALUMNO)
-    if (registros::textoCampo(registro, r, 15) != codigo) quedan += registro.substr(r, verificar::TAM_ALUMNO);
-  return quedan;
-}
-
 std::string registroDe(int cuantos) {
   std::string bytes;
-  bytes.reserve(cuantos * verificar::TAM_ALUMNO);
+  bytes.reserve(cuantos * registros::TAM_ALUMNO);
   for (int i = 0; i < cuantos; ++i) bytes += ALUMNO.bytes(i);
   return bytes;
 }
@@ -142,8 +135,8 @@ TEST(FallosLimiteArchivo, ReescrituraDelBorrado) {
     int alumnos;
     std::size_t limite;
   };
-  const std::size_t chico = sinCodigo(registroDe(5), codigoAlumno(2)).size();
-  const std::size_t grande = sinCodigo(registroDe(10000), codigoAlumno(2)).size();
+  const std::size_t chico = registros::sinCodigo(registroDe(5), codigoAlumno(2)).size();
+  const std::size_t grande = registros::sinCodigo(registroDe(10000), codigoAlumno(2)).size();
   const Caso casos[] = {
       {5, 0},          {5, 1},          {5, 58},         {5, 59},         {5, chico - 1},  {5, chico},
       {5, chico + 1},  {10000, 262143}, {10000, 262144}, {10000, 262145}, {10000, 524288}, {10000, grande - 1},
@@ -153,8 +146,8 @@ TEST(FallosLimiteArchivo, ReescrituraDelBorrado) {
     SCOPED_TRACE(std::to_string(caso.alumnos) + " students, limit " + std::to_string(caso.limite));
     DirectorioTemporal dir;
     const std::string antes = registroDe(caso.alumnos);
-    const std::string despues = sinCodigo(antes, codigoAlumno(2));
-    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
+    const std::string despues = registros::sinCodigo(antes, codigoAlumno(2));
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
     Sesion s({.programa = RUTA_PREGUNTA1,
               .directorio = dir.ruta(),
               .antesDeExec = registros::conLimiteArchivo(caso.limite)});
@@ -163,10 +156,10 @@ TEST(FallosLimiteArchivo, ReescrituraDelBorrado) {
     const bool eliminado = s.contiene(ELIMINADO, 13);
     EXPECT_EQ(eliminado, !s.contiene(NO_ELIMINADO, 21)) << "one report or the other\n" << s.volcado();
     EXPECT_EQ(eliminado, caso.limite >= despues.size()) << s.volcado();
-    const auto ahora = verificar::leer(dir.archivo("ALUMNO.txt"));
+    const auto ahora = arnes::leerArchivo(dir.archivo("ALUMNO.txt"));
     ASSERT_TRUE(ahora.has_value()) << "ALUMNO.txt is gone";
     EXPECT_TRUE(*ahora == (eliminado ? despues : antes)) << "ALUMNO.txt of " << ahora->size() << " bytes";
-    EXPECT_FALSE(registros::existe(dir.archivo("TEMPORAL.txt")));
+    EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")));
     ASSERT_TRUE(teclear(s, "k"));
     if (eliminado) {
       ASSERT_TRUE(teclear(s, "k"));
@@ -198,7 +191,7 @@ TEST(FallosKill, BorradoDeUnRegistroGrande) {
   DirectorioTemporal dir;
   const std::string antes = registroDe(ALUMNOS);
   const std::string codigo = codigoAlumno(ALUMNOS / 2);
-  const std::string despues = sinCodigo(antes, codigo);
+  const std::string despues = registros::sinCodigo(antes, codigo);
   const std::string ruta = dir.archivo("ALUMNO.txt");
   const std::string temporal = dir.archivo("TEMPORAL.txt");
 
@@ -212,19 +205,19 @@ TEST(FallosKill, BorradoDeUnRegistroGrande) {
   };
 
   // One whole deletion, timed, to know how long the rewrite lasts here.
-  registros::escribirArchivo(ruta, antes);
+  arnes::escribirArchivo(ruta, antes);
   auto s = hastaLaPregunta();
   const auto inicio = std::chrono::steady_clock::now();
   ASSERT_TRUE(teclear(*s, "S"));
   const auto duracion = std::chrono::steady_clock::now() - inicio;
-  ASSERT_TRUE(verificar::leer(ruta) == despues) << "the deletion itself works";
+  ASSERT_TRUE(arnes::leerArchivo(ruta) == despues) << "the deletion itself works";
   s.reset();
 
   std::mt19937 azar(4242);
   const auto microsegundos = std::chrono::duration_cast<std::chrono::microseconds>(duracion).count();
   std::map<std::string, int> resultados;
   for (int i = 0; i < MUERTES && !HasFailure(); ++i) {
-    if (verificar::leer(ruta) != antes) registros::escribirArchivo(ruta, antes);
+    if (arnes::leerArchivo(ruta) != antes) arnes::escribirArchivo(ruta, antes);
     const bool porTamano = i % 2 == 1;
     if (porTamano) std::remove(temporal.c_str());  // a leftover would show its old size
     auto sesion = hastaLaPregunta();
@@ -262,7 +255,7 @@ TEST(FallosKill, BorradoDeUnRegistroGrande) {
     }
     sesion->senalar(SIGKILL);
     ASSERT_TRUE(sesion->esperarFin()) << sesion->volcado();
-    const auto ahora = verificar::leer(ruta);
+    const auto ahora = arnes::leerArchivo(ruta);
     ASSERT_TRUE(ahora.has_value()) << "ALUMNO.txt missing after a kill " << donde;
     const bool nuevo = *ahora == despues;
     EXPECT_TRUE(nuevo || *ahora == antes) << "ALUMNO.txt of " << ahora->size() << " bytes after a kill " << donde;
@@ -281,7 +274,7 @@ TEST(FallosKill, BorradoDeUnRegistroGrande) {
 std::map<std::string, std::pair<std::string, fs::perms>> foto(const std::string& directorio) {
   std::map<std::string, std::pair<std::string, fs::perms>> f;
   for (const auto& e : fs::directory_iterator(directorio))
-    f[e.path().filename()] = {verificar::leer(e.path()).value_or("<unreadable>"), e.status().permissions()};
+    f[e.path().filename()] = {arnes::leerArchivo(e.path()).value_or("<unreadable>"), e.status().permissions()};
   return f;
 }
 
@@ -313,7 +306,7 @@ TEST(FallosSoloLectura, CadaOpcion) {
       SCOPED_TRACE(std::string(p.nombre) + ", option " + o.linea.substr(0, 1));
       DirectorioTemporal dir;
       for (const Tipo* tipo : {&ALUMNO, &CURSO, &NOTA}) {
-        registros::escribirArchivo(dir.archivo(tipo->archivo), tipo->bytes(0) + tipo->bytes(1));
+        arnes::escribirArchivo(dir.archivo(tipo->archivo), tipo->bytes(0) + tipo->bytes(1));
         chmod(dir.archivo(tipo->archivo).c_str(), p.archivos);
       }
       dir.cambiarModo(p.directorio);
@@ -395,7 +388,7 @@ TEST(FallosSenal, TerminalYRegistrosTrasTermYHup) {
       EXPECT_EQ(s.senalFinal(), senal);
       EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes(dir));
       EXPECT_TRUE(s.cursorVisible());
-      const auto bytes = verificar::leer(dir.archivo(p.tipo->archivo)).value_or("");
+      const auto bytes = arnes::leerArchivo(dir.archivo(p.tipo->archivo)).value_or("");
       EXPECT_EQ(camposDe(*p.tipo, bytes), std::vector<std::string>{p.tipo->campos(p.tipo->bytes(10))});
       EXPECT_EQ(bytes.size(), p.tipo->tamano);
     }
@@ -461,7 +454,7 @@ TEST(FallosSenal, Pregunta2TrasTermYHup) {
       SCOPED_TRACE(std::string(strsignal(senal)) + " after " + std::to_string(teclas.size()) + " keys");
       DirectorioTemporal dir;
       const std::string registro = registroDe(30);
-      registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registro);
+      arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registro);
       Sesion s(anotandoModos(RUTA_PREGUNTA2, dir));
       ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
       for (char c : teclas) ASSERT_TRUE(teclear(s, std::string(1, c)));
@@ -471,7 +464,7 @@ TEST(FallosSenal, Pregunta2TrasTermYHup) {
       EXPECT_EQ(s.senalFinal(), senal);
       EXPECT_EQ(arnes::comoStty(s.modos()), modosAntes(dir));
       EXPECT_TRUE(s.cursorVisible());
-      EXPECT_TRUE(verificar::leer(dir.archivo("ALUMNO.txt")) == registro);
+      EXPECT_TRUE(arnes::leerArchivo(dir.archivo("ALUMNO.txt")) == registro);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archivo_entero.h"
 #include "arnes.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
@@ -59,7 +60,7 @@ TEST(ListadoAlumnos, SinArchivoLoDiceYNoLoCrea) {
   EXPECT_EQ(s.linea(10), fila({{1, "<<< ... PRESIONE ENTER para continuar >>>"}}));
   EXPECT_FALSE(s.contiene("CODIGO"));
   volverAlMenu(s);
-  EXPECT_FALSE(registros::existe(dir.archivo("ALUMNO.txt")));
+  EXPECT_FALSE(arnes::existe(dir.archivo("ALUMNO.txt")));
 }
 
 // Record n on row 10 + n, the rule below the last one, the prompt three rows
@@ -83,7 +84,7 @@ TEST(ListadoAlumnos, CadaRegistroEnSuFila) {
     SCOPED_TRACE(caso.nombre);
     DirectorioTemporal dir;
     const std::string bytes = registros::registros(caso.alumnos) + caso.cola;
-    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), bytes);
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), bytes);
     Sesion s(opcionesPregunta1(dir));
     ASSERT_TRUE(abrirListado(s));
 
@@ -103,7 +104,7 @@ TEST(ListadoAlumnos, CadaRegistroEnSuFila) {
     EXPECT_EQ(s.cursor(), (arnes::Posicion{6 + 50, n + 13}));
 
     volverAlMenu(s);
-    EXPECT_EQ(registros::leerArchivo(dir.archivo("ALUMNO.txt")), bytes) << "only read";
+    EXPECT_EQ(arnes::leerArchivo(dir.archivo("ALUMNO.txt")), bytes) << "only read";
   }
 }
 

@@ -2,14 +2,14 @@
 // limit with its closing screen, and how the program leaves the terminal.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "arnes.h"
+#include "proceso.h"
 
 namespace {
 
@@ -210,15 +210,10 @@ TEST(MenuSinTerminal, EntradaCerradaTerminaConEstadoCero) {
   for (const char* entrada : {"", "a\nb\n", "7\n", "1234"}) {
     SCOPED_TRACE(entrada);
     arnes::DirectorioTemporal dir;
-    const std::string orden =
-        "cd " + dir.ruta() + " && printf '" + entrada + "' | timeout 20 " RUTA_PREGUNTA1 " > salida";
-    const int estado = std::system(orden.c_str());
-    ASSERT_TRUE(WIFEXITED(estado));
-    EXPECT_EQ(WEXITSTATUS(estado), 0);
-    std::ifstream f(dir.archivo("salida"));
-    std::stringstream contenido;
-    contenido << f.rdbuf();
-    EXPECT_NE(contenido.str().find("BASE DE DATOS DE ALUMNOS"), std::string::npos);
+    const arnes::Resultado r =
+        arnes::ejecutar({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()}, entrada, std::chrono::seconds(20));
+    EXPECT_EQ(r.estado, 0) << r;
+    EXPECT_NE(r.salida.find("BASE DE DATOS DE ALUMNOS"), std::string::npos);
   }
 }
 

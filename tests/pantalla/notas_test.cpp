@@ -10,20 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "archivo_entero.h"
 #include "arnes.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
 
 namespace {
 
+using arnes::escribirArchivo;
+using arnes::leerArchivoOVacio;
 using arnes::Sesion;
 using pantalla::comprobarPantalla;
 using pantalla::linea;
 using pantalla::menuVisible;
 using pantalla::teclas;
 using registros::enteroLE;
-using registros::escribirArchivo;
-using registros::leerArchivoOVacio;
 
 constexpr int BLANCO_BRILLANTE = 15;
 constexpr int NORMAL = arnes::kColorPorDefecto;
@@ -36,11 +37,6 @@ using Notas5 = std::array<std::int32_t, 5>;
 
 // ---------------------------------------------------------------------------
 // Files
-
-// A stored record as another visit would have left it.
-std::string registroNota(const std::string& alumno, const std::string& curso, const Notas5& notas) {
-  return registros::registro(registros::Nota{alumno, curso, notas});
-}
 
 // A code field of `ancho` bytes holds the text, then a NUL unless the text
 // fills it; bytes after the NUL carry no meaning.
@@ -212,7 +208,7 @@ TEST_F(Notas, FinPorErroresAMitadDeRegistro) {
   teclas(*s, "k");
   ASSERT_TRUE(s->esperarFin()) << s->volcado();
   EXPECT_EQ(s->codigoSalida(), 0);
-  EXPECT_EQ(leerArchivoOVacio(ruta()), registroNota("12345678A", "AB123C", {1, 2, 3, 4, 5}));
+  EXPECT_EQ(leerArchivoOVacio(ruta()), registros::nota("12345678A", "AB123C", {1, 2, 3, 4, 5}));
 }
 
 }  // namespace

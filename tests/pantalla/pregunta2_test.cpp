@@ -17,16 +17,17 @@
 #include <vector>
 
 #include "alcanzable.h"
+#include "archivo_entero.h"
 #include "arnes.h"
 #include "registros_prueba.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using arnes::escribirArchivo;
+using arnes::leerArchivoOVacio;
 using arnes::Posicion;
 using registros::Alumno;
-using registros::escribirArchivo;
-using registros::leerArchivoOVacio;
 
 constexpr const char* MENSAJE_SIN_ARCHIVO =
     "No existe ningun alumno en la base de datos....Tienes que crear la base en la pregunta 1";
@@ -50,8 +51,6 @@ std::vector<Alumno> conEdades(const std::vector<int32_t>& edades) {
   }
   return alumnos;
 }
-
-std::string bytesDe(const std::vector<Alumno>& alumnos) { return registros::registros(alumnos); }
 
 // --- Screens ---------------------------------------------------------------
 
@@ -216,7 +215,7 @@ TEST(Pregunta2, InformesSobreArchivosDeAlumnos) {
     SCOPED_TRACE(c.caso);
     arnes::DirectorioTemporal dir;
     const std::vector<Alumno> alumnos = conEdades(c.edades);
-    const std::string bytes = bytesDe(alumnos) + std::string(c.bytesDeMas, '\x35');
+    const std::string bytes = registros::registros(alumnos) + std::string(c.bytesDeMas, '\x35');
     escribirArchivo(dir.archivo("ALUMNO.txt"), bytes);
 
     comprobarInforme(correrPregunta2(dir.ruta()), alumnos, c.informe);
@@ -230,7 +229,7 @@ TEST(Pregunta2, CamposSinNuloSeMuestranCortados) {
   arnes::DirectorioTemporal dir;
   const Alumno lleno{std::string(registros::ANCHO_CODIGO, 'C'), std::string(registros::ANCHO_APELLIDO, 'A'),
                      std::string(registros::ANCHO_NOMBRE, 'N'), 30};
-  escribirArchivo(dir.archivo("ALUMNO.txt"), bytesDe({lleno}));
+  escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({lleno}));
 
   const std::string codigo(14, 'C'), apellido(19, 'A'), nombre(19, 'N');
   std::vector<Pantalla> esperadas = pantallasEsperadas({}, {"1", {}, {}, nullptr, "30"});
@@ -309,7 +308,7 @@ bool soloLecturaParaElPrograma(const std::string& archivo, bool dejarRoot) {
 TEST(Pregunta2, ArchivoDeSoloLecturaSeInformaIgual) {
   arnes::DirectorioTemporal dir;
   const std::vector<Alumno> alumnos = conEdades({33, 45});
-  const std::string bytes = bytesDe(alumnos);
+  const std::string bytes = registros::registros(alumnos);
   const std::string archivo = dir.archivo("ALUMNO.txt");
   escribirArchivo(archivo, bytes);
   fs::permissions(archivo, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "archivo_entero.h"
 #include "arnes.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
@@ -104,7 +105,7 @@ const Escena ESCENAS[] = {
 
 std::unique_ptr<Sesion> pregunta1En(const arnes::DirectorioTemporal& dir, int columnas = arnes::kColumnas,
                                     int filas = arnes::kFilas) {
-  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
+  arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
   arnes::Opciones o = pantalla::opcionesPregunta1(dir);
   o.columnas = columnas;
   o.filas = filas;
@@ -161,7 +162,7 @@ TEST(Redibujo, LaLineaSigueTrasRedibujar) {
   pantalla::linea(*s, "Ana");
   pantalla::linea(*s, "20");
   pantalla::teclas(*s, "N");
-  const auto alumnos = registros::leerCampos(registros::leerArchivoOVacio(dir.archivo("ALUMNO.txt")));
+  const auto alumnos = registros::leerCampos(arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt")));
   ASSERT_EQ(alumnos.size(), 3u);
   EXPECT_EQ(alumnos[2], (registros::Campos{"52345678E", "Gacia", "Ana", 20}));
 }
@@ -244,7 +245,7 @@ TEST(VentanaGrande, MismaPantallaQueEn80x25) {
     alumnos.push_back({"1000000" + std::to_string(i % 10) + static_cast<char>('A' + i % 26), "Apellido", "Nombre", i});
   auto listado = [&](int columnas, int filas) {
     arnes::DirectorioTemporal dir;
-    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros(alumnos));
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros(alumnos));
     arnes::Opciones o = pantalla::opcionesPregunta1(dir);
     o.columnas = columnas;
     o.filas = filas;
@@ -272,7 +273,7 @@ TEST(VentanaGrande, MismaPantallaQueEn80x25) {
 // that the stop was made.
 TEST(Redibujo, TrasCtrlZYFgVuelvenLaPantallaYLaLinea) {
   arnes::DirectorioTemporal dir;
-  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
+  arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
   Sesion s({.programa = "/bin/bash",
             .argumentos = {"--norc", "--noprofile", "-c", "set -m; " RUTA_PREGUNTA1 "; echo detenido > marca; fg"},
             .directorio = dir.ruta()});
@@ -280,13 +281,13 @@ TEST(Redibujo, TrasCtrlZYFgVuelvenLaPantallaYLaLinea) {
   ESCENAS[1].llegar(s, dir);
   const Foto antes = foto(s);
   pantalla::teclas(s, "\x1a");
-  ASSERT_TRUE(registros::existe(dir.archivo("marca"))) << "the program was not stopped\n" << s.volcado();
+  ASSERT_TRUE(arnes::existe(dir.archivo("marca"))) << "the program was not stopped\n" << s.volcado();
   EXPECT_EQ(diferencias(antes, foto(s)), "") << s.volcado();
   pantalla::teclas(s, "cia\r");
   pantalla::linea(s, "Ana");
   pantalla::linea(s, "20");
   pantalla::teclas(s, "N");
-  const auto alumnos = registros::leerCampos(registros::leerArchivoOVacio(dir.archivo("ALUMNO.txt")));
+  const auto alumnos = registros::leerCampos(arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt")));
   ASSERT_EQ(alumnos.size(), 3u);
   EXPECT_EQ(alumnos[2], (registros::Campos{"52345678E", "Garcia", "Ana", 20}));
 }
@@ -337,7 +338,7 @@ TEST(Trabajos, ModosYPantallaTrasCadaParadaYVuelta) {
   for (const auto& t : TRABAJOS) {
     SCOPED_TRACE(t.nombre);
     arnes::DirectorioTemporal dir;
-    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
     Sesion s(shellInteractivo(dir));
     ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
     const termios modosShell = s.modos();
@@ -377,7 +378,7 @@ TEST(Trabajos, ModosYPantallaTrasCadaParadaYVuelta) {
     pantalla::linea(s, "Ana");
     pantalla::linea(s, "20");
     pantalla::teclas(s, "N");
-    const auto alumnos = registros::leerCampos(registros::leerArchivoOVacio(dir.archivo("ALUMNO.txt")));
+    const auto alumnos = registros::leerCampos(arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt")));
     ASSERT_EQ(alumnos.size(), 3u);
     EXPECT_EQ(alumnos[2], (registros::Campos{"52345678E", "Garcia", "Ana", 20}));
   }
@@ -390,7 +391,7 @@ TEST(Trabajos, ModosYPantallaTrasCadaParadaYVuelta) {
 TEST(Trabajos, CtrlZEnLaEsperaDeUnCerrojo) {
   constexpr const char* AVISO_ESPERA = " Otro terminal esta usando el registro, espere... ";
   arnes::DirectorioTemporal dir;
-  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
+  arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
   Sesion s(shellInteractivo(dir));
   ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
   const termios modosShell = s.modos();
@@ -428,7 +429,7 @@ TEST(Trabajos, CtrlZEnLaEsperaDeUnCerrojo) {
   close(ajeno);
   ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
   pantalla::teclas(s, "N");
-  const auto alumnos = registros::leerCampos(registros::leerArchivoOVacio(dir.archivo("ALUMNO.txt")));
+  const auto alumnos = registros::leerCampos(arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt")));
   ASSERT_EQ(alumnos.size(), 3u);
   EXPECT_EQ(alumnos[2], (registros::Campos{"52345678E", "Garcia", "Ana", 20}));
 }
@@ -465,7 +466,7 @@ TEST(FinesPropios, CursorBajoElTextoYTeclasAdelantadasDescartadas) {
   for (const auto& f : FINES) {
     SCOPED_TRACE(f.nombre);
     arnes::DirectorioTemporal dir;
-    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
     Sesion s({.programa = f.programa, .directorio = dir.ruta()});
     ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
     for (const auto& teclas : f.antes) pantalla::teclas(s, teclas);
@@ -495,7 +496,7 @@ constexpr const char* NOMBRE_RARO = "X\u25D8Y\u25CBZ\u2022W";  // BS, TAB, BEL
 
 TEST(DatosGuardados, ControlesSeMuestranComoSimbolosEnElListado) {
   arnes::DirectorioTemporal dir;
-  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, RARO, BETO}));
+  arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, RARO, BETO}));
   Sesion s(pantalla::opcionesPregunta1(dir));
   ASSERT_TRUE(pantalla::abrirOpcion(s, "4"));
   EXPECT_EQ(s.texto(10, 11, 9), CODIGO_RARO) << s.volcado();
@@ -508,7 +509,7 @@ TEST(DatosGuardados, ControlesSeMuestranComoSimbolosEnElListado) {
 
 TEST(DatosGuardados, ControlesSeMuestranComoSimbolosEnPregunta2) {
   arnes::DirectorioTemporal dir;
-  registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, RARO}));
+  arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, RARO}));
   Sesion s({.programa = RUTA_PREGUNTA2, .directorio = dir.ruta()});
   ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
   pantalla::teclas(s, "a");  // the count screen; next, the students aged 20 to 40

@@ -1,6 +1,6 @@
-// Register files for screen tests: the records (registros_crudos.h), the
-// files of a test directory, and children started as an unprivileged user or
-// with a file-size limit.
+// What screen tests lay a register down with besides the records
+// (registros_crudos.h): the students several tests share, and children
+// started as an unprivileged user or with a file-size limit.
 #pragma once
 
 #include <grp.h>
@@ -9,10 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <optional>
 #include <string>
 
 #include "registros_crudos.h"
@@ -20,25 +17,6 @@
 namespace registros {
 
 inline constexpr uid_t NADIE = 65534;  // the unprivileged user "nobody"
-
-inline void escribirArchivo(const std::string& ruta, const std::string& bytes) {
-  std::ofstream(ruta, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// The file's bytes, or nothing when it cannot be opened.
-inline std::optional<std::string> leerArchivo(const std::string& ruta) {
-  std::ifstream entrada(ruta, std::ios::binary);
-  if (!entrada) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
-}
-
-// The file's bytes; empty when it is missing.
-inline std::string leerArchivoOVacio(const std::string& ruta) { return leerArchivo(ruta).value_or(""); }
-
-inline bool existe(const std::string& ruta) {
-  struct stat datos;
-  return lstat(ruta.c_str(), &datos) == 0;
-}
 
 // Gives a directory back its owner's full access at the end of a scope, even
 // after a failed assertion, so it can be removed when not run as root

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "archivo_entero.h"
 #include "arnes.h"
 #include "esperas.h"
 #include "pantalla_prueba.h"
@@ -118,7 +119,7 @@ TEST_P(TecleoAlumno, PantallaYArchivo) {
   EXPECT_EQ(s.cursor(), (arnes::Posicion{43 + static_cast<int>(std::to_string(g.edad).size()), 11}));
   ASSERT_TRUE(teclearTodo(s, {c.finEdad, "N", "k"}));
   EXPECT_TRUE(pantalla::menuVisible(s)) << s.volcado();
-  EXPECT_EQ(registros::leerCampos(registros::leerArchivoOVacio(dir.archivo("ALUMNO.txt"))), std::vector<Campos>{g});
+  EXPECT_EQ(registros::leerCampos(arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt"))), std::vector<Campos>{g});
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, TecleoAlumno, testing::ValuesIn(CASOS_ALUMNO),
@@ -134,11 +135,11 @@ INSTANTIATE_TEST_SUITE_P(Casos, TecleoAlumno, testing::ValuesIn(CASOS_ALUMNO),
 TEST(TecleoAdelantado, DuranteElBarridoDeUnRegistroGrande) {
   constexpr int REGISTROS = 300000;  // about 18 MB: the scan outlasts many stop and go rounds
   DirectorioTemporal dir;
-  {
-    const std::string otro = registros::registro({"87654321Z", "Ruiz", "Eva", 30});
-    std::ofstream f(dir.archivo("ALUMNO.txt"), std::ios::binary);
-    for (int i = 0; i < REGISTROS; ++i) f.write(otro.data(), static_cast<std::streamsize>(otro.size()));
-  }
+  const std::string otro = registros::registro({"87654321Z", "Ruiz", "Eva", 30});
+  std::string grande;
+  grande.reserve(REGISTROS * otro.size());
+  for (int i = 0; i < REGISTROS; ++i) grande += otro;
+  arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), grande);
   Sesion s(opcionesPregunta1(dir));
   ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
   ASSERT_TRUE(teclearTodo(s, {"1\r", "12345678"}));
@@ -158,7 +159,7 @@ TEST(TecleoAdelantado, DuranteElBarridoDeUnRegistroGrande) {
   ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
   comprobarFilasAlumno(s, {"12345678A", "Garcia", "Ana", "25"});
   ASSERT_TRUE(teclearTodo(s, {"\r", "N", "k"}));
-  const std::string bytes = registros::leerArchivoOVacio(dir.archivo("ALUMNO.txt"));
+  const std::string bytes = arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt"));
   ASSERT_EQ(bytes.size(), (REGISTROS + 1) * registros::TAM_ALUMNO);
   EXPECT_EQ(registros::leerCampos(bytes.substr(REGISTROS * registros::TAM_ALUMNO)),
             (std::vector<Campos>{{"12345678A", "Garcia", "Ana", 25}}));
@@ -189,7 +190,7 @@ TEST(TeclasDeSenalEnLinea, TerminanComoSuSenal) {
     std::string antes;
     std::getline(f, antes);
     EXPECT_EQ(arnes::comoStty(s.modos()), antes);
-    EXPECT_EQ(registros::leerArchivoOVacio(dir.archivo("ALUMNO.txt")), "");
+    EXPECT_EQ(arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt")), "");
   }
 }
 
@@ -234,7 +235,7 @@ TEST(TecleoNotas, CodigosConEnieYAnchoDelCampo) {
     EXPECT_EQ(s.texto(10, 7, 30), "Codigo Alumno   : " + rellenar(c.alumnoVisto, 12)) << s.volcado();
     EXPECT_EQ(s.texto(10, 8, 30), "Codigo del curso: " + rellenar(c.cursoVisto, 12));
     ASSERT_TRUE(teclearTodo(s, {"\r", "1\r", "2\r", "3\r", "4\r", "5\r", "k", "N", "k"}));
-    const std::string bytes = registros::leerArchivoOVacio(dir.archivo("NOTAALUMNO.txt"));
+    const std::string bytes = arnes::leerArchivoOVacio(dir.archivo("NOTAALUMNO.txt"));
     ASSERT_EQ(bytes.size(), 35u);
     EXPECT_EQ(bytes.substr(0, 15), c.bytes);
   }
@@ -296,7 +297,7 @@ class TeclaEspecialEnEspera : public testing::TestWithParam<std::tuple<CasoEsper
 TEST_P(TeclaEspecialEnEspera, UnaSolaPulsacion) {
   const auto& [c, especial] = GetParam();
   DirectorioTemporal dir;
-  if (c.conAna) registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registro(ANA));
+  if (c.conAna) arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registro(ANA));
   Sesion s(opcionesPregunta1(dir));
   ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
   ASSERT_TRUE(teclearTodo(s, c.hastaLaEspera));
@@ -306,7 +307,7 @@ TEST_P(TeclaEspecialEnEspera, UnaSolaPulsacion) {
   ASSERT_TRUE(pantalla::menuVisible(s)) << s.volcado();
   ASSERT_TRUE(teclearTodo(s, {"1\r"}));
   EXPECT_EQ(s.texto(43, 8, 9), std::string(9, ' ')) << "no scan code left for the code keys\n" << s.volcado();
-  EXPECT_EQ(registros::leerCampos(registros::leerArchivoOVacio(dir.archivo("ALUMNO.txt"))), c.guardados);
+  EXPECT_EQ(registros::leerCampos(arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt"))), c.guardados);
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, TeclaEspecialEnEspera,
@@ -320,7 +321,7 @@ TEST(TeclaEspecialEnInformes, UnaPantallaPorTecla) {
   for (const std::string& especial : {SUPR, ABAJO, ARRIBA}) {
     SCOPED_TRACE(testing::PrintToString(especial));
     DirectorioTemporal dir;
-    registros::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registro(ANA));
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registro(ANA));
     Sesion s({.programa = RUTA_PREGUNTA2, .directorio = dir.ruta()});
     ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
     for (const char* siguiente : {"REPORTE DE ALUMNOS CUYAS EDADES ESTAN ENTRE 20-40 ANOS :",

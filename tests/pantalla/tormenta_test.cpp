@@ -27,6 +27,7 @@
 #include <string_view>
 #include <utility>
 
+#include "archivo_entero.h"
 #include "arnes.h"
 #include "registros_crudos.h"
 #include "verificar_archivos.h"
@@ -291,7 +292,7 @@ class Tormenta {
   void comprobarSinInforme() {
     for (const auto& entrada : fs::directory_iterator(informes_.ruta())) {
       if (!entrada.path().filename().string().starts_with("san")) continue;
-      const auto informe = verificar::leer(entrada.path());
+      const auto informe = arnes::leerArchivo(entrada.path());
       ADD_FAILURE() << "sanitizer report after " << enviados_ << " sends; last "
                     << testing::PrintToString(ultimo_.bytes.substr(0, 60)) << "\n"
                     << informe.value_or("");
@@ -327,9 +328,9 @@ class TormentaRegistro : public Tormenta {
     for (int i = 0; i < 12; ++i) alumnos += alumno(i);
     for (int i = 0; i < 4; ++i) cursos += curso(i);
     for (int i = 0; i < 4; ++i) notas += nota(i);
-    escribir("ALUMNO.txt", alumnos);
-    escribir("CURSO.txt", cursos);
-    escribir("NOTAALUMNO.txt", notas);
+    arnes::escribirArchivo(dir_.archivo("ALUMNO.txt"), alumnos);
+    arnes::escribirArchivo(dir_.archivo("CURSO.txt"), cursos);
+    arnes::escribirArchivo(dir_.archivo("NOTAALUMNO.txt"), notas);
   }
 
   std::string alumno(int i) { return registros::registro(registros::Alumno{codigoNuevo(), "Ruiz", "Ana", i * 5}); }
@@ -342,19 +343,15 @@ class TormentaRegistro : public Tormenta {
     return registros::registro(registros::Nota{"12345678A", "AB100C", {i, i + 1, i + 2, i + 3, i + 4}});
   }
 
-  void escribir(const char* nombre, const std::string& bytes) {
-    std::ofstream(dir_.archivo(nombre), std::ios::binary) << bytes;
-  }
-
   std::string codigoNuevo() { return digitos(8) + letras(1); }
 
   // A code the register holds, read from the file as it is now.
   std::string codigoGuardado() {
-    const auto bytes = verificar::leer(dir_.archivo("ALUMNO.txt")).value_or("");
-    const std::size_t n = bytes.size() / verificar::TAM_ALUMNO;
+    const auto bytes = arnes::leerArchivo(dir_.archivo("ALUMNO.txt")).value_or("");
+    const std::size_t n = bytes.size() / registros::TAM_ALUMNO;
     if (n == 0) return codigoNuevo();
     const std::string campo =
-        bytes.substr(static_cast<std::size_t>(hasta(static_cast<int>(n))) * verificar::TAM_ALUMNO, 15);
+        bytes.substr(static_cast<std::size_t>(hasta(static_cast<int>(n))) * registros::TAM_ALUMNO, 15);
     return campo.substr(0, campo.find('\0'));
   }
 
@@ -395,7 +392,7 @@ class TormentaInforme : public Tormenta {
       const std::string codigo = digitos(8) + letras(1);
       original_ += registros::registro(registros::Alumno{codigo, "Perez", "Luis", hasta(61)});
     }
-    std::ofstream(dir_.archivo("ALUMNO.txt"), std::ios::binary) << original_;
+    arnes::escribirArchivo(dir_.archivo("ALUMNO.txt"), original_);
   }
 
   std::string adecuada(const Sesion&) override { return std::string(1, static_cast<char>(' ' + hasta(95))); }
@@ -435,7 +432,8 @@ TEST(Tormenta, Pregunta1Latin1ConLimiteDeArchivos) {
 TEST(Tormenta, Pregunta2) {
   TormentaInforme t(RUTA_PREGUNTA2, semilla(31337));
   t.correr(presupuesto(2000));
-  EXPECT_EQ(verificar::leer(t.directorio().archivo("ALUMNO.txt")), t.original()) << "pregunta2 only reads the register";
+  EXPECT_EQ(arnes::leerArchivo(t.directorio().archivo("ALUMNO.txt")), t.original())
+      << "pregunta2 only reads the register";
   std::size_t archivos = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(t.directorio().ruta())) ++archivos;
   EXPECT_EQ(archivos, 1u) << "pregunta2 creates no file";

@@ -9,19 +9,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "archivo_entero.h"
 #include "registros_crudos.h"
 
 namespace verificar {
-
-inline constexpr std::size_t TAM_ALUMNO = registros::TAM_ALUMNO;
-inline constexpr std::size_t TAM_CURSO = registros::TAM_CURSO;
-inline constexpr std::size_t TAM_NOTA = registros::TAM_NOTA;
 
 inline constexpr const char* ARCHIVOS_ALUMNOS[] = {"ALUMNO.txt", "TEMPORAL.txt"};
 inline constexpr const char* ARCHIVO_CURSOS = "CURSO.txt";
@@ -29,18 +24,6 @@ inline constexpr const char* ARCHIVO_NOTAS = "NOTAALUMNO.txt";
 
 inline bool digito(char c) { return c >= '0' && c <= '9'; }
 inline bool letra(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// The file's bytes, or nothing when it does not exist.
-// Read in one piece: registers of millions of bytes are compared whole.
-inline std::optional<std::string> leer(const std::string& ruta) {
-  std::ifstream f(ruta, std::ios::binary | std::ios::ate);
-  if (!f) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(f.tellg()), '\0');
-  f.seekg(0);
-  f.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!f) return std::nullopt;
-  return bytes;
-}
 
 inline std::int32_t entero(std::string_view r, std::size_t desde) { return registros::enteroEn(r, desde); }
 
@@ -124,14 +107,14 @@ std::vector<std::string> fallasDe(const std::string& nombre, const std::string& 
 inline std::vector<std::string> fallasDelRegistro(const std::string& directorio) {
   std::vector<std::string> todas;
   auto agregar = [&](const std::string& nombre, std::size_t tamano, auto comprobar) {
-    if (auto bytes = leer(directorio + "/" + nombre)) {
+    if (auto bytes = arnes::leerArchivo(directorio + "/" + nombre)) {
       auto f = fallasDe(nombre, *bytes, tamano, comprobar);
       todas.insert(todas.end(), f.begin(), f.end());
     }
   };
-  for (const char* nombre : ARCHIVOS_ALUMNOS) agregar(nombre, TAM_ALUMNO, alumno);
-  agregar(ARCHIVO_CURSOS, TAM_CURSO, curso);
-  agregar(ARCHIVO_NOTAS, TAM_NOTA, nota);
+  for (const char* nombre : ARCHIVOS_ALUMNOS) agregar(nombre, registros::TAM_ALUMNO, alumno);
+  agregar(ARCHIVO_CURSOS, registros::TAM_CURSO, curso);
+  agregar(ARCHIVO_NOTAS, registros::TAM_NOTA, nota);
   return todas;
 }
 

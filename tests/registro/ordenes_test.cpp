@@ -553,16 +553,12 @@ TEST(Importar, ConErroresCerradosNoEscribeEnElRegistro) {
   Directorio d;
   d.escribir("ALUMNO.txt", ANA + "pieza");
   d.escribir("nuevos.csv", CAB_ALUMNOS + "87654321b,Gomez,Luis,0\r\n");
-  const pid_t hijo = fork();
-  if (hijo == 0) {
-    if (chdir(d.ruta().c_str()) != 0) _exit(127);
-    close(2);
-    execl(RUTA_REGISTRO, RUTA_REGISTRO, "importar", "alumnos", "nuevos.csv", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int estado = 0;
-  ASSERT_EQ(waitpid(hijo, &estado, 0), hijo);
-  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
+  const Resultado r = arnes::ejecutar({.programa = RUTA_REGISTRO,
+                                       .argumentos = {"importar", "alumnos", "nuevos.csv"},
+                                       .directorio = d.ruta(),
+                                       .errores = arnes::Errores::Cerrada},
+                                      "", std::chrono::minutes(2));
+  EXPECT_EQ(r.estado, 0) << r;
   EXPECT_EQ(d.leer("ALUMNO.txt"), ANA + LUIS);
 }
 
@@ -658,7 +654,7 @@ TEST(Verificar, NoEsperaAlQueTieneElRegistro) {
   cerrojo.l_type = F_WRLCK;
   cerrojo.l_whence = SEEK_SET;
   ASSERT_EQ(fcntl(descriptor, F_OFD_SETLK, &cerrojo), 0);
-  const Resultado r = ejecutar(d.ruta(), {"verificar"}, "", 20000);
+  const Resultado r = ejecutar(d.ruta(), {"verificar"}, "", std::chrono::seconds(20));
   EXPECT_EQ(r.estado, 0) << r;
   EXPECT_EQ(r.salida, "sin problemas: 1 alumnos, 0 cursos, 0 notas\n");
   close(descriptor);

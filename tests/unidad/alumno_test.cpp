@@ -2,6 +2,7 @@
 // field helpers that readers use on it.
 #include "alumno.h"
 #include "archivo.h"
+#include "archivo_entero.h"
 #include "directorio.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contenido(const char* nombre) {
-  std::ifstream entrada(nombre, std::ios::binary);
-  return {std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>()};
-}
 
 class ArchivoAlumnos : public arnes::EnDirectorioActual {
  protected:
@@ -51,7 +45,7 @@ TEST_F(ArchivoAlumnos, UnAlumnoSeGuardaByteAByteYSeLeeIgual) {
     const std::string esperado = std::string("12345678A") + std::string(6, '\0') + "Ana" + std::string(17, '\0') +
                                  "Rosa" + std::string(16, '\0') + static_cast<char>(edad) + std::string(3, '\0');
     ASSERT_EQ(esperado.size(), 59u);
-    EXPECT_EQ(contenido(ARCHIVO_ALUMNOS), esperado);
+    EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO_ALUMNOS), esperado);
 
     std::memset(&alumno, 0x55, sizeof alumno);
     ASSERT_TRUE(abrirLectura(flujoAlumnos, ARCHIVO_ALUMNOS));

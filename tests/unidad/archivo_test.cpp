@@ -1,6 +1,7 @@
 // Record streams: the read loop, appends that keep the record grid, and the
 // scratch file of a rewrite. Every test runs in a fresh directory of its own.
 #include "archivo.h"
+#include "archivo_entero.h"
 #include "directorio.h"
 #include "reescritura.h"
 
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -40,15 +40,6 @@ std::string registros(uint32_t cantidad) {
   std::string bytes;
   for (uint32_t i = 0; i < cantidad; ++i) bytes += registro(i);
   return bytes;
-}
-
-void escribirArchivo(const char* nombre, const std::string& bytes) {
-  std::ofstream(nombre, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string contenido(const char* nombre) {
-  std::ifstream entrada(nombre, std::ios::binary);
-  return {std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>()};
 }
 
 // Read and write system calls made so far by this process, or -1 when the
@@ -127,7 +118,7 @@ TEST_F(Archivo, LaLecturaDevuelveSoloRegistrosEnteros) {
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nombre);
-    escribirArchivo(ARCHIVO, registros(caso.enteros) + std::string(caso.sobrantes, 'x'));
+    arnes::escribirArchivo(ARCHIVO, registros(caso.enteros) + std::string(caso.sobrantes, 'x'));
     ASSERT_TRUE(abrirLectura(flujo, ARCHIVO));
     EXPECT_EQ(leerTodo(), registros(caso.enteros));
     EXPECT_FALSE(huboError(flujo));
@@ -138,7 +129,7 @@ TEST_F(Archivo, LaLecturaDevuelveSoloRegistrosEnteros) {
 TEST_F(Archivo, UnArchivoGrandeSeLeeEnteroConPocasLlamadas) {
   // Records straddle the buffer's edges many times over.
   const uint32_t cantidad = 100'000;
-  escribirArchivo(ARCHIVO, registros(cantidad));
+  arnes::escribirArchivo(ARCHIVO, registros(cantidad));
   ASSERT_TRUE(abrirLectura(flujo, ARCHIVO));
 
   Llamadas antes = llamadasHechas();
@@ -190,7 +181,7 @@ TEST_F(Archivo, LosAgregadosVanUnoTrasOtro) {
   for (uint32_t i = 0; i < 3; ++i) ASSERT_TRUE(agregar(flujo, registro(i).data(), TAM));
   ASSERT_TRUE(cerrar(flujo, true));
   // 177 bytes: records 0, 1 and 2 at offsets 0, 59 and 118.
-  EXPECT_EQ(contenido(ARCHIVO), registros(3));
+  EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO), registros(3));
 }
 
 TEST_F(Archivo, UnAgregadoTrasUnaColaParcialCaeEnLaRejilla) {
@@ -202,18 +193,18 @@ TEST_F(Archivo, UnAgregadoTrasUnaColaParcialCaeEnLaRejilla) {
   const std::string nuevo = registro(99);
   for (const Caso& caso : casos) {
     SCOPED_TRACE(testing::Message() << caso.enteros << " records and " << caso.sobrantes << " bytes");
-    escribirArchivo(ARCHIVO, registros(caso.enteros) + std::string(caso.sobrantes, 'x'));
+    arnes::escribirArchivo(ARCHIVO, registros(caso.enteros) + std::string(caso.sobrantes, 'x'));
     ASSERT_TRUE(abrirLecturaAgregado(flujo, ARCHIVO));
     ASSERT_TRUE(agregar(flujo, nuevo.data(), TAM));
     ASSERT_TRUE(cerrar(flujo, false));
-    EXPECT_EQ(contenido(ARCHIVO), registros(caso.enteros) + nuevo);
+    EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO), registros(caso.enteros) + nuevo);
   }
 }
 
 TEST_F(Archivo, LaLecturaTrasAgregarVeElRegistroNuevo) {
   // The tail sits in the read buffer after the scan; it must not be served
   // again once the append has cut it off.
-  escribirArchivo(ARCHIVO, registros(2) + std::string(10, 'x'));
+  arnes::escribirArchivo(ARCHIVO, registros(2) + std::string(10, 'x'));
   ASSERT_TRUE(abrirLecturaAgregado(flujo, ARCHIVO));
   ASSERT_EQ(leerTodo(), registros(2));
 
@@ -236,7 +227,7 @@ bool conPrimero(const void* registro, const char* codigo) { return *static_cast<
 TEST_F(Archivo, LaBusquedaSeDetieneEnLaPrimeraCoincidencia) {
   std::string bytes = registros(4);
   bytes[3 * TAM] = bytes[TAM];  // records 1 and 3 carry the same code
-  escribirArchivo(ARCHIVO, bytes + std::string(10, 'x'));
+  arnes::escribirArchivo(ARCHIVO, bytes + std::string(10, 'x'));
   ASSERT_TRUE(abrirLectura(flujo, ARCHIVO));
   char buffer[TAM];
   const char codigo[] = {bytes[TAM], '\0'};
@@ -260,27 +251,27 @@ TEST_F(Archivo, UnAgregadoFallidoDejaElArchivoComoEstaba) {
   const std::string antes = registros(2);
   for (const Caso& caso : casos) {
     SCOPED_TRACE(testing::Message() << "limit " << caso.limite);
-    escribirArchivo(ARCHIVO, antes);
+    arnes::escribirArchivo(ARCHIVO, antes);
     bool agregado = enHijoConLimite(
         caso.limite, [&] { return abrirLecturaAgregado(flujo, ARCHIVO) && agregar(flujo, registro(2).data(), TAM); });
     EXPECT_EQ(agregado, caso.exito);
-    EXPECT_EQ(contenido(ARCHIVO), caso.exito ? registros(3) : antes);
+    EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO), caso.exito ? registros(3) : antes);
   }
 }
 
 TEST_F(Archivo, ElTemporalVaciaUnSobranteYGuardaSoloLoEscrito) {
-  escribirArchivo(TEMPORAL, std::string(1000, 'z'));
+  arnes::escribirArchivo(TEMPORAL, std::string(1000, 'z'));
   ASSERT_TRUE(crearTemporal(temporal, TEMPORAL));
   for (uint32_t i = 0; i < 2; ++i) ASSERT_TRUE(escribirRegistro(temporal, registro(i).data(), TAM));
   ASSERT_TRUE(sincronizarTemporal(temporal));
   ASSERT_TRUE(cerrar(temporal));
   EXPECT_LT(temporal.descriptor, 0);
-  EXPECT_EQ(contenido(TEMPORAL), registros(2));
+  EXPECT_EQ(arnes::leerArchivoOVacio(TEMPORAL), registros(2));
 }
 
 TEST_F(Archivo, ElTemporalCopiaUnArchivoGrandeConPocasLlamadas) {
   const uint32_t cantidad = 100'000;
-  escribirArchivo(ARCHIVO, registros(cantidad));
+  arnes::escribirArchivo(ARCHIVO, registros(cantidad));
   ASSERT_TRUE(abrirLectura(flujo, ARCHIVO));
   ASSERT_TRUE(crearTemporal(temporal, TEMPORAL));
 
@@ -291,7 +282,7 @@ TEST_F(Archivo, ElTemporalCopiaUnArchivoGrandeConPocasLlamadas) {
   ASSERT_TRUE(sincronizarTemporal(temporal));
   Llamadas despues = llamadasHechas();
 
-  EXPECT_EQ(contenido(TEMPORAL), contenido(ARCHIVO));
+  EXPECT_EQ(arnes::leerArchivoOVacio(TEMPORAL), arnes::leerArchivoOVacio(ARCHIVO));
   if (antes.escrituras < 0) GTEST_SKIP() << "the kernel does not count write calls";
   EXPECT_LT(despues.escrituras - antes.escrituras, cantidad / 100);
 }
@@ -323,18 +314,18 @@ TEST_F(Archivo, ElTemporalNoSeAbreSobreOtraCosa) {
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nombre);
-    escribirArchivo(ARCHIVO, ajeno);
+    arnes::escribirArchivo(ARCHIVO, ajeno);
     caso.preparar();
     const auto tipo = fs::symlink_status(TEMPORAL).type();
     ASSERT_TRUE(crearTemporal(temporal, TEMPORAL));
     EXPECT_EQ(temporal.nombre.rfind(std::string(TEMPORAL) + ".", 0), 0u) << temporal.nombre;
     ASSERT_TRUE(escribirRegistro(temporal, registro(5).data(), TAM));
     ASSERT_TRUE(sincronizarTemporal(temporal));
-    EXPECT_EQ(contenido(temporal.nombre.c_str()), registro(5));
+    EXPECT_EQ(arnes::leerArchivoOVacio(temporal.nombre.c_str()), registro(5));
     descartarTemporal(temporal);
     EXPECT_LT(temporal.descriptor, 0);
     EXPECT_EQ(fs::symlink_status(TEMPORAL).type(), tipo) << "left as it was";
-    EXPECT_EQ(contenido(ARCHIVO), ajeno);
+    EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO), ajeno);
     EXPECT_FALSE(fs::exists("NUEVO.txt"));
     fs::remove_all(TEMPORAL);
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1) << "only the register left";
@@ -342,13 +333,13 @@ TEST_F(Archivo, ElTemporalNoSeAbreSobreOtraCosa) {
 }
 
 TEST_F(Archivo, ElTemporalSePoneEnLugarDelDestino) {
-  escribirArchivo(ARCHIVO, registros(3));
+  arnes::escribirArchivo(ARCHIVO, registros(3));
   ASSERT_TRUE(crearTemporal(temporal, TEMPORAL));
   ASSERT_TRUE(escribirRegistro(temporal, registro(7).data(), TAM));
   ASSERT_TRUE(sincronizarTemporal(temporal));
   ASSERT_TRUE(ponerEnLugarDe(temporal, ARCHIVO));
   ASSERT_TRUE(cerrar(temporal));
-  EXPECT_EQ(contenido(ARCHIVO), registro(7));
+  EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO), registro(7));
   EXPECT_FALSE(fs::exists(TEMPORAL));
 
   // A scratch file no longer under its name replaces nothing.
@@ -359,7 +350,7 @@ TEST_F(Archivo, ElTemporalSePoneEnLugarDelDestino) {
   errno = 0;
   EXPECT_FALSE(ponerEnLugarDe(temporal, ARCHIVO));
   EXPECT_EQ(errno, ESTALE);
-  EXPECT_EQ(contenido(ARCHIVO), registro(7));
+  EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO), registro(7));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // student file, and the bounded copies of crearNodo. Every test runs in a
 // fresh directory of its own.
 #include "lista.h"
+#include "archivo_entero.h"
 #include "directorio.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,11 +32,6 @@ std::string bytesDe(const std::vector<Alumno>& alumnos) {
   std::string bytes;
   for (const Alumno& a : alumnos) bytes.append(reinterpret_cast<const char*>(&a), sizeof a);
   return bytes;
-}
-
-std::string contenido(const char* nombre) {
-  std::ifstream entrada(nombre, std::ios::binary);
-  return {std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>()};
 }
 
 struct Visto {
@@ -97,14 +92,14 @@ TEST_F(ListaAlumnos, CargaCadaRegistroEnteroDelanteDeLaLista) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
     liberar();
-    std::ofstream(ARCHIVO_ALUMNOS, std::ios::binary | std::ios::trunc) << c.bytes;
+    arnes::escribirArchivo(ARCHIVO_ALUMNOS, c.bytes);
     const Carga carga = cargarLista(lista);
     EXPECT_EQ(recorrer(), c.esperado);
     EXPECT_EQ(carga.cantidadNodos, static_cast<float>(c.esperado.size()));
     float suma = 0.0f;
     for (const Visto& v : c.esperado) suma += static_cast<float>(v.edad);
     EXPECT_EQ(carga.sumaEdades, suma);
-    EXPECT_EQ(contenido(ARCHIVO_ALUMNOS), c.bytes) << "the load must leave the file as it was";
+    EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO_ALUMNOS), c.bytes) << "the load must leave the file as it was";
   }
 }
 
@@ -116,7 +111,7 @@ TEST_F(ListaAlumnos, CamposSinNuloSeCortanDentroDeSuAncho) {
   std::memset(lleno.apellido, 'A', sizeof lleno.apellido);
   std::memset(lleno.nombre, 'N', sizeof lleno.nombre);
   lleno.edad = 33;
-  std::ofstream(ARCHIVO_ALUMNOS, std::ios::binary) << bytesDe({lleno});
+  arnes::escribirArchivo(ARCHIVO_ALUMNOS, bytesDe({lleno}));
   cargarLista(lista);
   const std::vector<Visto> esperado{{std::string(14, 'C'), std::string(19, 'A'), std::string(19, 'N'), 33}};
   EXPECT_EQ(recorrer(), esperado);
