@@ -77,11 +77,15 @@ bool deForma(std::string_view texto, const char* forma) { return cumpleForma(tex
 
 bool soloDeTipo(std::string_view texto, char tipo) { return cumpleTipo(texto.data(), texto.size(), tipo); }
 
-// What a typed line can hold: the line editor takes no control key.
-bool imprimible(std::string_view texto) {
-  for (unsigned char c : texto)
-    if (c < 0x20 || c == 0x7F) return false;
-  return true;
+// What a line can hold, typed or piped: the editor takes no control key,
+// but a line read from a pipe keeps every byte up to its LF but the CRs it
+// drops, and a NUL ends the text that is stored.
+const char* motivoDeLinea(std::string_view texto) {
+  for (unsigned char c : texto) {
+    if (c == '\0') return "tiene un byte NUL";
+    if (c == '\n' || c == '\r') return "tiene un salto de linea o un retorno de carro";
+  }
+  return nullptr;
 }
 
 // The value of digits that passed soloDeTipo, as the entry screens take it.
@@ -135,7 +139,7 @@ std::string motivoTexto(const Campo& campo, std::string_view texto) {
       return {};
     case Regla::Libre:
       if (texto.size() > campo.ancho) return "mas de " + std::to_string(campo.ancho) + " caracteres";
-      if (!imprimible(texto)) return "tiene un caracter de control";
+      if (const char* motivo = motivoDeLinea(texto)) return motivo;
       return {};
     case Regla::Numero: {
       if (texto.size() > MAX_LINEA) return "mas de " + std::to_string(MAX_LINEA) + " cifras";

@@ -12,7 +12,7 @@
 enum class Regla {
   Forma,   // a code of a fixed shape (forma: 'd' digit, 'l' letter per character)
   Letras,  // letters only, at most MAX_LETRAS of them
-  Libre,   // as typed on a line: any printable character, at most the field's width
+  Libre,   // as a line holds it, typed or piped: any byte but NUL, CR and LF, at most the field's width
   Numero   // digits only, a decimal value within [minimo, maximo]; empty is 0
 };
 

@@ -2,7 +2,6 @@
 
 namespace {
 
-constexpr const char* UTF8_INVALIDO = "UTF-8 invalido";
 constexpr const char* SIN_LATIN1 = "un caracter sin byte Latin-1 (solo U+0000 a U+00FF)";
 constexpr const char* CON_NUL = "un byte NUL";
 

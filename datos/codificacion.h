@@ -18,6 +18,10 @@ inline int latin1AUtf8(unsigned char c, char* destino) {
   return 2;
 }
 
+// The reason utf8ALatin1 gives for bytes that are not UTF-8 at all (rather
+// than a character it cannot store), to be told apart by its address.
+inline constexpr const char* UTF8_INVALIDO = "UTF-8 invalido";
+
 // Decodes UTF-8 `bytes` into Latin-1 bytes appended to `destino`. Returns
 // nullptr, or why it could not: invalid UTF-8 (bad sequences, overlong
 // forms, surrogates, beyond U+10FFFF), a NUL, or a character above U+00FF.

@@ -20,9 +20,11 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "cerrojo.h"
+#include "codificacion.h"
 #include "codigos.h"
 #include "lectores.h"
 #include "lectura.h"
@@ -36,6 +38,10 @@ namespace {
 constexpr std::size_t TAMANO_LECTURA = 1 << 20;
 constexpr std::size_t SIN_COLUMNA = static_cast<std::size_t>(-1);
 
+// Refused rows listed one by one; past them only counted, so neither memory
+// nor the messages grow with the number of bad rows.
+constexpr std::size_t LISTADOS = 100;
+
 Flujo flujoRegistro;
 Temporal flujoTemporal;
 char bufer[TAMANO_LECTURA];
@@ -48,33 +54,60 @@ struct Rechazo {
 struct Importacion {
   const Clase& clase;
   bool json;
+  std::string entrada;  // its name, for messages
   bool cabeceraLeida = false;
-  bool cabeceraMala = false;
   std::size_t columnasCabecera = 0;
-  std::size_t columna[MAXIMO_CAMPOS] = {};  // CSV: the column of each field
-  std::uint64_t filas = 0;                  // rows read, the header included
-  std::vector<unsigned char> nuevos = {};   // the records of the rows that passed
-  std::vector<Rechazo> rechazos = {};
-  TablaCodigos codigos = {};  // unique code -> line of its row
+  std::size_t columna[MAXIMO_CAMPOS] = {};             // CSV: the column of each field
+  std::uint64_t filas = 0;                             // rows read, the header included, empty lines not
+  std::vector<unsigned char> nuevos = {};              // the records of the rows that passed
+  std::vector<Rechazo> rechazos = {};                  // the LISTADOS refused rows of the lowest lines, in order
+  std::uint64_t rechazadas = 0;                        // refused rows, listed or not
+  std::unordered_set<std::uint64_t> yaGuardadas = {};  // lines refused for a stored code
+  std::uint64_t vaciaDesde = 0, vacias = 0;            // empty lines not followed by a row yet
+  bool detenida = false;                               // nothing more is read
+  std::string parada = {};                             // why, when something in the input says so
+  TablaCodigos codigos = {};                           // unique code -> line of its row
 };
 
+// Kept in line order: rows come in order, and a stored code found later
+// may refuse a row above the last one listed.
 void rechazar(Importacion& im, std::uint64_t linea, const std::string& motivo) {
-  im.rechazos.push_back({linea, motivo});
+  ++im.rechazadas;
+  if (im.rechazos.size() == LISTADOS && linea >= im.rechazos.back().linea) return;
+  const auto lugar = std::upper_bound(im.rechazos.begin(), im.rechazos.end(), linea,
+                                      [](std::uint64_t l, const Rechazo& r) { return l < r.linea; });
+  im.rechazos.insert(lugar, {linea, motivo});
+  if (im.rechazos.size() > LISTADOS) im.rechazos.pop_back();
+}
+
+// The kind's field whose name is `nombre` but for case, as a spreadsheet
+// user may have written it.
+const Campo* campoSinMayusculas(const Clase& clase, std::string_view nombre) {
+  const auto minuscula = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  for (std::size_t k = 0; k < clase.cuantos; ++k) {
+    const std::string_view suyo = clase.campos[k].nombre;
+    if (suyo.size() == nombre.size() && std::equal(suyo.begin(), suyo.end(), nombre.begin(), [&](char a, char b) {
+          return minuscula(static_cast<unsigned char>(a)) == minuscula(b);
+        }))
+      return &clase.campos[k];
+  }
+  return nullptr;
 }
 
 // The header row: every field's column, each name once, no other name.
+// Nothing after a bad header can be read, so reading stops there.
 void leerCabecera(Importacion& im, const Fila& fila) {
   im.cabeceraLeida = true;
   std::fill(std::begin(im.columna), std::end(im.columna), SIN_COLUMNA);
   std::string motivo = fila.error;
   for (std::size_t c = 0; motivo.empty() && c < fila.valores.size(); ++c) {
     const std::string& nombre = fila.valores[c].texto;
-    const Campo* campo = campoDe(im.clase, nombre);
+    const Campo* campo = campoSinMayusculas(im.clase, nombre);
     std::size_t* columna = campo ? &im.columna[campo - im.clase.campos] : nullptr;
     if (!columna)
-      motivo = "columna desconocida: \"" + nombre + "\"";
+      motivo = "columna desconocida: \"" + latin1Citable(nombre) + "\"";
     else if (*columna != SIN_COLUMNA)
-      motivo = "columna repetida: " + nombre;
+      motivo = "columna repetida: " + latin1Citable(nombre);
     else
       *columna = c;
   }
@@ -82,7 +115,7 @@ void leerCabecera(Importacion& im, const Fila& fila) {
     if (im.columna[k] == SIN_COLUMNA) motivo = std::string("falta la columna ") + im.clase.campos[k].nombre;
   im.columnasCabecera = fila.valores.size();
   if (motivo.empty()) return;
-  im.cabeceraMala = true;
+  im.detenida = true;
   rechazar(im, fila.linea, "cabecera: " + motivo);
 }
 
@@ -90,14 +123,15 @@ void leerCabecera(Importacion& im, const Fila& fila) {
 std::string textosDeFila(const Importacion& im, const Fila& fila, const std::string* textos[]) {
   if (!im.json) {
     if (fila.valores.size() != im.columnasCabecera)
-      return std::to_string(fila.valores.size()) + " campos; la cabecera tiene " + std::to_string(im.columnasCabecera);
+      return cantidad(fila.valores.size(), "campo", "campos") + "; la cabecera tiene " +
+             std::to_string(im.columnasCabecera);
     for (std::size_t k = 0; k < im.clase.cuantos; ++k) textos[k] = &fila.valores[im.columna[k]].texto;
     return {};
   }
   for (std::size_t k = 0; k < im.clase.cuantos; ++k) textos[k] = nullptr;
   for (std::size_t v = 0; v < fila.valores.size(); ++v) {
     const Campo* campo = campoDe(im.clase, fila.nombres[v]);
-    if (!campo) return "nombre desconocido: \"" + fila.nombres[v] + "\"";
+    if (!campo) return "nombre desconocido: \"" + latin1Citable(fila.nombres[v]) + "\"";
     if (campo->regla != Regla::Numero && !fila.valores[v].cadena)
       return std::string(campo->nombre) + ": debe ser un texto entre comillas";
     textos[campo - im.clase.campos] = &fila.valores[v].texto;
@@ -123,7 +157,7 @@ void leerFila(Importacion& im, const Fila& fila) {
     const std::string& codigo = *textos[im.clase.campoUnico];
     const auto linea = static_cast<std::uint32_t>(std::min<std::uint64_t>(fila.linea, UINT32_MAX));
     if (const std::uint32_t* antes = agregarCodigo(im.codigos, codigo, linea))
-      motivos = "codigo " + codigo + " repetido: ya esta en la linea " + std::to_string(*antes);
+      motivos = "codigo " + latin1Citable(codigo) + " repetido: ya esta en la linea " + std::to_string(*antes);
   }
   if (!motivos.empty()) return rechazar(im, fila.linea, motivos);
   unsigned char registro[MAXIMO_REGISTRO] = {};
@@ -131,9 +165,35 @@ void leerFila(Importacion& im, const Fila& fila) {
   im.nuevos.insert(im.nuevos.end(), registro, registro + im.clase.tamano);
 }
 
+// A row past which the input cannot be read as meant: refused, and the
+// reading stops there, said with the reason in words.
+void detener(Importacion& im, const Fila& fila) {
+  rechazar(im, fila.linea, fila.error.empty() ? fila.corte : fila.error);
+  im.detenida = true;
+  const std::string linea = std::to_string(fila.linea);
+  if (fila.corte == UTF8_INVALIDO)
+    im.parada = im.entrada + " no es UTF-8 (linea " + linea +
+                "): conviertalo, por ejemplo con iconv -f latin1 -t utf-8; no se leyo mas";
+  else
+    im.parada = "se dejo de leer en la linea " + linea + ": " + fila.corte;
+}
+
+// Empty lines count only when a row follows them: spreadsheets and editors
+// leave them at the end.
+bool lineaVacia(Importacion& im, const Fila& fila) {
+  if (!fila.conTexto && fila.error.empty()) {
+    if (im.vacias++ == 0) im.vaciaDesde = fila.linea;
+    return true;
+  }
+  for (std::uint64_t i = 0; i < im.vacias; ++i) rechazar(im, im.vaciaDesde + i, "linea vacia");
+  im.vacias = 0;
+  return false;
+}
+
 void alLeer(Importacion& im, const Fila& fila) {
+  if (im.detenida || lineaVacia(im, fila)) return;
   ++im.filas;
-  if (im.cabeceraMala) return;  // nothing after a bad header can be read
+  if (fila.corte) return detener(im, fila);
   if (!im.json && !im.cabeceraLeida) return leerCabecera(im, fila);
   leerFila(im, fila);
 }
@@ -143,50 +203,56 @@ void alLeer(Importacion& im, const Fila& fila) {
 int abrirEntrada(const std::string& nombre) {
   int descriptor = nombre == "-" ? STDIN_FILENO : open(nombre.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
-    avisarIlegible(nombre, std::strerror(errno));
+    avisarIlegible(nombre, enPalabras(errno));
     return -1;
   }
   struct stat datos;
-  const char* motivo = nullptr;
+  std::string motivo;
   if (fstat(descriptor, &datos) != 0)
-    motivo = std::strerror(errno);
+    motivo = enPalabras(errno);
   else if (S_ISDIR(datos.st_mode))
     motivo = "es un directorio";
   else if (nombre != "-" && !S_ISREG(datos.st_mode))
     motivo = "no es un archivo regular (FIFO, dispositivo o socket)";
   else if (nombre != "-" && fcntl(descriptor, F_SETFL, O_RDONLY) != 0)
-    motivo = std::strerror(errno);
-  if (!motivo) return descriptor;
+    motivo = enPalabras(errno);
+  if (motivo.empty()) return descriptor;
   avisarIlegible(nombre, motivo);
   if (descriptor != STDIN_FILENO) close(descriptor);
   return -1;
 }
 
-// Reads the whole input through the reader. False, said, on a read error.
+// Reads the input through the reader, to its end or to where it cannot be
+// read on: a row that has already shown that (a NUL, past the size cap)
+// stops it before its end, which may never come (/dev/zero). False, said,
+// on a read error.
 bool leerEntrada(Importacion& im, int descriptor, const std::string& nombre) {
   Lector lector;
   empezarLector(lector, im.json);
   const AlLeerFila cadaFila = [&](const Fila& fila) { alLeer(im, fila); };
-  for (;;) {
+  while (!im.detenida) {
     const ssize_t leidos = read(descriptor, bufer, sizeof bufer);
     if (leidos < 0 && errno == EINTR) continue;
     if (leidos < 0) {
-      avisar("no se pudo leer " + nombre + ": " + std::strerror(errno));
+      avisar("no se pudo leer " + nombre + ": " + enPalabras(errno));
       return false;
     }
     if (leidos == 0) break;
     leerBytes(lector, std::string_view(bufer, static_cast<std::size_t>(leidos)), cadaFila);
+    if (lector.filaEmpezada && lector.fila.corte) alLeer(im, lector.fila);
   }
-  terminarLector(lector, cadaFila);
+  if (!im.detenida) terminarLector(lector, cadaFila);
   return true;
 }
 
-// A stored record whose code a row brings refuses that row.
+// A stored record whose code a row brings refuses that row, once however
+// often the register holds the code.
 void cotejar(Importacion& im, const unsigned char* guardado) {
   if (im.clase.campoUnico < 0) return;
   const std::string_view codigo = codigoUnicoDe(im.clase, guardado);
-  if (const std::uint32_t* linea = buscarCodigoEn(im.codigos, codigo))
-    rechazar(im, *linea, "codigo " + std::string(codigo) + " ya guardado en " + im.clase.archivo);
+  const std::uint32_t* linea = buscarCodigoEn(im.codigos, codigo);
+  if (linea && im.yaGuardadas.insert(*linea).second)
+    rechazar(im, *linea, "codigo " + latin1Citable(codigo) + " ya guardado en " + im.clase.archivo);
 }
 
 // Without the lock: the stored codes, for the list of refused rows.
@@ -194,17 +260,15 @@ bool cotejarSinGuardar(Importacion& im) {
   return leerArchivo(flujoRegistro, im.clase, [&](const unsigned char* r, std::uint64_t) { cotejar(im, r); });
 }
 
-// Lists the refused rows in input order; PROBLEMAS.
+// Lists the first refused rows in input order, then counts them all, with
+// where and why the reading stopped; PROBLEMAS.
 int informarRechazos(Importacion& im) {
-  std::stable_sort(im.rechazos.begin(), im.rechazos.end(),
-                   [](const Rechazo& a, const Rechazo& b) { return a.linea < b.linea; });
-  std::uint64_t filas = 0, anterior = 0;
-  for (const Rechazo& r : im.rechazos) {
-    avisar("linea " + std::to_string(r.linea) + ": " + r.motivo);
-    if (filas == 0 || r.linea != anterior) ++filas;
-    anterior = r.linea;
-  }
-  avisar(cantidad(filas, "fila rechazada", "filas rechazadas") + "; no se guardo nada en " + im.clase.archivo);
+  for (const Rechazo& r : im.rechazos) avisar("linea " + std::to_string(r.linea) + ": " + r.motivo);
+  if (im.rechazadas > im.rechazos.size())
+    avisar("y " + cantidad(im.rechazadas - im.rechazos.size(), "fila rechazada mas", "filas rechazadas mas") +
+           ", que no se listan");
+  if (!im.parada.empty()) avisar(im.parada);
+  avisar(cantidad(im.rechazadas, "fila rechazada", "filas rechazadas") + "; no se guardo nada en " + im.clase.archivo);
   return PROBLEMAS;
 }
 
@@ -303,7 +367,7 @@ int importar(const Opciones& opciones) {
   const int entrada = abrirEntrada(nombre);
   if (entrada < 0) return FALLO;
   if (!entrarAlRegistro(opciones)) return FALLO;
-  Importacion im{*clase, opciones.formato == Formato::Json};
+  Importacion im{*clase, opciones.formato == Formato::Json, nombre == "-" ? "la entrada" : nombre};
   if (!leerEntrada(im, entrada, nombre)) return FALLO;
   if (entrada != STDIN_FILENO) close(entrada);
   if (im.filas == 0) {
@@ -315,12 +379,12 @@ int importar(const Opciones& opciones) {
   if (!im.rechazos.empty() || opciones.simular) {
     if (!cotejarSinGuardar(im)) return FALLO;
     if (!im.rechazos.empty()) return informarRechazos(im);
-    std::printf("%s: %llu registros pasan; simulacion: no se guardo nada\n", clase->archivo,
-                static_cast<unsigned long long>(cuantos));
+    std::printf("%s: %s; simulacion: no se guardo nada\n", clase->archivo,
+                cantidad(cuantos, "registro pasa", "registros pasan").c_str());
     return HECHO;
   }
   const int estado = guardar(im);
   if (estado == HECHO)
-    std::printf("%s: %llu registros importados\n", clase->archivo, static_cast<unsigned long long>(cuantos));
+    std::printf("%s: %s\n", clase->archivo, cantidad(cuantos, "registro importado", "registros importados").c_str());
   return estado;
 }

@@ -6,9 +6,26 @@ namespace {
 
 constexpr std::string_view MARCA_BOM = "\xEF\xBB\xBF";
 
+constexpr const char* CON_NUL = "un byte NUL";
+constexpr const char* RETORNO_SOLO = "retorno de carro sin salto de linea";
+
+// Why the rest of an input cannot be read as meant (Fila::corte).
+constexpr const char* CORTE_NUL = "no es un archivo de texto (tiene un byte NUL; si es UTF-16, guardelo como UTF-8)";
+constexpr const char* CORTE_RETORNO =
+    "las lineas terminan en un retorno de carro solo (CR sin LF): guarde el archivo con fin de linea LF o CRLF";
+const char* corteLarga() {
+  static const std::string motivo = "una fila de mas de " + std::to_string(MAXIMO_FILA) +
+                                    " bytes, que ninguna fila del registro tiene (quizas una comilla sin cerrar)";
+  return motivo.c_str();
+}
+
 // The first error of a row is the one reported.
 void fallar(Lector& l, const std::string& motivo) {
   if (l.fila.error.empty()) l.fila.error = motivo;
+}
+
+void cortar(Lector& l, const char* motivo) {
+  if (!l.fila.corte) l.fila.corte = motivo;
 }
 
 void empezarFila(Lector& l) {
@@ -23,6 +40,8 @@ void entregar(Lector& l, const AlLeerFila& alLeer) {
   l.fila.error.clear();
   l.fila.nombres.clear();
   l.fila.valores.clear();
+  l.fila.conTexto = false;
+  l.fila.corte = nullptr;
   l.campo.clear();
   l.renglon.clear();
   l.bytesFila = 0;
@@ -35,6 +54,7 @@ bool cabe(Lector& l) {
   if (++l.bytesFila <= MAXIMO_FILA) return true;
   if (l.bytesFila == MAXIMO_FILA + 1) {
     fallar(l, "linea de mas de " + std::to_string(MAXIMO_FILA) + " bytes");
+    cortar(l, corteLarga());
     l.campo.clear();
     l.campo.shrink_to_fit();
     l.renglon.clear();
@@ -49,10 +69,12 @@ bool cabe(Lector& l) {
 void terminarCampo(Lector& l) {
   if (l.fila.error.empty()) {
     Valor valor;
-    if (const char* motivo = utf8ALatin1(l.campo, valor.texto))
+    if (const char* motivo = utf8ALatin1(l.campo, valor.texto)) {
       fallar(l, "campo " + std::to_string(l.fila.valores.size() + 1) + ": " + motivo);
-    else
+      if (motivo == UTF8_INVALIDO) cortar(l, UTF8_INVALIDO);
+    } else {
       l.fila.valores.push_back(std::move(valor));
+    }
   }
   l.campo.clear();
 }
@@ -63,15 +85,22 @@ void guardar(Lector& l, char c) {
 
 void finDeFila(Lector& l, const AlLeerFila& alLeer) {
   terminarCampo(l);
+  if (!l.separador && l.fila.conTexto) l.separador = ',';  // a header of one column
   entregar(l, alLeer);
   l.estado = Estado::InicioCampo;
 }
 
-// A comma, CR or LF after a field's text ends the field: true when `c` was
-// one of them and has been taken.
+// The separator, CR or LF after a field's text ends the field: true when
+// `c` was one of them and has been taken. The first ',' or ';' of the
+// header row is the separator; the other one is text.
 bool cerrarCampo(Lector& l, char c, const AlLeerFila& alLeer) {
+  if ((c == ',' || c == ';') && !l.separador) l.separador = c;
+  if (c == l.separador) {
+    terminarCampo(l);
+    l.estado = Estado::InicioCampo;
+    return true;
+  }
   switch (c) {
-    case ',': terminarCampo(l), l.estado = Estado::InicioCampo; return true;
     case '\r': l.estado = Estado::TrasRetorno; return true;
     case '\n': finDeFila(l, alLeer); return true;
     default: return false;
@@ -81,11 +110,13 @@ bool cerrarCampo(Lector& l, char c, const AlLeerFila& alLeer) {
 void byteCsv(Lector& l, char c, const AlLeerFila& alLeer) {
   empezarFila(l);
   cabe(l);
-  if (c == '\0') fallar(l, "un byte NUL");
+  if (c != '\r' && c != '\n') l.fila.conTexto = true;
+  if (c == '\0') fallar(l, CON_NUL), cortar(l, CORTE_NUL);
   switch (l.estado) {
     case Estado::TrasRetorno:
       if (c == '\n') return finDeFila(l, alLeer);
-      fallar(l, "retorno de carro sin salto de linea");
+      fallar(l, RETORNO_SOLO);
+      cortar(l, CORTE_RETORNO);
       l.estado = Estado::SinComillas;
       return byteCsv(l, c, alLeer);
     case Estado::InicioCampo:
@@ -119,7 +150,7 @@ void byteCsv(Lector& l, char c, const AlLeerFila& alLeer) {
 void terminarCsv(Lector& l, const AlLeerFila& alLeer) {
   if (!l.filaEmpezada) return;
   if (l.estado == Estado::EnComillas) fallar(l, "comilla sin cerrar");
-  if (l.estado == Estado::TrasRetorno) fallar(l, "retorno de carro sin salto de linea");
+  if (l.estado == Estado::TrasRetorno) fallar(l, RETORNO_SOLO);
   finDeFila(l, alLeer);
 }
 
@@ -204,7 +235,7 @@ const char* cadenaJson(Cursor& c, std::string& destino) {
       if (motivo) return motivo;
       tramo = c.p;
     } else if (b < 0x20) {
-      return b == 0 ? "un byte NUL" : "caracter de control sin escapar en un texto";
+      return b == 0 ? CON_NUL : "caracter de control sin escapar en un texto";
     } else {
       ++c.p;
     }
@@ -216,12 +247,14 @@ const char* cadenaJson(Cursor& c, std::string& destino) {
 const char* numeroJson(Cursor& c, std::string& destino) {
   const char* inicio = c.p;
   if (c.p < c.fin && *c.p == '-') ++c.p;
-  if (c.p < c.fin && *c.p == '0')
+  if (c.p < c.fin && *c.p == '0') {
     ++c.p;
-  else if (c.p < c.fin && esCifra(*c.p))
+    if (c.p < c.fin && esCifra(*c.p)) return "un numero empieza con un cero de mas (05 en lugar de 5)";
+  } else if (c.p < c.fin && esCifra(*c.p)) {
     while (c.p < c.fin && esCifra(*c.p)) ++c.p;
-  else
+  } else {
     return "numero mal escrito";
+  }
   if (c.p < c.fin && *c.p == '.') {
     ++c.p;
     if (c.p == c.fin || !esCifra(*c.p)) return "numero mal escrito";
@@ -287,16 +320,26 @@ const char* objetoJson(std::string_view texto, Fila& fila) {
   return nullptr;
 }
 
+// A line of blanks only is handed out as an empty row, with no error:
+// whether it may be there is the caller's to say.
 void lineaJson(Lector& l, const AlLeerFila& alLeer) {
-  if (l.fila.error.empty())
-    if (const char* motivo = objetoJson(l.renglon, l.fila)) fallar(l, motivo);
+  if (l.fila.error.empty() && l.fila.conTexto) {
+    if (const char* motivo = objetoJson(l.renglon, l.fila)) {
+      fallar(l, motivo);
+      if (motivo == UTF8_INVALIDO) cortar(l, UTF8_INVALIDO);
+    }
+  }
   entregar(l, alLeer);
 }
 
 void byteJson(Lector& l, char c, const AlLeerFila& alLeer) {
   empezarFila(l);
+  const bool trasRetorno = l.trasRetorno;
+  l.trasRetorno = c == '\r';
   if (c == '\n') return lineaJson(l, alLeer);
-  if (c == '\0') fallar(l, "un byte NUL");
+  if (trasRetorno && c != '\r') fallar(l, RETORNO_SOLO), cortar(l, CORTE_RETORNO);
+  if (c != ' ' && c != '\t' && c != '\r') l.fila.conTexto = true;
+  if (c == '\0') fallar(l, CON_NUL), cortar(l, CORTE_NUL);
   if (cabe(l)) l.renglon.push_back(c);
 }
 

@@ -1,5 +1,7 @@
 // Readers of the two machine forms that importar takes: CSV (RFC 4180, also
-// with LF line ends and a UTF-8 byte-order mark) and JSON Lines. Pure: bytes
+// with LF line ends, a UTF-8 byte-order mark and, as spreadsheets of some
+// languages write it, ';' for the separator: the first of ',' and ';' in the
+// header row decides) and JSON Lines. Pure: bytes
 // go in, in pieces of any size, and each row comes out as soon as it ends,
 // read or refused with its reason. No file, no system call, no limit on the
 // input's length: a row holds at most MAXIMO_FILA bytes in memory, and a
@@ -26,6 +28,11 @@ struct Fila {
   std::string error;                 // why it cannot be read; empty when it was
   std::vector<std::string> nombres;  // JSON: each value's key, in order; CSV: empty
   std::vector<Valor> valores;        // CSV: the fields in order; JSON: the values
+  bool conTexto = false;             // anything but its line end (JSON: but blanks)
+  // Why nothing past this row can be read as meant, or nullptr: bytes that
+  // are not UTF-8 (UTF8_INVALIDO), a NUL, a row past MAXIMO_FILA, a CR
+  // alone as line end. Set as soon as it is seen, before the row ends.
+  const char* corte = nullptr;
 };
 
 // Called once per row, in input order. The row is reused after the call.
@@ -44,9 +51,11 @@ struct Lector {
   Fila fila;
   // CSV
   Estado estado = Estado::InicioCampo;
-  std::string campo;  // the current field's UTF-8 bytes
+  char separador = 0;  // ',' or ';' once the header row has shown one
+  std::string campo;   // the current field's UTF-8 bytes
   // JSON Lines
-  std::string renglon;  // the current line's bytes
+  std::string renglon;       // the current line's bytes
+  bool trasRetorno = false;  // the last byte was a CR
 };
 
 // A reader for CSV, or for JSON Lines when `json`.

@@ -20,6 +20,7 @@ Salida salida;
 enum Archivo : std::size_t { DE_ALUMNOS, DE_CURSOS, DE_NOTAS };
 const Clase* const CLASES[] = {&ALUMNOS, &CURSOS, &NOTAS};
 constexpr std::size_t ARCHIVOS = sizeof CLASES / sizeof CLASES[0];
+const char* const SINGULARES[ARCHIVOS] = {"alumno", "curso", "nota"};  // for counts of one
 
 struct Revision {
   std::uint64_t problemas = 0;
@@ -45,25 +46,11 @@ bool deCeros(const unsigned char* registro, std::size_t tamano) {
   return true;
 }
 
-std::string visible(std::string_view texto) {
-  std::string resultado;
-  for (unsigned char c : texto) {
-    if (c >= 0x20 && c < 0x7F)
-      resultado += static_cast<char>(c);
-    else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      resultado += hex;
-    }
-  }
-  return resultado;
-}
-
 // A code stored more than once: named at each record after the first.
 void unico(Revision& rev, TablaCodigos& tabla, const Clase& clase, const unsigned char* r, std::uint64_t numero) {
   const std::string_view codigo = codigoUnicoDe(clase, r);
   if (const std::uint32_t* primero = agregarCodigo(tabla, codigo, static_cast<std::uint32_t>(numero + 1)))
-    problema(rev, lugar(clase, numero) + "codigo " + visible(codigo) + " repetido (ya en el registro " +
+    problema(rev, lugar(clase, numero) + "codigo " + visible(latin1Citable(codigo)) + " repetido (ya en el registro " +
                       std::to_string(*primero) + ")");
 }
 
@@ -72,9 +59,9 @@ void registrados(Revision& rev, const unsigned char* r, std::uint64_t numero) {
   const std::string_view alumno = textoDe(NOTAS.campos[NOTA_ALUMNO], r);
   const std::string_view curso = textoDe(NOTAS.campos[NOTA_CURSO], r);
   if (!buscarCodigoEn(rev.codigos[DE_ALUMNOS], alumno))
-    problema(rev, lugar(NOTAS, numero) + "notas de un alumno no registrado: " + visible(alumno));
+    problema(rev, lugar(NOTAS, numero) + "notas de un alumno no registrado: " + visible(latin1Citable(alumno)));
   if (!buscarCodigoEn(rev.codigos[DE_CURSOS], curso))
-    problema(rev, lugar(NOTAS, numero) + "notas de un curso no registrado: " + visible(curso));
+    problema(rev, lugar(NOTAS, numero) + "notas de un curso no registrado: " + visible(latin1Citable(curso)));
 }
 
 void revisarRegistro(Revision& rev, Archivo archivo, const unsigned char* r, std::uint64_t numero) {
@@ -102,8 +89,8 @@ void revisarArchivo(Revision& rev, Archivo archivo) {
       }))
     rev.ilegible = true;
   if (const std::uint64_t sobran = bytesSobrantes(flujo, clase))
-    problema(rev, lugar(clase, cuantos) + "el largo del archivo no es un numero entero de registros (sobran " +
-                      std::to_string(sobran) + " bytes)");
+    problema(rev, lugar(clase, cuantos) + "el largo del archivo no es un numero entero de registros (" +
+                      (sobran == 1 ? "sobra " : "sobran ") + cantidad(sobran, "byte", "bytes") + ")");
   cerrar(flujo, false);
 }
 
@@ -119,7 +106,7 @@ int verificar(const Opciones& opciones) {
   std::string cuenta;  // "2 alumnos, 0 cursos, 5 notas"
   for (std::size_t archivo = 0; archivo < ARCHIVOS; ++archivo) {
     if (archivo > 0) cuenta += ", ";
-    cuenta += std::to_string(rev.registros[archivo]) + " " + CLASES[archivo]->palabra;
+    cuenta += cantidad(rev.registros[archivo], SINGULARES[archivo], CLASES[archivo]->palabra);
   }
   if (rev.problemas == 0)
     agregar(salida, "sin problemas: " + cuenta + "\n");

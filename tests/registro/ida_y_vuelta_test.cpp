@@ -1,10 +1,12 @@
 // A register of random valid records goes out through exportar and back in
 // through importar into an empty directory, in each machine form, and comes
 // back the same, byte for byte (the records are built with zeros after each
-// text, as an import writes them).
+// text, as an import writes them). Texts no screen can store (CR, LF) still
+// go out so that a reader gets them back whole.
 #include <random>
 #include <set>
 
+#include "lectores.h"
 #include "registro_prueba.h"
 
 using namespace prueba;
@@ -24,14 +26,20 @@ std::string cifras(std::mt19937& azar, int cuantas) {
   return texto;
 }
 
-// What a grade code may hold as typed: any printable Latin-1 byte, those
-// that CSV and JSON must quote or escape among them.
+// What a grade code may hold as the screens store it: any byte but NUL, CR
+// and LF (a line from a pipe keeps control bytes), those that CSV and JSON
+// must quote or escape among them. One byte in four is one of those: a
+// quote, a backslash, either separator, a control byte.
 std::string tecleado(std::mt19937& azar, int maximo) {
+  static const char ESPECIALES[] = "\"\\,;\t\x01\x1b\x7f\x85\x9b";
   std::string texto(std::uniform_int_distribution<int>(0, maximo)(azar), ' ');
   for (char& c : texto) {
     int b;
-    do b = std::uniform_int_distribution<int>(0x20, 0xFF)(azar);
-    while (b == 0x7F);
+    if (std::uniform_int_distribution<int>(0, 3)(azar) == 0)
+      b = static_cast<unsigned char>(ESPECIALES[std::uniform_int_distribution<int>(0, sizeof ESPECIALES - 2)(azar)]);
+    else
+      do b = std::uniform_int_distribution<int>(1, 0xFF)(azar);
+      while (b == '\r' || b == '\n');
     c = static_cast<char>(b);
   }
   return texto;
@@ -96,6 +104,48 @@ TEST(IdaYVuelta, CadaFormaDevuelveLosMismosRegistros) {
     // Random grade codes name no stored student or course: those are the only problems.
     EXPECT_EQ(verificado.salida.find("fuera de"), std::string::npos) << verificado.salida;
     EXPECT_EQ(verificado.salida.find("forma"), std::string::npos) << verificado.salida;
+  }
+}
+
+// CR alone, LF, CR LF, quotes, both separators and control bytes in the
+// stored codes: each form writes them so that a reader takes every field
+// back as stored (an unquoted CR would end a CSV row), and importar refuses
+// the ones that no screen could have stored, by name.
+TEST(IdaYVuelta, FinesDeLineaEnUnTextoSalenCitados) {
+  const std::string codigos[][2] = {
+      {"a\rb", "\r"},  {"a\r", "\n"},      {"a\r\nb", "x\r\n"}, {"\"", "a,b;c"}, {"\x01\x1b\x7f", "\x85\xff"},
+      {"\r\"\r", ";"}, {"\t,", "\"\r\n\""}};
+  std::string notas;
+  for (const auto& par : codigos) notas += nota(par[0], par[1], {1, 2, 3, 4, 5});
+  Directorio d;
+  d.escribir("NOTAALUMNO.txt", notas);
+  for (const char* forma : {"csv", "json"}) {
+    SCOPED_TRACE(forma);
+    const bool json = std::string(forma) == "json";
+    const Resultado exportado = ejecutar(d.ruta(), {"exportar", "--formato", forma, "notas"});
+    ASSERT_EQ(exportado.estado, 0) << exportado;
+    std::vector<Fila> filas;
+    Lector lector;
+    empezarLector(lector, json);
+    const AlLeerFila guardar = [&](const Fila& fila) { filas.push_back(fila); };
+    leerBytes(lector, exportado.salida, guardar);
+    terminarLector(lector, guardar);
+    const std::size_t cabecera = json ? 0 : 1;
+    ASSERT_EQ(filas.size(), std::size(codigos) + cabecera);
+    for (std::size_t i = 0; i < std::size(codigos); ++i) {
+      const Fila& fila = filas[i + cabecera];
+      ASSERT_EQ(fila.error, "") << "row " << i;
+      ASSERT_GE(fila.valores.size(), 2u);
+      EXPECT_EQ(fila.valores[0].texto, codigos[i][0]) << "row " << i;
+      EXPECT_EQ(fila.valores[1].texto, codigos[i][1]) << "row " << i;
+    }
+    const Resultado importado =
+        ejecutar(Directorio().ruta(), {"importar", "--formato", forma, "notas", "-"}, exportado.salida);
+    EXPECT_EQ(importado.estado, 1) << importado;
+    EXPECT_NE(importado.errores.find("codigoAlumno: tiene un salto de linea o un retorno de carro"), std::string::npos)
+        << importado;
+    // All but the two rows of quotes, separators and control bytes.
+    EXPECT_NE(importado.errores.find("registro: 5 filas rechazadas"), std::string::npos) << importado;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codificacion.h"
 #include "lectores.h"
 
 namespace {
@@ -69,6 +70,11 @@ TEST(Lectores, TablaEnteraYByteAByte) {
       {false, "a\rb\r\nc\r\n", {"1: !retorno de carro sin salto de linea", "2: c"}},
       {false, "a\r", {"1: !retorno de carro sin salto de linea"}},
       {false, "x\r\n\"a\r\nb,c\r\n", {"1: x", "2: !comilla sin cerrar"}},
+      // The header row's first ',' or ';' is the separator; the other is text.
+      {false, "a;b\r\nc;d,e\r\n\"f;g\";h\r\n", {"1: a|b", "2: c|d,e", "3: f;g|h"}},
+      {false, "a,b\nc;d,e\n", {"1: a|b", "2: c;d|e"}},
+      {false, "\"a;b\",c\nd;e,f\n", {"1: a;b|c", "2: d;e|f"}},
+      {false, "a\nb;c\n", {"1: a", "2: b;c"}},  // a header of one column keeps the comma
       {true, "{\"a\":\"x\",\"b\":12}\n{}\n", {"1: a=x|b=#12", "2:"}},
       {true, "\xEF\xBB\xBF{\"a\":\"\\u00f1\\n\\\"\\\\\\/\"}\r\n", {"1: a=\xF1\n\"\\/"}},
       {true, "{\"a\":\"\\ud83d\\ude00\"}\n", {"1: !un caracter sin byte Latin-1 (solo U+0000 a U+00FF)"}},
@@ -77,7 +83,7 @@ TEST(Lectores, TablaEnteraYByteAByte) {
       {true, "{\"a\":\"\t\"}\n", {"1: !caracter de control sin escapar en un texto"}},
       {true,
        "{\"a\":-0.5e+3}\n{\"a\":01}\n{\"a\":1.}\n",
-       {"1: a=#-0.5e+3", "2: !falta una coma entre valores", "3: !numero mal escrito"}},
+       {"1: a=#-0.5e+3", "2: !un numero empieza con un cero de mas (05 en lugar de 5)", "3: !numero mal escrito"}},
       {true,
        "{\"a\":null}\n{\"a\":[1]}\n{\"a\":{}}\n",
        {"1: !valor que no es texto ni numero", "2: !valor que no es texto ni numero",
@@ -87,11 +93,13 @@ TEST(Lectores, TablaEnteraYByteAByte) {
        {"1: !un nombre repetido en el objeto", "2: !falta ':' tras un nombre", "3: !falta el nombre de un valor"}},
       {true,
        "\n  \n{\"a\":\"x\"} y\n{\"a\":\"x\"",
-       {"1: !linea vacia", "2: !linea vacia", "3: !texto tras el objeto", "4: !objeto sin '}' de cierre"}},
+       {"1:", "2:", "3: !texto tras el objeto", "4: !objeto sin '}' de cierre"}},
       {true,
        "{\"a\":\"x\xC3\"}\n{\"a\":\"x\\q\"}\n{\"a\":\"x",
        {"1: !UTF-8 invalido", "2: !escape desconocido en un texto", "3: !texto sin comilla de cierre"}},
       {true, std::string("{\"a\":1}\0\n", 9), {"1: !un byte NUL"}},
+      {true, "{\"a\":1}\r{\"a\":2}\r", {"1: !retorno de carro sin salto de linea"}},
+      {true, "{\"a\":1}\r\r\n{\"a\":2}\r\n", {"1: a=#1", "2: a=#2"}},
   };
   for (const auto& caso : casos) {
     EXPECT_EQ(leer(caso.entrada, caso.json, caso.entrada.size() + 1), caso.filas) << caso.entrada;
@@ -119,6 +127,51 @@ TEST(Lectores, LineaSinFinEnMemoriaAcotada) {
       ASSERT_EQ(filas.size(), 3u) << json;
       EXPECT_EQ(filas[1], "2: !linea de mas de 4096 bytes");
       EXPECT_EQ(filas[2].substr(0, 2), "3:");
+    }
+  }
+}
+
+// What importar needs beside the rows: whether a row held anything but its
+// line end, and whether the input can be read past it, known as soon as
+// the byte that decides it is read, before the row ends (it may never).
+TEST(Lectores, LineasVaciasYCortes) {
+  struct CasoCorte {
+    bool json;
+    std::string entrada;         // fed without an end: the last row is still open
+    std::vector<bool> conTexto;  // each row handed out
+    const char* corte;           // the open row's, or the last handed out's when none is open
+  };
+  const std::string nul("x\0y", 3);
+  const CasoCorte casos[] = {
+      {false, "a\r\n\r\n\n\"\"\r\n", {true, false, false, true}, nullptr},
+      {true, "{}\n \t\r\n\n", {true, false, false}, nullptr},
+      {false, "a\r\n" + nul, {true}, "byte NUL"},
+      {true, "{}\n" + nul, {true}, "byte NUL"},
+      {false, "a\r\nb\xE9,c", {true}, UTF8_INVALIDO},
+      {true, "{\"a\":\"\xE9\"}\n", {true}, UTF8_INVALIDO},
+      {false, "a\rb", {}, "retorno de carro"},
+      {true, "{}\r{}", {}, "retorno de carro"},
+      {false, "a\n\"" + std::string(MAXIMO_FILA + 1, 'x'), {true}, "mas de"},
+  };
+  for (const CasoCorte& caso : casos) {
+    SCOPED_TRACE(caso.entrada);
+    Lector lector;
+    empezarLector(lector, caso.json);
+    std::vector<bool> conTexto;
+    const char* ultimo = nullptr;
+    leerBytes(lector, caso.entrada, [&](const Fila& fila) {
+      conTexto.push_back(fila.conTexto);
+      ultimo = fila.corte;
+    });
+    EXPECT_EQ(conTexto, caso.conTexto);
+    const char* corte = lector.filaEmpezada ? lector.fila.corte : ultimo;
+    if (!caso.corte) {
+      EXPECT_EQ(corte, nullptr);
+    } else if (caso.corte == UTF8_INVALIDO) {
+      EXPECT_EQ(corte, UTF8_INVALIDO);
+    } else {
+      ASSERT_NE(corte, nullptr);
+      EXPECT_NE(std::string(corte).find(caso.corte), std::string::npos) << corte;
     }
   }
 }

@@ -64,7 +64,8 @@ TEST(Uso, OpcionesYEstados) {
       {{"importar", "--help"}, 0, "--simular", ""},
       {{"verificar", "--help"}, 0, "Solo lee", ""},
       {{"borrar"}, 2, "", "registro: orden desconocida: borrar"},
-      {{"--formato", "csv", "buscar", "x"}, 2, "", "registro: opcion desconocida: --formato"},
+      {{"--formato", "csv"}, 2, "", "registro: falta la orden tras la opcion --formato"},
+      {{"--simular", "exportar", "alumnos"}, 2, "", "opcion desconocida para exportar: --simular"},
       {{"buscar"}, 2, "", "registro: buscar lleva 1 argumento, no 0"},
       {{"buscar", "a", "b"}, 2, "", "registro: buscar lleva 1 argumento, no 2"},
       {{"buscar", "--formato", "xml", "a"}, 2, "", "formato desconocido: xml"},
@@ -340,12 +341,12 @@ const std::vector<CasoImportar>& casosImportar() {
         "linea 4: creditos: fuera de 1 a 5", "linea 5: creditos: fuera de 1 a 5"}},
       {"notas: codigos mas largos que su campo, control, nota 21",
        {"notas", "-"},
-       CAB_NOTAS + "1234567890,AB123C,1,1,1,1,1\r\nA,ABCDEFG,1,1,1,1,1\r\n\"A\x01\",B,1,1,1,1,1\r\nA,B,21,0,0,0,0\r\n",
+       CAB_NOTAS + "1234567890,AB123C,1,1,1,1,1\r\nA,ABCDEFG,1,1,1,1,1\r\n\"A\rB\",B,1,1,1,1,1\r\nA,B,21,0,0,0,0\r\n",
        {},
        1,
        {},
        {"linea 2: codigoAlumno: mas de 9 caracteres", "linea 3: codigoCurso: mas de 6 caracteres",
-        "linea 4: codigoAlumno: tiene un caracter de control", "linea 5: practica1: fuera de 0 a 20"}},
+        "linea 4: codigoAlumno: tiene un salto de linea o un retorno de carro", "linea 5: practica1: fuera de 0 a 20"}},
       {"codigo repetido en la entrada",
        {"alumnos", "-"},
        CAB_ALUMNOS + "12345678A,Perez,Ana,20\r\n12345678A,Otro,Ana,20\r\n",
@@ -404,11 +405,11 @@ const std::vector<CasoImportar>& casosImportar() {
       {"sin cabecera", {"cursos", "-"}, "AB123C,Fisica,4\r\n", {}, 1, {}, {"linea 1: cabecera: columna desconocida"}},
       {"campos de mas o de menos",
        {"cursos", "-"},
-       "codigo,nombre,creditos\r\nAB123C,Fisica\r\nAB124C,F,1,2\r\n\r\n",
+       "codigo,nombre,creditos\r\nAB123C,Fisica\r\nAB124C,F,1,2\r\nAB125C\r\n",
        {},
        1,
        {},
-       {"linea 2: 2 campos; la cabecera tiene 3", "linea 3: 4 campos", "linea 4: 1 campos"}},
+       {"linea 2: 2 campos; la cabecera tiene 3", "linea 3: 4 campos", "linea 4: 1 campo;"}},
       {"comilla sin cerrar: el numero de la linea donde empieza",
        {"cursos", "-"},
        "codigo,nombre,creditos\r\nAB123C,\"Fisica,4\r\nAB124C,Quimica,3\r\n",
@@ -432,12 +433,13 @@ const std::vector<CasoImportar>& casosImportar() {
        {"linea 2: un byte NUL"}},
       {"UTF-8 invalido y caracter sin Latin-1",
        {"notas", "-"},
-       CAB_NOTAS + "A\xC3,B,1,1,1,1,1\r\nA\xE2\x82\xAC,B,1,1,1,1,1\r\nA\xC0\x81,B,1,1,1,1,1\r\n",
+       CAB_NOTAS + "A\xE2\x82\xAC,B,1,1,1,1,1\r\nA\xC0\x81,B,1,1,1,1,1\r\nA\xC3,B,1,1,1,1,1\r\n",
        {},
        1,
        {},
-       {"linea 2: campo 1: UTF-8 invalido", "linea 3: campo 1: un caracter sin byte Latin-1",
-        "linea 4: campo 1: UTF-8 invalido"}},
+       {"linea 2: campo 1: un caracter sin byte Latin-1", "linea 3: campo 1: UTF-8 invalido",
+        "la entrada no es UTF-8 (linea 3): conviertalo, por ejemplo con iconv -f latin1 -t utf-8",
+        "2 filas rechazadas"}},
       {"archivo vacio", {"alumnos", "-"}, "", {}, 1, {}, {"registro: -: archivo vacio; no se guardo nada"}},
       {"json: errores de forma y de tipo",
        {"--formato", "json", "cursos", "-"},
@@ -497,7 +499,7 @@ TEST(Importar, ArchivosDeEntrada) {
   // The input is named from the directory the command runs in, not -C's.
   Resultado r = ejecutar(d.ruta(), {"-C", registro.ruta(), "importar", "alumnos", "nuevos.csv"});
   EXPECT_EQ(r.estado, 0) << r;
-  EXPECT_EQ(r.salida, "ALUMNO.txt: 1 registros importados\n");
+  EXPECT_EQ(r.salida, "ALUMNO.txt: 1 registro importado\n");
   EXPECT_EQ(registro.leer("ALUMNO.txt"), ANA);
   struct Caso {
     std::string archivo;
@@ -505,7 +507,7 @@ TEST(Importar, ArchivosDeEntrada) {
   };
   for (const Caso& caso : {Caso{"carpeta", "no se puede leer carpeta: es un directorio"},
                            Caso{"fifo", "no se puede leer fifo: no es un archivo regular"},
-                           Caso{"no-esta.csv", "no se puede leer no-esta.csv: No such file"}}) {
+                           Caso{"no-esta.csv", "no se puede leer no-esta.csv: no existe"}}) {
     r = ejecutar(d.ruta(), {"importar", "cursos", caso.archivo});
     EXPECT_EQ(r.estado, 2) << caso.archivo << "\n" << r;
     EXPECT_NE(r.errores.find("registro: " + caso.enErrores), std::string::npos) << r;
@@ -513,8 +515,9 @@ TEST(Importar, ArchivosDeEntrada) {
   }
 }
 
-// A line far longer than any row is refused by its number while it streams
-// past; the rows around it are still read and judged.
+// A line far longer than any row is refused by its number as soon as it
+// passes the cap, and the reading stops there: past it nothing can be read
+// as meant (it may be a quote left open, or never end).
 TEST(Importar, LineaEnormeRechazadaSinGuardarla) {
   Directorio d;
   const std::string entrada = "codigo,nombre,creditos\r\nAB123C,Fisica,4\r\nAB124C," + std::string(16 << 20, 'x') +
@@ -522,7 +525,8 @@ TEST(Importar, LineaEnormeRechazadaSinGuardarla) {
   const Resultado r = ejecutar(d.ruta(), {"importar", "cursos", "-"}, entrada);
   EXPECT_EQ(r.estado, 1) << r.errores;
   EXPECT_NE(r.errores.find("linea 3: linea de mas de 4096 bytes"), std::string::npos) << r.errores;
-  EXPECT_NE(r.errores.find("linea 4: creditos: fuera de 1 a 5"), std::string::npos) << r.errores;
+  EXPECT_NE(r.errores.find("se dejo de leer en la linea 3: "), std::string::npos) << r.errores;
+  EXPECT_EQ(r.errores.find("linea 4:"), std::string::npos) << r.errores;
   EXPECT_FALSE(d.existe("CURSO.txt"));
 }
 
@@ -586,13 +590,13 @@ TEST(Verificar, ArchivosDanados) {
       {"registro sano",
        {{"ALUMNO.txt", ANA + LUIS}, {"CURSO.txt", FISICA}, {"NOTAALUMNO.txt", NOTA_ANA}},
        0,
-       {"sin problemas: 2 alumnos, 1 cursos, 1 notas"}},
+       {"sin problemas: 2 alumnos, 1 curso, 1 nota"}},
       {"sin archivos", {}, 0, {"sin problemas: 0 alumnos, 0 cursos, 0 notas"}},
       {"largo que no es de registros enteros",
        {{"ALUMNO.txt", ANA + "12345"}},
        1,
        {"ALUMNO.txt: registro 2, byte 59: el largo del archivo no es un numero entero de registros (sobran 5 bytes)",
-        "1 problema en 1 alumnos, 0 cursos, 0 notas"}},
+        "1 problema en 1 alumno, 0 cursos, 0 notas"}},
       {"campos que las pantallas no guardan",
        {{"ALUMNO.txt", alumno("1234567AB", "Ruiz-Diaz", "Ana", 61) + sinTerminador},
         {"CURSO.txt", curso("AB12", "Fisica", 0) + curso("AB123C", "Abcdefghijk", 6)}},
@@ -624,13 +628,12 @@ TEST(Verificar, ArchivosDanados) {
         "NOTAALUMNO.txt: registro 3, byte 70: notas de un curso no registrado: ZZ999Z",
         "NOTAALUMNO.txt: registro 4, byte 105: practica2: fuera de 0 a 20 (21)",
         "NOTAALUMNO.txt: registro 4, byte 105: examenParcial: fuera de 0 a 20 (-1)",
-        "NOTAALUMNO.txt: registro 5, byte 140: codigoCurso: tiene un caracter de control",
         "NOTAALUMNO.txt: registro 5, byte 140: notas de un curso no registrado: A\\x01",
-        "6 problemas en 1 alumnos, 1 cursos, 5 notas"}},
+        "5 problemas en 1 alumno, 1 curso, 5 notas"}},
       {"TEMPORAL.txt que quedo",
        {{"ALUMNO.txt", ANA}, {"TEMPORAL.txt", ""}},
        1,
-       {"TEMPORAL.txt: queda de una reescritura que no termino", "1 problema en 1 alumnos, 0 cursos, 0 notas"}},
+       {"TEMPORAL.txt: queda de una reescritura que no termino", "1 problema en 1 alumno, 0 cursos, 0 notas"}},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -656,7 +659,7 @@ TEST(Verificar, NoEsperaAlQueTieneElRegistro) {
   ASSERT_EQ(fcntl(descriptor, F_OFD_SETLK, &cerrojo), 0);
   const Resultado r = ejecutar(d.ruta(), {"verificar"}, "", std::chrono::seconds(20));
   EXPECT_EQ(r.estado, 0) << r;
-  EXPECT_EQ(r.salida, "sin problemas: 1 alumnos, 0 cursos, 0 notas\n");
+  EXPECT_EQ(r.salida, "sin problemas: 1 alumno, 0 cursos, 0 notas\n");
   close(descriptor);
 }
 
