@@ -105,7 +105,8 @@ int planificar(const Llave& llave, const std::vector<Asignacion>& asignaciones, 
   if (std::memcmp(antes, despues, clase.tamano) == 0) return HECHO;  // nothing to change
   const std::uint64_t numero = hallados.numeros[cual];
   if (llave.cuantos == 2) {
-    if (const int estado = parLibre(llave, despues, numero); estado != HECHO) return estado;
+    const bool otroPar = !conLlave(llave, despues);
+    if (const int estado = otroPar ? parLibre(llave, despues, numero) : HECHO; estado != HECHO) return estado;
     editar(cambio.ediciones[DE_NOTAS], numero, Accion::Cambia, antes, despues);
     return HECHO;
   }

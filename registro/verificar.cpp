@@ -1,18 +1,26 @@
 // verificar: one line per problem in the register's three files, found in
-// one pass over each; only reads, takes no lock, changes nothing.
+// one pass over each, all three locked together for reading so the grades
+// are checked against the students and courses of the same moment; changes
+// nothing.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "codigos.h"
+#include "historial_archivo.h"
 #include "lectura.h"
 #include "mensajes.h"
 #include "ordenes.h"
+#include "pendiente.h"
 #include "reescritura.h"
 
 namespace {
 
-Flujo flujo;
 Salida salida;
 
 // The files in the order they are read: students and courses first, as the
@@ -21,12 +29,14 @@ enum Archivo : std::size_t { DE_ALUMNOS, DE_CURSOS, DE_NOTAS };
 const Clase* const CLASES[] = {&ALUMNOS, &CURSOS, &NOTAS};
 constexpr std::size_t ARCHIVOS = sizeof CLASES / sizeof CLASES[0];
 const char* const SINGULARES[ARCHIVOS] = {"alumno", "curso", "nota"};  // for counts of one
+Flujo flujos[ARCHIVOS];
 
 struct Revision {
   std::uint64_t problemas = 0;
   std::uint64_t registros[ARCHIVOS] = {};
   bool ilegible = false;
   TablaCodigos codigos[ARCHIVOS];  // each file's unique code -> number of its first record
+  TablaCodigos pares;              // a grade record's pair of codes -> number of its first record
 };
 
 void problema(Revision& rev, const std::string& texto) {
@@ -64,6 +74,30 @@ void registrados(Revision& rev, const unsigned char* r, std::uint64_t numero) {
     problema(rev, lugar(NOTAS, numero) + "notas de un curso no registrado: " + visible(latin1Citable(curso)));
 }
 
+// A grade pair stored more than once (corregir and borrar name one of them
+// with --registro): named at each record after the first.
+void parUnico(Revision& rev, const unsigned char* r, std::uint64_t numero) {
+  const Campo& alumno = NOTAS.campos[NOTA_ALUMNO];
+  // The student's field whole (NULs and all), then the course's code: one key of at most 15 bytes.
+  std::string par(reinterpret_cast<const char*>(r + alumno.desplazamiento), alumno.ancho);
+  par += textoDe(NOTAS.campos[NOTA_CURSO], r);
+  if (const std::uint32_t* primero = agregarCodigo(rev.pares, par, static_cast<std::uint32_t>(numero + 1)))
+    problema(rev, lugar(NOTAS, numero) + "notas de " + visible(std::string(textoDe(alumno, r))) + " en " +
+                      visible(std::string(textoDe(NOTAS.campos[NOTA_CURSO], r))) + " repetidas (ya en el registro " +
+                      std::to_string(*primero) + ")");
+}
+
+// A change that an order left half done: the next changing order settles it.
+void revisarPendiente(Revision& rev) {
+  const int historial = open(ARCHIVO_HISTORIAL, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (historial < 0) return;
+  std::string orden;
+  if (cambioPendiente(historial, orden) && !orden.empty())
+    problema(rev, std::string(ARCHIVO_HISTORIAL) + ": un cambio quedo a medias (" + visible(orden) +
+                      "); la proxima orden que cambie el registro lo completara o lo anotara como no hecho");
+  close(historial);
+}
+
 void revisarRegistro(Revision& rev, Archivo archivo, const unsigned char* r, std::uint64_t numero) {
   const Clase& clase = *CLASES[archivo];
   if (deCeros(r, clase.tamano)) return problema(rev, lugar(clase, numero) + "registro de ceros");
@@ -73,36 +107,81 @@ void revisarRegistro(Revision& rev, Archivo archivo, const unsigned char* r, std
   }
   if (clase.campoUnico >= 0) unico(rev, rev.codigos[archivo], clase, r, numero);
   if (archivo == DE_NOTAS) registrados(rev, r, numero);
+  if (archivo == DE_NOTAS) parUnico(rev, r, numero);
 }
 
 // A file that does not exist holds no records and no problem.
 void revisarArchivo(Revision& rev, Archivo archivo) {
   const Clase& clase = *CLASES[archivo];
+  Flujo& flujo = flujos[archivo];
   std::uint64_t& cuantos = rev.registros[archivo];
-  if (!abrirParaLeer(flujo, clase, SiNoExiste::Vacio)) {
-    rev.ilegible = true;
-    return;
-  }
   if (!recorrer(flujo, clase, [&](const unsigned char* r, std::uint64_t numero) {
         revisarRegistro(rev, archivo, r, numero);
         cuantos = numero + 1;
       }))
     rev.ilegible = true;
-  if (const std::uint64_t sobran = bytesSobrantes(flujo, clase))
+  if (const std::uint64_t sobran = bytesSobrantes(flujo))
     problema(rev, lugar(clase, cuantos) + "el largo del archivo no es un numero entero de registros (" +
                       (sobran == 1 ? "sobra " : "sobran ") + cantidad(sobran, "byte", "bytes") + ")");
-  cerrar(flujo, false);
+}
+
+// Scratch files that a rewrite killed midway left beside the register. One
+// that a running rewrite holds is its work, not a leftover; anything but a
+// regular file under such a name is no rewrite's.
+void revisarSobrantes(Revision& rev) {
+  DIR* directorio = opendir(".");
+  if (!directorio) return;
+  std::vector<std::string> nombres;
+  while (const dirent* entrada = readdir(directorio))
+    if (esNombreDeTemporal(entrada->d_name)) nombres.emplace_back(entrada->d_name);
+  closedir(directorio);
+  std::sort(nombres.begin(), nombres.end());
+  for (const std::string& nombre : nombres) {
+    struct stat datos;
+    if (lstat(nombre.c_str(), &datos) != 0 || !S_ISREG(datos.st_mode) || temporalEnUso(nombre.c_str())) continue;
+    problema(rev, visible(nombre) + ": copia que dejo una reescritura que no termino (" +
+                      cantidad(static_cast<std::uint64_t>(datos.st_size), "byte", "bytes") +
+                      "); el registro no la usa y puede borrarse");
+  }
+}
+
+// A file with other hard links is never rewritten: every changing order
+// refuses it.
+void revisarEnlaces(Revision& rev, Archivo archivo) {
+  struct stat datos;
+  if (flujos[archivo].descriptor < 0 || fstat(flujos[archivo].descriptor, &datos) != 0 || datos.st_nlink <= 1) return;
+  problema(rev, std::string(CLASES[archivo]->archivo) + ": tiene " +
+                    cantidad(datos.st_nlink - 1, "enlace duro mas", "enlaces duros mas") +
+                    " (otro nombre del mismo archivo); las ordenes que cambian el registro no lo tocan");
+}
+
+bool hayAlgunArchivo() {
+  struct stat datos;
+  for (const Clase* clase : CLASES)
+    if (lstat(clase->archivo, &datos) == 0) return true;
+  return false;
 }
 
 }  // namespace
 
 int verificar(const Opciones& opciones) {
   if (!entrarAlRegistro(opciones)) return FALLO;
+  if (!hayAlgunArchivo()) {
+    avisar(std::string("aqui no hay registro: no esta ninguno de sus archivos (") + ALUMNOS.archivo + ", " +
+           CURSOS.archivo + ", " + NOTAS.archivo + ")");
+    return FALLO;
+  }
   Revision rev;
-  for (std::size_t archivo = 0; archivo < ARCHIVOS; ++archivo) revisarArchivo(rev, static_cast<Archivo>(archivo));
-  struct stat datos;
-  if (lstat(ARCHIVO_TEMPORAL, &datos) == 0)
-    problema(rev, std::string(ARCHIVO_TEMPORAL) + ": queda de una reescritura que no termino");
+  // In the order of the register's locks, each held until every file is checked.
+  for (std::size_t archivo = 0; archivo < ARCHIVOS; ++archivo)
+    if (!abrirParaLeer(flujos[archivo], *CLASES[archivo], SiNoExiste::Vacio)) rev.ilegible = true;
+  for (std::size_t archivo = 0; archivo < ARCHIVOS; ++archivo) {
+    revisarArchivo(rev, static_cast<Archivo>(archivo));
+    revisarEnlaces(rev, static_cast<Archivo>(archivo));
+  }
+  revisarSobrantes(rev);
+  for (Flujo& flujo : flujos) cerrar(flujo, false);
+  revisarPendiente(rev);
   std::string cuenta;  // "2 alumnos, 0 cursos, 5 notas"
   for (std::size_t archivo = 0; archivo < ARCHIVOS; ++archivo) {
     if (archivo > 0) cuenta += ", ";

@@ -63,7 +63,7 @@ TEST(Uso, OpcionesYEstados) {
       {{"buscar", "--help"}, 0, "uso: registro buscar", ""},
       {{"importar", "--help"}, 0, "--simular", ""},
       {{"verificar", "--help"}, 0, "Solo lee", ""},
-      {{"borrar"}, 2, "", "registro: orden desconocida: borrar"},
+      {{"cambiar"}, 2, "", "registro: orden desconocida: cambiar"},
       {{"--formato", "csv"}, 2, "", "registro: falta la orden tras la opcion --formato"},
       {{"--simular", "exportar", "alumnos"}, 2, "", "opcion desconocida para exportar: --simular"},
       {{"buscar"}, 2, "", "registro: buscar lleva 1 argumento, no 0"},
@@ -126,54 +126,6 @@ TEST(Buscar, LetrasLatin1SinDistinguirMayusculasYArchivoQueFalta) {
   comprobar(d, {{"buscar", "--formato", "csv", "éL"}, 0, "codigo,apellido,nombre,edad\r\n12345678A,NÑEZ,Élia,9\r\n"});
   Directorio vacio;
   comprobar(vacio, {{"buscar", "a"}, 2, "", "ALUMNO.txt no existe"});
-}
-
-TEST(Boletin, Tabla) {
-  Directorio d;
-  registroEjemplo(d);
-  const std::string tabla =
-      "codigoCurso  nombreCurso            creditos  practica1  practica2  practica3  examenParcial  examenFinal  "
-      "promedio\n";
-  const std::string cabeceraCsv =
-      "codigo,apellido,nombre,edad,codigoCurso,nombreCurso,creditos,practica1,practica2,practica3,examenParcial,"
-      "examenFinal,promedio\r\n";
-  const Caso casos[] = {
-      {{"boletin", "12345678A"},
-       0,
-       "Alumno: 12345678A  Perez       Ana           20\n" + tabla +
-           "AB123C       Fisica                        4         10         12         14              0           20"
-           "     11.20\n"
-           "ZZ999Z       (curso no registrado)                    1          2          3              4            5"
-           "      3.00\n"
-           "AB123C       Fisica                        4          0          0          0              0            1"
-           "      0.20\n"},
-      {{"boletin", "99999999Z"},
-       0,
-       "Alumno no registrado: 99999999Z\n" + tabla +
-           "AB123C       Fisica                        4         20         20         20             20           19"
-           "     19.80\n"},
-      {{"boletin", "87654321b"}, 0, "Alumno: 87654321b  Gomez       Luis           0\nSin notas.\n"},
-      {{"boletin", "87654321B"}, 1, "", "no hay alumno ni notas con el codigo 87654321B"},
-      {{"boletin", "--formato", "csv", "12345678A"},
-       0,
-       cabeceraCsv + "12345678A,Perez,Ana,20,AB123C,Fisica,4,10,12,14,0,20,11.20\r\n"
-                     "12345678A,Perez,Ana,20,ZZ999Z,(curso no registrado),,1,2,3,4,5,3.00\r\n"
-                     "12345678A,Perez,Ana,20,AB123C,Fisica,4,0,0,0,0,1,0.20\r\n"},
-      {{"boletin", "--formato", "csv", "87654321b"}, 0, cabeceraCsv + "87654321b,Gomez,Luis,0,,,,,,,,,\r\n"},
-      {{"boletin", "--formato", "json", "99999999Z"},
-       0,
-       "{\"codigo\":\"99999999Z\",\"apellido\":null,\"nombre\":null,\"edad\":null,\"codigoCurso\":\"AB123C\","
-       "\"nombreCurso\":\"Fisica\",\"creditos\":4,\"practica1\":20,\"practica2\":20,\"practica3\":20,"
-       "\"examenParcial\":20,\"examenFinal\":19,\"promedio\":19.80}\n"},
-  };
-  for (const auto& caso : casos) comprobar(d, caso);
-}
-
-TEST(Boletin, SinArchivosDeNotasNiCursos) {
-  Directorio d;
-  d.escribir("ALUMNO.txt", ANA);
-  comprobar(d, {{"boletin", "12345678A"}, 0, "Alumno: 12345678A  Perez       Ana           20\nSin notas.\n"});
-  comprobar(d, {{"boletin", "00000000A"}, 1, "", "no hay alumno ni notas"});
 }
 
 TEST(Exportar, Tabla) {
@@ -346,7 +298,8 @@ const std::vector<CasoImportar>& casosImportar() {
        1,
        {},
        {"linea 2: codigoAlumno: mas de 9 caracteres", "linea 3: codigoCurso: mas de 6 caracteres",
-        "linea 4: codigoAlumno: tiene un salto de linea o un retorno de carro", "linea 5: practica1: fuera de 0 a 20"}},
+        "linea 4: codigoAlumno: tiene un salto de linea o un retorno de carro",
+        "linea 5: practica1: fuera de 0 a 20"}},
       {"codigo repetido en la entrada",
        {"alumnos", "-"},
        CAB_ALUMNOS + "12345678A,Perez,Ana,20\r\n12345678A,Otro,Ana,20\r\n",
@@ -628,8 +581,9 @@ TEST(Verificar, ArchivosDanados) {
         "NOTAALUMNO.txt: registro 3, byte 70: notas de un curso no registrado: ZZ999Z",
         "NOTAALUMNO.txt: registro 4, byte 105: practica2: fuera de 0 a 20 (21)",
         "NOTAALUMNO.txt: registro 4, byte 105: examenParcial: fuera de 0 a 20 (-1)",
+        "NOTAALUMNO.txt: registro 4, byte 105: notas de 12345678A en AB123C repetidas (ya en el registro 1)",
         "NOTAALUMNO.txt: registro 5, byte 140: notas de un curso no registrado: A\\x01",
-        "5 problemas en 1 alumno, 1 curso, 5 notas"}},
+        "6 problemas en 1 alumno, 1 curso, 5 notas"}},
       {"TEMPORAL.txt que quedo",
        {{"ALUMNO.txt", ANA}, {"TEMPORAL.txt", ""}},
        1,

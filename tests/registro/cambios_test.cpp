@@ -1,0 +1,262 @@
+// corregir, borrar and historial run as a user would, one table of cases per
+// order over one small register: the files after each case (byte by byte),
+// the exit status, the message, and what the history then holds.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "registro_prueba.h"
+
+using namespace prueba;
+
+namespace {
+
+const std::string ANA = alumno("12345678A", "Perez", "Ana", 20);
+const std::string LUIS = alumno("87654321B", "Gomez", "Luis", 30);
+const std::string FISICA = curso("AB123C", "Fisica", 4);
+const std::string QUIMICA = curso("CD456E", "Quimica", 3);
+const std::string LATIN = curso("EF789G", "Latin", 2);  // no grades name it
+const std::string N1 = nota("12345678A", "AB123C", {10, 12, 14, 16, 5});
+const std::string N2 = nota("12345678A", "CD456E", {1, 2, 3, 4, 5});
+const std::string N3 = nota("87654321B", "AB123C", {20, 20, 20, 20, 20});
+const std::string N4 = nota("87654321B", "AB123C", {0, 0, 0, 0, 1});  // the same pair again
+
+const std::string ALUMNOS = ANA + LUIS;
+const std::string CURSOS = FISICA + QUIMICA + LATIN;
+const std::string NOTAS = N1 + N2 + N3 + N4;
+
+void registroEjemplo(const Directorio& d) {
+  d.escribir("ALUMNO.txt", ALUMNOS);
+  d.escribir("CURSO.txt", CURSOS);
+  d.escribir("NOTAALUMNO.txt", NOTAS);
+}
+
+// One case: the files it must leave (unchanged when not given).
+struct Caso {
+  std::vector<std::string> argumentos;
+  int estado;
+  std::string enErrores = "";
+  std::string alumnos = ALUMNOS, cursos = CURSOS, notas = NOTAS;
+};
+
+std::string linea(const std::vector<std::string>& argumentos) {
+  std::string texto;
+  for (const auto& a : argumentos) texto += (texto.empty() ? "" : " ") + a;
+  return texto;
+}
+
+// Runs each case on a fresh register and checks the files, the message and
+// the history: one change shown, with the order as typed, exactly when the
+// files changed.
+void comprobar(const Caso& caso) {
+  Directorio d;
+  registroEjemplo(d);
+  const Resultado r = ejecutar(d.ruta(), caso.argumentos);
+  const std::string orden = linea(caso.argumentos);
+  SCOPED_TRACE(orden);
+  EXPECT_EQ(r.estado, caso.estado) << r;
+  EXPECT_NE(r.errores.find(caso.enErrores), std::string::npos) << r;
+  EXPECT_EQ(d.leer("ALUMNO.txt"), caso.alumnos);
+  EXPECT_EQ(d.leer("CURSO.txt"), caso.cursos);
+  EXPECT_EQ(d.leer("NOTAALUMNO.txt"), caso.notas);
+  const bool cambio = caso.alumnos != ALUMNOS || caso.cursos != CURSOS || caso.notas != NOTAS;
+  const Resultado h = ejecutar(d.ruta(), {"historial"});
+  EXPECT_EQ(h.estado, cambio ? 0 : 1) << h;
+  EXPECT_EQ(h.salida.find(": " + orden + "\n") != std::string::npos, cambio) << h;
+  for (const char* sobra : {"TEMPORAL.ALUMNO.txt", "TEMPORAL.CURSO.txt", "TEMPORAL.NOTAALUMNO.txt"})
+    EXPECT_FALSE(d.existe(sobra)) << sobra;
+}
+
+TEST(Corregir, Tabla) {
+  const std::string ANA15 = alumno("12345678A", "Perez", "Ana", 15);
+  const Caso casos[] = {
+      {{"corregir", "alumnos", "12345678A", "edad=15"}, 0, "", ANA15 + LUIS},
+      {{"corregir", "alumnos", "12345678A", "apellido=Ruiz", "nombre=Eva"},
+       0,
+       "",
+       alumno("12345678A", "Ruiz", "Eva", 20) + LUIS},
+      // A shorter text clears the rest of its field, as a screen writes it.
+      {{"corregir", "alumnos", "87654321B", "apellido=Go"}, 0, "", ANA + alumno("87654321B", "Go", "Luis", 30)},
+      {{"corregir", "alumnos", "12345678A", "edad=61"}, 1, "edad: fuera de 0 a 60"},
+      {{"corregir", "alumnos", "12345678A", "apellido=Ruiz2"}, 1, "apellido: solo admite letras"},
+      {{"corregir", "alumnos", "12345678A", "codigo=1234"}, 1, "codigo: no tiene la forma de 8 cifras y 1 letra"},
+      {{"corregir", "alumnos", "12345678A", "telefono=1"}, 2, "campo desconocido en alumnos: telefono"},
+      {{"corregir", "alumnos", "12345678A", "edad=1", "edad=2"}, 2, "campo repetido: edad"},
+      {{"corregir", "alumnos", "12345678A", "edad"}, 2, "se esperaba CAMPO=VALOR: edad"},
+      {{"corregir", "alumnos", "12345678A"}, 2, "corregir lleva"},
+      {{"corregir", "alumnos", "99999999Z", "edad=1"}, 1, "no hay alumno 99999999Z en ALUMNO.txt"},
+      {{"corregir", "alumnos", "12345678A", "codigo=87654321B"}, 1, "el codigo 87654321B ya esta guardado"},
+      // A new code takes the student's grade records with it, in place.
+      {{"corregir", "alumnos", "12345678A", "codigo=22222222D"},
+       0,
+       "",
+       alumno("22222222D", "Perez", "Ana", 20) + LUIS,
+       CURSOS,
+       nota("22222222D", "AB123C", {10, 12, 14, 16, 5}) + nota("22222222D", "CD456E", {1, 2, 3, 4, 5}) + N3 + N4},
+      {{"corregir", "cursos", "AB123C", "nombre=Fisicas", "creditos=5"},
+       0,
+       "",
+       ALUMNOS,
+       curso("AB123C", "Fisicas", 5) + QUIMICA + LATIN},
+      {{"corregir", "cursos", "AB123C", "creditos=0"}, 1, "creditos: fuera de 1 a 5"},
+      {{"corregir", "cursos", "AB123C", "codigo=AB124C"},
+       0,
+       "",
+       ALUMNOS,
+       curso("AB124C", "Fisica", 4) + QUIMICA + LATIN,
+       nota("12345678A", "AB124C", {10, 12, 14, 16, 5}) + N2 + nota("87654321B", "AB124C", {20, 20, 20, 20, 20}) +
+           nota("87654321B", "AB124C", {0, 0, 0, 0, 1})},
+      {{"corregir", "notas", "12345678A", "AB123C", "examenFinal=15"},
+       0,
+       "",
+       ALUMNOS,
+       CURSOS,
+       nota("12345678A", "AB123C", {10, 12, 14, 16, 15}) + N2 + N3 + N4},
+      {{"corregir", "notas", "12345678A", "AB123C", "practica1=21"}, 1, "practica1: fuera de 0 a 20"},
+      {{"corregir", "notas", "12345678A", "AB123C", "codigoCurso=CD456E"}, 1, "ya estan guardadas"},
+      {{"corregir", "notas", "12345678A", "ZZ999Z", "practica1=1"}, 1, "no hay notas de 12345678A en ZZ999Z"},
+      {{"corregir", "notas", "87654321B", "AB123C", "examenFinal=2"}, 1, "(registros 3, 4); elija uno con --registro"},
+      {{"corregir", "notas", "87654321B", "AB123C", "examenFinal=2", "--registro", "4"},
+       0,
+       "",
+       ALUMNOS,
+       CURSOS,
+       N1 + N2 + N3 + nota("87654321B", "AB123C", {0, 0, 0, 0, 2})},
+      {{"corregir", "notas", "87654321B", "AB123C", "examenFinal=2", "--registro=1"}, 1, "el registro 1"},
+      {{"corregir", "notas", "87654321B", "AB123C", "examenFinal=2", "--registro", "0"}, 2, "--registro lleva"},
+      {{"corregir", "--simular", "alumnos", "12345678A", "edad=15"}, 0},
+      {{"corregir", "alumnos", "12345678A", "edad=20"}, 0},  // the value it has: nothing to change
+  };
+  for (const Caso& caso : casos) comprobar(caso);
+}
+
+TEST(Borrar, Tabla) {
+  const Caso casos[] = {
+      {{"borrar", "alumnos", "12345678A"}, 1, "tiene 2 registros de notas en NOTAALUMNO.txt; --con-notas"},
+      {{"borrar", "alumnos", "12345678A", "--con-notas"}, 0, "", LUIS, CURSOS, N3 + N4},
+      {{"borrar", "cursos", "CD456E"}, 1, "tiene 1 registro de notas"},
+      {{"borrar", "cursos", "CD456E", "--con-notas"}, 0, "", ALUMNOS, FISICA + LATIN, N1 + N3 + N4},
+      {{"borrar", "cursos", "EF789G"}, 0, "", ALUMNOS, FISICA + QUIMICA},
+      {{"borrar", "notas", "12345678A", "AB123C"}, 0, "", ALUMNOS, CURSOS, N2 + N3 + N4},
+      {{"borrar", "notas", "87654321B", "AB123C"}, 1, "(registros 3, 4)"},
+      {{"borrar", "notas", "87654321B", "AB123C", "--registro", "3"}, 0, "", ALUMNOS, CURSOS, N1 + N2 + N4},
+      {{"borrar", "notas", "87654321B", "AB123C", "--registro", "2"}, 1, "no es de"},
+      {{"borrar", "alumnos", "99999999Z"}, 1, "no hay alumno 99999999Z"},
+      {{"borrar", "notas", "12345678A", "AB123C", "--con-notas"}, 2, "--con-notas es para"},
+      {{"borrar", "alumnos", "12345678A", "otro"}, 2, "nada mas"},
+      {{"borrar", "--simular", "alumnos", "12345678A", "--con-notas"}, 0},
+  };
+  for (const Caso& caso : casos) comprobar(caso);
+}
+
+// What a changing order prints, in each form, and the same in the history.
+TEST(Corregir, SalidaEnCadaFormaEHistorial) {
+  Directorio d;
+  registroEjemplo(d);
+  const std::string antes = R"({"codigo":"12345678A","apellido":"Perez","nombre":"Ana","edad":20})";
+  const std::string despues = R"({"codigo":"12345678A","apellido":"Perez","nombre":"Ana","edad":15})";
+  const std::string json =
+      R"({"archivo":"ALUMNO.txt","registro":1,"antes":)" + antes + R"(,"despues":)" + despues + "}\n";
+  Resultado r = ejecutar(d.ruta(), {"corregir", "--formato", "json", "--simular", "alumnos", "12345678A", "edad=15"});
+  EXPECT_EQ(r.salida, json) << r;
+  r = ejecutar(d.ruta(), {"corregir", "alumnos", "12345678A", "edad=15"});
+  EXPECT_EQ(r.salida,
+            "ALUMNO.txt registro 1 antes:   12345678A  Perez       Ana           20\n"
+            "ALUMNO.txt registro 1 despues: 12345678A  Perez       Ana           15\n"
+            "1 registro cambiado\n")
+      << r;
+  r = ejecutar(d.ruta(), {"historial", "--formato", "json"});
+  EXPECT_NE(r.salida.find(R"("orden":["corregir","alumnos","12345678A","edad=15"],"cambios":[)" +
+                          json.substr(0, json.size() - 1) + "]}\n"),
+            std::string::npos)
+      << r;
+  EXPECT_EQ(ejecutar(d.ruta(), {"historial", "87654321B"}).estado, 1);
+  r = ejecutar(d.ruta(), {"historial", "--formato", "csv", "12345678A"});
+  EXPECT_EQ(r.estado, 0) << r;
+  EXPECT_NE(r.salida.find(",corregir alumnos 12345678A edad=15,ALUMNO.txt,1,\"{\"\"codigo\"\""), std::string::npos)
+      << r;
+}
+
+// A file a rewrite would lose something of is left as it is.
+TEST(Corregir, RegistroQueNoSePuedeReescribir) {
+  Directorio d;
+  registroEjemplo(d);
+  d.escribir("ALUMNO.txt", ALUMNOS + "xyz");
+  Resultado r = ejecutar(d.ruta(), {"corregir", "alumnos", "12345678A", "edad=15"});
+  EXPECT_EQ(r.estado, 1) << r;
+  EXPECT_EQ(d.leer("ALUMNO.txt"), ALUMNOS + "xyz");
+  d.escribir("ALUMNO.txt", ALUMNOS);
+  ASSERT_EQ(link(d.en("ALUMNO.txt").c_str(), d.en("OTRO.txt").c_str()), 0);
+  r = ejecutar(d.ruta(), {"corregir", "alumnos", "12345678A", "edad=15"});
+  EXPECT_EQ(r.estado, 1) << r;
+  EXPECT_NE(r.errores.find("enlace duro"), std::string::npos) << r;
+  EXPECT_EQ(d.leer("ALUMNO.txt"), ALUMNOS);
+}
+
+// --------------------------------------------------------- half-done changes
+
+std::string inodo(const std::string& ruta) {
+  struct stat datos;
+  if (stat(ruta.c_str(), &datos) != 0) return "0:0";
+  return std::to_string(static_cast<unsigned long long>(datos.st_dev)) + ":" +
+         std::to_string(static_cast<unsigned long long>(datos.st_ino));
+}
+
+// The pending line a change of the student's code writes before its renames.
+std::string pendiente(const Directorio& d, const std::string& inodoAlumnos, const std::string& originalAlumnos,
+                      const std::string& originalNotas, std::size_t tamanoNotas) {
+  return R"({"id":0,"estado":"pendiente","fecha":"2026-01-01T00:00:00Z","usuario":"x","orden":["corregir","alumnos","12345678A","codigo=22222222D"],"archivos":[)"
+         R"({"archivo":"ALUMNO.txt","destino":"ALUMNO.txt","temporal":"TEMPORAL.ALUMNO.txt","inodo":")" +
+         inodoAlumnos + R"(","original":")" + originalAlumnos + R"(","tamano":118},)" +
+         R"({"archivo":"NOTAALUMNO.txt","destino":"NOTAALUMNO.txt","temporal":"TEMPORAL.NOTAALUMNO.txt","inodo":")" +
+         inodo(d.en("TEMPORAL.NOTAALUMNO.txt")) + R"(","original":")" + originalNotas + R"(","tamano":)" +
+         std::to_string(tamanoNotas) +
+         R"(}],"cambios":[{"archivo":"ALUMNO.txt","registro":1,"antes":null,"despues":null}]})"
+         "\n";
+}
+
+TEST(Historial, CambioCortadoEntreSusArchivosSeCompletaAlVolver) {
+  const std::string ANA2 = alumno("22222222D", "Perez", "Ana", 20);
+  const std::string MOVIDAS =
+      nota("22222222D", "AB123C", {10, 12, 14, 16, 5}) + nota("22222222D", "CD456E", {1, 2, 3, 4, 5}) + N3 + N4;
+  const std::string NUEVA = nota("87654321B", "CD456E", {7, 7, 7, 7, 7});
+  Directorio d;
+  registroEjemplo(d);
+  // Cut after the students' rename, before the grades': a grade entered since is kept.
+  d.escribir("ALUMNO.txt", ANA2 + LUIS);
+  d.escribir("TEMPORAL.NOTAALUMNO.txt", MOVIDAS);
+  d.escribir("HISTORIAL.txt", pendiente(d, inodo(d.en("ALUMNO.txt")), "1:1", inodo(d.en("NOTAALUMNO.txt")),
+                                        NOTAS.size()) +
+                                  R"({"id":0,"esta)");  // and a line cut short after it
+  d.escribir("NOTAALUMNO.txt", NOTAS + NUEVA);
+  const Resultado r = ejecutar(d.ruta(), {"historial"});
+  EXPECT_EQ(r.estado, 0) << r;
+  EXPECT_NE(r.errores.find("se completo un cambio que habia quedado a medias: corregir alumnos 12345678A"),
+            std::string::npos)
+      << r;
+  EXPECT_NE(r.salida.find("x: corregir alumnos 12345678A codigo=22222222D\n"), std::string::npos) << r;
+  EXPECT_EQ(d.leer("NOTAALUMNO.txt"), MOVIDAS + NUEVA);
+  EXPECT_FALSE(d.existe("TEMPORAL.NOTAALUMNO.txt"));
+  EXPECT_EQ(d.leer("ALUMNO.txt"), ANA2 + LUIS);
+}
+
+TEST(Historial, CambioQueNoLlegoANingunArchivoSeAnotaNoHecho) {
+  Directorio d;
+  registroEjemplo(d);
+  d.escribir("TEMPORAL.ALUMNO.txt", "nuevo");
+  d.escribir("TEMPORAL.NOTAALUMNO.txt", "nuevas");
+  d.escribir("HISTORIAL.txt", pendiente(d, inodo(d.en("TEMPORAL.ALUMNO.txt")), inodo(d.en("ALUMNO.txt")),
+                                        inodo(d.en("NOTAALUMNO.txt")), NOTAS.size()));
+  Resultado r = ejecutar(d.ruta(), {"verificar"});
+  EXPECT_EQ(r.estado, 1) << r;
+  EXPECT_NE(r.salida.find("HISTORIAL.txt: un cambio quedo a medias"), std::string::npos) << r;
+  r = ejecutar(d.ruta(), {"corregir", "alumnos", "12345678A", "edad=15"});
+  EXPECT_EQ(r.estado, 0) << r;
+  EXPECT_FALSE(d.existe("TEMPORAL.NOTAALUMNO.txt"));
+  EXPECT_EQ(d.leer("NOTAALUMNO.txt"), NOTAS);
+  EXPECT_NE(d.leer("HISTORIAL.txt").find(R"({"id":0,"estado":"no hecho"})"), std::string::npos);
+  r = ejecutar(d.ruta(), {"historial"});
+  EXPECT_EQ(r.salida.find("codigo=22222222D"), std::string::npos) << r;
+  EXPECT_NE(r.salida.find("edad=15"), std::string::npos) << r;
+}
+
+}  // namespace
