@@ -1,176 +1,147 @@
-// boletin: one student's report card. One pass over each file: the student
-// file up to the student, the grade file for the student's grades, and the
-// course file for the names and credits of the courses those grades name.
+// boletin: the report card of one student, or with --todos of every student
+// in the order stored and then of every code with grades and no student.
+// Each file is read once, whole: the courses into a table by code, the
+// grade records (those of the one code, or all) grouped by student code
+// through a second table, then the students in order, each card printed as
+// its student is read. The work grows with students plus grades.
+#include <sys/stat.h>
+
 #include <cstring>
+#include <iterator>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "codigos.h"
+#include "boletin.h"
 #include "lectura.h"
 #include "mensajes.h"
 #include "ordenes.h"
 
 namespace {
 
-Flujo flujo;
+struct {
+  Flujo alumnos, cursos, notas;
+} archivos;
 Salida salida;
+// The three held together, as one moment of the register.
+const Lectura LECTURAS[] = {{&archivos.alumnos, &ALUMNOS}, {&archivos.cursos, &CURSOS}, {&archivos.notas, &NOTAS}};
 
-constexpr std::string_view CURSO_NO_REGISTRADO = "(curso no registrado)";
-
-struct DatosCurso {
-  std::string nombre;
-  std::int32_t creditos = 0;
+// The grade records kept, grouped by the student code they carry.
+struct NotasPorAlumno {
+  std::vector<unsigned char> bytes;  // the records, one after another, as read
+  TablaCodigos grupos;               // student code -> group, numbered as first seen
+  std::vector<std::uint32_t> grupoDe;
+  std::vector<const unsigned char*> enOrden;  // the records of group 0, then of group 1...
+  std::vector<std::size_t> inicio;            // group g's at enOrden[inicio[g]] to enOrden[inicio[g + 1]]
+  std::vector<std::string_view> codigos;      // each group's code
+  std::vector<bool> conAlumno;                // a student record carries the group's code
 };
 
-// The columns of a grade row in the machine forms: the student's, then the
-// course's, the five grades and their mean; each field's as exportar prints it.
-const Columna COLUMNAS[] = {
-    columnaDe(ALUMNOS.campos[ALUMNO_CODIGO]),
-    columnaDe(ALUMNOS.campos[ALUMNO_APELLIDO]),
-    columnaDe(ALUMNOS.campos[ALUMNO_NOMBRE]),
-    columnaDe(ALUMNOS.campos[ALUMNO_EDAD]),
-    columnaDe(NOTAS.campos[NOTA_CURSO]),
-    {"nombreCurso", static_cast<int>(CURSO_NO_REGISTRADO.size()), false},
-    columnaDe(CURSOS.campos[CURSO_CREDITOS]),
-    columnaDe(NOTAS.campos[NOTA_PRACTICA1]),
-    columnaDe(NOTAS.campos[NOTA_PRACTICA2]),
-    columnaDe(NOTAS.campos[NOTA_PRACTICA3]),
-    columnaDe(NOTAS.campos[NOTA_PARCIAL]),
-    columnaDe(NOTAS.campos[NOTA_FINAL]),
-    {"promedio", 8, true},
-};
-constexpr std::size_t PRIMERA_DE_CURSO = ALUMNO_EDAD + 1;  // after the student's
-constexpr std::size_t CUANTAS = sizeof COLUMNAS / sizeof COLUMNAS[0];
+// Whole records in the open file now (0 for a missing one).
+std::uint64_t registrosEn(const Flujo& flujo, const Clase& clase) {
+  struct stat datos;
+  if (flujo.descriptor < 0 || fstat(flujo.descriptor, &datos) != 0) return 0;
+  return static_cast<std::uint64_t>(datos.st_size) / clase.tamano;
+}
 
-struct Boletin {
-  std::string codigo;
-  bool hayAlumno = false;
-  unsigned char alumno[MAXIMO_REGISTRO] = {};
-  std::vector<std::vector<unsigned char>> notas;
-  TablaCodigos indiceCursos;  // course code -> its place in `cursos`
-  std::vector<DatosCurso> cursos;
-  std::vector<bool> cursoVisto;  // found in the course file
-};
-
-bool leerTodo(Boletin& b) {
-  const Campo& codigoAlumno = ALUMNOS.campos[ALUMNO_CODIGO];
-  const bool alumnos = leerArchivo(flujo, ALUMNOS, [&](const unsigned char* r, std::uint64_t) {
-    if (b.hayAlumno || textoDe(codigoAlumno, r) != b.codigo) return;
-    std::memcpy(b.alumno, r, ALUMNOS.tamano);
-    b.hayAlumno = true;
+bool leerCursos(CursosLeidos& cursos) {
+  const Campo& codigo = CURSOS.campos[CURSO_CODIGO];
+  return recorrer(archivos.cursos, CURSOS, [&](const unsigned char* r, std::uint64_t) {
+    if (agregarCodigo(cursos.indice, textoDe(codigo, r), static_cast<std::uint32_t>(cursos.datos.size()))) return;
+    cursos.datos.push_back(
+        {std::string(textoDe(CURSOS.campos[CURSO_NOMBRE], r)), numeroDe(CURSOS.campos[CURSO_CREDITOS], r)});
   });
-  if (!alumnos) return false;
+}
+
+// Every grade record, or only those of `soloDe` when it is given.
+bool leerNotas(NotasPorAlumno& n, const std::string* soloDe) {
   const Campo& deAlumno = NOTAS.campos[NOTA_ALUMNO];
-  const Campo& deCurso = NOTAS.campos[NOTA_CURSO];
-  const bool notas = leerArchivo(flujo, NOTAS, [&](const unsigned char* r, std::uint64_t) {
-    if (textoDe(deAlumno, r) != b.codigo) return;
-    b.notas.emplace_back(r, r + NOTAS.tamano);
-    if (!agregarCodigo(b.indiceCursos, textoDe(deCurso, r), static_cast<std::uint32_t>(b.cursos.size()))) {
-      b.cursos.emplace_back();
-      b.cursoVisto.push_back(false);
-    }
+  std::uint32_t grupos = 0;
+  if (!soloDe) {  // all of them: room made once, not doubled on the way
+    const std::uint64_t cuantos = registrosEn(archivos.notas, NOTAS);
+    n.bytes.reserve(cuantos * NOTAS.tamano);
+    n.grupoDe.reserve(cuantos);
+  }
+  const bool leido = recorrer(archivos.notas, NOTAS, [&](const unsigned char* r, std::uint64_t) {
+    const std::string_view codigo = textoDe(deAlumno, r);
+    if (soloDe && codigo != *soloDe) return;
+    const std::uint32_t* grupo = agregarCodigo(n.grupos, codigo, grupos);
+    n.grupoDe.push_back(grupo ? *grupo : grupos++);
+    n.bytes.insert(n.bytes.end(), r, r + NOTAS.tamano);
   });
-  if (!notas) return false;
-  const Campo& codigoCurso = CURSOS.campos[CURSO_CODIGO];
-  return leerArchivo(flujo, CURSOS, [&](const unsigned char* r, std::uint64_t) {
-    const std::uint32_t* lugar = buscarCodigoEn(b.indiceCursos, textoDe(codigoCurso, r));
-    if (!lugar || b.cursoVisto[*lugar]) return;
-    b.cursoVisto[*lugar] = true;
-    b.cursos[*lugar] = {std::string(textoDe(CURSOS.campos[CURSO_NOMBRE], r)),
-                        numeroDe(CURSOS.campos[CURSO_CREDITOS], r)};
+  // Grouped by counting: group g's records after those of the groups before it.
+  n.inicio.assign(grupos + 1, 0);
+  for (std::uint32_t g : n.grupoDe) ++n.inicio[g + 1];
+  for (std::uint32_t g = 0; g < grupos; ++g) n.inicio[g + 1] += n.inicio[g];
+  std::vector<std::size_t> siguiente(n.inicio.begin(), n.inicio.end() - 1);
+  n.enOrden.resize(n.grupoDe.size());
+  n.codigos.resize(grupos);
+  for (std::size_t i = 0; i < n.grupoDe.size(); ++i) {
+    const unsigned char* r = n.bytes.data() + i * NOTAS.tamano;
+    n.enOrden[siguiente[n.grupoDe[i]]++] = r;
+    n.codigos[n.grupoDe[i]] = textoDe(deAlumno, r);
+  }
+  n.conAlumno.assign(grupos, false);
+  return leido;
+}
+
+Tarjeta tarjetaDe(const NotasPorAlumno& n, std::string_view codigo, const unsigned char* alumno) {
+  Tarjeta t{codigo, alumno};
+  if (const std::uint32_t* g = buscarCodigoEn(n.grupos, codigo)) {
+    t.notas = n.enOrden.data() + n.inicio[*g];
+    t.cuantas = n.inicio[*g + 1] - n.inicio[*g];
+  }
+  return t;
+}
+
+// --todos: a card as each student is read, then one for each code with
+// grades and no student, in the order its first grade record was stored.
+bool imprimirTodas(Impresion& im, NotasPorAlumno& n) {
+  const Campo& codigo = ALUMNOS.campos[ALUMNO_CODIGO];
+  const bool leido = recorrer(archivos.alumnos, ALUMNOS, [&](const unsigned char* r, std::uint64_t) {
+    const Tarjeta t = tarjetaDe(n, textoDe(codigo, r), r);
+    if (const std::uint32_t* g = buscarCodigoEn(n.grupos, t.codigo)) n.conAlumno[*g] = true;
+    imprimirTarjeta(im, t);
   });
+  if (!leido) return false;
+  for (std::size_t g = 0; g < n.codigos.size(); ++g)
+    if (!n.conAlumno[g]) imprimirTarjeta(im, tarjetaDe(n, n.codigos[g], nullptr));
+  return true;
 }
 
-void columnasAlumno(Renglon& renglon, const Boletin& b) {
-  columnaTexto(renglon, COLUMNAS[ALUMNO_CODIGO], b.codigo);
-  for (std::size_t i = ALUMNO_CODIGO + 1; i < ALUMNOS.cuantos; ++i) {
-    const Campo& campo = ALUMNOS.campos[i];
-    if (!b.hayAlumno)
-      columnaVacia(renglon, COLUMNAS[i]);
-    else if (campo.regla == Regla::Numero)
-      columnaNumero(renglon, COLUMNAS[i], numeroDe(campo, b.alumno));
-    else
-      columnaTexto(renglon, COLUMNAS[i], textoDe(campo, b.alumno));
-  }
+// One code: the first student record that carries it.
+bool imprimirUna(Impresion& im, const NotasPorAlumno& n, const std::string& codigo) {
+  const Campo& campo = ALUMNOS.campos[ALUMNO_CODIGO];
+  unsigned char alumno[MAXIMO_REGISTRO];
+  bool hayAlumno = false;
+  const bool leido = recorrer(archivos.alumnos, ALUMNOS, [&](const unsigned char* r, std::uint64_t) {
+    if (hayAlumno || textoDe(campo, r) != codigo) return;
+    std::memcpy(alumno, r, ALUMNOS.tamano);
+    hayAlumno = true;
+  });
+  if (leido && (hayAlumno || !n.enOrden.empty()))
+    imprimirTarjeta(im, tarjetaDe(n, codigo, hayAlumno ? alumno : nullptr));
+  return leido;
 }
 
-// The course's columns, the grades and their mean.
-void columnasNota(Renglon& renglon, const Boletin& b, const unsigned char* nota) {
-  const std::string_view codigoCurso = textoDe(NOTAS.campos[NOTA_CURSO], nota);
-  const std::uint32_t lugar = *buscarCodigoEn(b.indiceCursos, codigoCurso);
-  std::size_t c = PRIMERA_DE_CURSO;
-  columnaTexto(renglon, COLUMNAS[c++], codigoCurso);
-  if (b.cursoVisto[lugar]) {
-    columnaTexto(renglon, COLUMNAS[c++], b.cursos[lugar].nombre);
-    columnaNumero(renglon, COLUMNAS[c++], b.cursos[lugar].creditos);
-  } else {
-    columnaTexto(renglon, COLUMNAS[c++], CURSO_NO_REGISTRADO);
-    columnaVacia(renglon, COLUMNAS[c++]);
-  }
-  std::int64_t suma = 0;
-  for (std::size_t i = NOTA_PRACTICA1; i < NOTAS.cuantos; ++i) {
-    const std::int32_t nota_ = numeroDe(NOTAS.campos[i], nota);
-    columnaNumero(renglon, COLUMNAS[c++], nota_);
-    suma += nota_;
-  }
-  // The mean of five grades, in hundredths: suma / 5 * 100.
-  columnaCentesimas(renglon, COLUMNAS[c], suma * 20);
-}
-
-// Text: the student on a line of its own, then a table of the grades.
-void imprimirTexto(const Boletin& b) {
-  if (b.hayAlumno) {
-    agregar(salida, "Alumno: ");
-    imprimirRegistro(salida, Formato::Texto, ALUMNOS, b.alumno);
-  } else {
-    agregar(salida, "Alumno no registrado: ");
-    Renglon renglon{salida, Formato::Texto};
-    columnaTexto(renglon, {"codigo", 0, false}, b.codigo);
-    terminarRenglon(renglon);
-  }
-  if (b.notas.empty()) {
-    agregar(salida, "Sin notas.\n");
-    return;
-  }
-  imprimirCabecera(salida, Formato::Texto, COLUMNAS + PRIMERA_DE_CURSO, CUANTAS - PRIMERA_DE_CURSO);
-  for (const auto& nota : b.notas) {
-    Renglon renglon{salida, Formato::Texto};
-    columnasNota(renglon, b, nota.data());
-    terminarRenglon(renglon);
-  }
-}
-
-// CSV and JSON: one row per grade record, each with the student's fields;
-// a student with no grades gets one row with the course's columns empty.
-void imprimirMaquina(const Boletin& b, Formato formato) {
-  imprimirCabecera(salida, formato, COLUMNAS, CUANTAS);
-  auto fila = [&](const unsigned char* nota) {
-    Renglon renglon{salida, formato};
-    columnasAlumno(renglon, b);
-    if (nota)
-      columnasNota(renglon, b, nota);
-    else
-      for (std::size_t c = PRIMERA_DE_CURSO; c < CUANTAS; ++c) columnaVacia(renglon, COLUMNAS[c]);
-    terminarRenglon(renglon);
-  };
-  for (const auto& nota : b.notas) fila(nota.data());
-  if (b.notas.empty()) fila(nullptr);
+int imprimir(const Opciones& opciones, const std::string& codigo) {
+  CursosLeidos cursos;
+  NotasPorAlumno notas;
+  if (!leerCursos(cursos) || !leerNotas(notas, opciones.todos ? nullptr : &codigo)) return FALLO;
+  Impresion im{salida, opciones.formato, cursos};
+  const bool leido = opciones.todos ? imprimirTodas(im, notas) : imprimirUna(im, notas, codigo);
+  terminarBoletines(im);
+  if (!terminarSalida(salida) || !leido) return FALLO;
+  if (im.impresas > 0) return HECHO;
+  avisar(opciones.todos ? "no hay alumnos ni notas" : "no hay alumno ni notas con el codigo " + opciones.argumentos[0]);
+  return PROBLEMAS;
 }
 
 }  // namespace
 
 int boletin(const Opciones& opciones) {
-  Boletin b;
-  b.codigo = latin1DeArgumento(opciones.argumentos[0]);
-  if (!entrarAlRegistro(opciones) || !leerTodo(b)) return FALLO;
-  if (!b.hayAlumno && b.notas.empty()) {
-    avisar("no hay alumno ni notas con el codigo " + opciones.argumentos[0]);
-    return PROBLEMAS;
-  }
-  if (opciones.formato == Formato::Texto)
-    imprimirTexto(b);
-  else
-    imprimirMaquina(b, opciones.formato);
-  return terminarSalida(salida) ? HECHO : FALLO;
+  const std::string codigo = opciones.todos ? "" : latin1DeArgumento(opciones.argumentos[0]);
+  if (!entrarAlRegistro(opciones) || !abrirJuntos(LECTURAS, std::size(LECTURAS), SiNoExiste::Vacio)) return FALLO;
+  const int estado = imprimir(opciones, codigo);
+  for (const Lectura& lectura : LECTURAS) cerrar(*lectura.flujo, false);
+  return estado;
 }

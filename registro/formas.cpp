@@ -115,17 +115,17 @@ char* blancos(char* p, int cuantos) {
   return p;
 }
 
-// Before a column: the separator of CSV and of the text form; in JSON the
-// column's key, after the brace that opens the object at the first.
-// At most strlen(nombre) + 4 bytes.
-char* antesDeColumna(char* p, Formato formato, bool primera, const char* nombre) {
+// Before a column: the separator of CSV and of the text form (`separacion`
+// spaces, at most 2); in JSON the column's key, after the brace that opens the
+// object at the first. At most strlen(nombre) + 4 bytes.
+char* antesDeColumna(char* p, Formato formato, bool primera, const char* nombre, int separacion = 2) {
   if (formato == Formato::Json) {
     p = copiar(p, primera ? "{\"" : ",\"");
     p = copiar(p, nombre);
     return copiar(p, "\":");
   }
   if (primera) return p;
-  return copiar(p, formato == Formato::Csv ? "," : "  ");
+  return formato == Formato::Csv ? copiar(p, ",") : blancos(p, separacion);
 }
 
 // A text, quoted and encoded as the form wants, padded to `ancho` (0 but in
@@ -186,7 +186,8 @@ char* finDeRenglon(char* p, Formato formato, bool sinColumnas) {
   switch (formato) {
     case Formato::Json: return copiar(p, sinColumnas ? "{}\n" : "}\n");
     case Formato::Csv: return copiar(p, "\r\n");
-    case Formato::Texto: break;
+    case Formato::Texto:
+    case Formato::Html: break;
   }
   return copiar(p, "\n");
 }
@@ -213,7 +214,7 @@ template <typename F>
 void escribirColumna(Renglon& r, const Columna& columna, std::size_t maximo, F&& valor) {
   const bool primera = r.primera;
   escribir(r.salida, std::strlen(columna.nombre) + 4,
-           [&](char* p) { return antesDeColumna(p, r.formato, primera, columna.nombre); });
+           [&](char* p) { return antesDeColumna(p, r.formato, primera, columna.nombre, r.separacion); });
   r.primera = false;
   const int ancho = r.formato == Formato::Texto ? columna.ancho : 0;  // only the text form pads
   escribir(r.salida, maximo + static_cast<std::size_t>(ancho > 0 ? ancho : 0),
@@ -234,9 +235,10 @@ Columna columnaDe(const Campo& campo) {
   return {campo.nombre, ancho > nombre ? ancho : nombre, campo.regla == Regla::Numero};
 }
 
-void imprimirCabecera(Salida& salida, Formato formato, const Columna* columnas, std::size_t cuantas) {
+void imprimirCabecera(Salida& salida, Formato formato, const Columna* columnas, std::size_t cuantas,
+                      int separacion) {
   if (formato == Formato::Json) return;  // each object carries its names
-  Renglon renglon{salida, formato};
+  Renglon renglon{salida, formato, true, separacion};
   for (std::size_t i = 0; i < cuantas; ++i) {
     Columna nombre = columnas[i];
     if (i + 1 == cuantas) nombre.ancho = 0;  // no padding after the last name
@@ -256,6 +258,11 @@ void columnaNumero(Renglon& r, const Columna& columna, std::int64_t valor) {
 
 void columnaCentesimas(Renglon& r, const Columna& columna, std::int64_t valor) {
   escribirColumna(r, columna, MAXIMO_NUMERO, [&](char* p, int ancho) { return centesimas(p, valor, ancho); });
+}
+
+std::string centesimasEnTexto(std::int64_t valor) {
+  char cifras[MAXIMO_NUMERO];
+  return std::string(cifras, centesimas(cifras, valor, 0));
 }
 
 void columnaVacia(Renglon& r, const Columna& columna) {

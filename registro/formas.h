@@ -9,18 +9,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "clases.h"
 #include "salida.h"
 
-enum class Formato { Texto, Csv, Json };
+// Html is boletin's and lista's printable page (html.h); the writers below
+// take only the other three.
+enum class Formato { Texto, Csv, Json, Html };
 
 // One printed row, built column by column.
 struct Renglon {
   Salida& salida;
   Formato formato;
   bool primera = true;  // no column written yet
+  int separacion = 2;   // spaces between columns in the text form
 };
 
 // A column of a printed table: its name, and its width in the text form.
@@ -34,14 +38,17 @@ struct Columna {
 // entry screens store and the name itself.
 Columna columnaDe(const Campo& campo);
 
-// The header row: CSV names, the text form's names in their columns;
-// nothing in JSON Lines.
-void imprimirCabecera(Salida& salida, Formato formato, const Columna* columnas, std::size_t cuantas);
+// The header row: CSV names, the text form's names in their columns
+// (`separacion` spaces apart); nothing in JSON Lines.
+void imprimirCabecera(Salida& salida, Formato formato, const Columna* columnas, std::size_t cuantas,
+                      int separacion = 2);
 
 void columnaTexto(Renglon& renglon, const Columna& columna, std::string_view latin1);
 void columnaNumero(Renglon& renglon, const Columna& columna, std::int64_t valor);
 // A number given in hundredths, printed with two decimals and a point (12.40).
 void columnaCentesimas(Renglon& renglon, const Columna& columna, std::int64_t centesimas);
+// Hundredths as every form prints them, two decimals and a point (12.40).
+std::string centesimasEnTexto(std::int64_t centesimas);
 // A value that does not exist: empty in CSV and text, null in JSON.
 void columnaVacia(Renglon& renglon, const Columna& columna);
 void terminarRenglon(Renglon& renglon);

@@ -17,6 +17,9 @@ paquetes+=(acl)
 # Building and checking the Debian package and its manual pages (man-db: how
 # `man` shows them with no locale and with a UTF-8 one).
 paquetes+=(dpkg-dev file groff-base mandoc man-db)
+# The printable pages, checked in a real browser: headless Chromium prints
+# them to PDF, and poppler reads the PDF back (pages, text, a rendered image).
+paquetes+=(chromium poppler-utils)
 source scripts/instalar.sh
 instalar_faltantes "${paquetes[@]}"
 

@@ -1,0 +1,165 @@
+// lista: the class list of one course. Each file is read once, whole: the
+// course record, the course's grade records (whose student codes go into a
+// table), then the students, each looked up in that table. The work grows
+// with students plus grades; the sort with the course's records only.
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "codigos.h"
+#include "lectura.h"
+#include "lista.h"
+#include "mensajes.h"
+#include "ordenes.h"
+
+namespace {
+
+struct {
+  Flujo alumnos, cursos, notas;
+} archivos;
+Salida salida;
+// The three held together, as one moment of the register.
+const Lectura LECTURAS[] = {{&archivos.alumnos, &ALUMNOS}, {&archivos.cursos, &CURSOS}, {&archivos.notas, &NOTAS}};
+
+struct Leido {
+  Lista lista;
+  std::vector<unsigned char> notas;        // the course's grade records, one after another
+  TablaCodigos alumnos;                    // student code -> its number, as first seen
+  std::vector<std::uint32_t> primeraFila;  // by that number: the code's first row
+  std::vector<std::uint32_t> otraFila;     // row -> the next row of the same code, or NINGUNA
+};
+constexpr std::uint32_t NINGUNA = UINT32_MAX;
+
+bool leerCurso(Lista& l) {
+  return recorrer(archivos.cursos, CURSOS, [&](const unsigned char* r, std::uint64_t) {
+    if (l.hayCurso || textoDe(CURSOS.campos[CURSO_CODIGO], r) != l.codigo) return;
+    l.hayCurso = true;
+    l.nombre = textoDe(CURSOS.campos[CURSO_NOMBRE], r);
+    l.creditos = numeroDe(CURSOS.campos[CURSO_CREDITOS], r);
+  });
+}
+
+bool leerNotas(Leido& d) {
+  std::vector<std::uint32_t> ultima;  // by student number: the code's last row so far
+  const bool leido = recorrer(archivos.notas, NOTAS, [&](const unsigned char* r, std::uint64_t) {
+    if (textoDe(NOTAS.campos[NOTA_CURSO], r) != d.lista.codigo) return;
+    const auto fila = static_cast<std::uint32_t>(d.otraFila.size());
+    d.notas.insert(d.notas.end(), r, r + NOTAS.tamano);
+    d.otraFila.push_back(NINGUNA);
+    const std::uint32_t* estudiante =
+        agregarCodigo(d.alumnos, textoDe(NOTAS.campos[NOTA_ALUMNO], r), static_cast<std::uint32_t>(ultima.size()));
+    if (!estudiante) {
+      d.primeraFila.push_back(fila);
+      ultima.push_back(fila);
+    } else {
+      d.otraFila[ultima[*estudiante]] = fila;
+      ultima[*estudiante] = fila;
+    }
+  });
+  d.lista.filas.resize(d.otraFila.size());
+  for (std::size_t i = 0; i < d.lista.filas.size(); ++i) d.lista.filas[i].nota = d.notas.data() + i * NOTAS.tamano;
+  return leido;
+}
+
+// Each row's student: the first student record of its code.
+bool leerAlumnos(Leido& d) {
+  const std::vector<std::uint32_t>& primera = d.primeraFila;
+  return recorrer(archivos.alumnos, ALUMNOS, [&](const unsigned char* r, std::uint64_t) {
+    const std::uint32_t* estudiante = buscarCodigoEn(d.alumnos, textoDe(ALUMNOS.campos[ALUMNO_CODIGO], r));
+    if (!estudiante || d.lista.filas[primera[*estudiante]].conAlumno) return;
+    for (std::uint32_t f = primera[*estudiante]; f != NINGUNA; f = d.otraFila[f]) {
+      FilaLista& fila = d.lista.filas[f];
+      fila.conAlumno = true;
+      fila.apellido = textoDe(ALUMNOS.campos[ALUMNO_APELLIDO], r);
+      fila.nombre = textoDe(ALUMNOS.campos[ALUMNO_NOMBRE], r);
+    }
+  });
+}
+
+// What each Latin-1 byte from 0xC0 sorts as: its base letter ('.': itself,
+// the small as its capital; 'N': the enye, its own letter after n).
+constexpr std::string_view LETRAS_ALTAS =
+    "aaaaaa.ceeeeiiii.Nooooo.ouuuuy.."
+    "aaaaaa.ceeeeiiii.Nooooo.ouuuuy.y";
+
+// A key that sorts Latin-1 text as a reader of Spanish expects: letters
+// without regard to case or accent, the enye after every other n; other
+// bytes as they are.
+std::string plegado(std::string_view latin1) {
+  std::string clave;
+  clave.reserve(latin1.size());
+  for (unsigned char c : latin1) {
+    const char letra = c >= 0xC0 ? LETRAS_ALTAS[c - 0xC0] : '.';
+    if (letra == 'N')
+      clave += "n\xFF";
+    else if (letra != '.')
+      clave += letra;
+    else if (c >= 'A' && c <= 'Z')
+      clave += static_cast<char>(c + 0x20);
+    else if (c >= 0xE0 && c != 0xF7)
+      clave += static_cast<char>(c - 0x20);
+    else
+      clave += static_cast<char>(c);
+  }
+  return clave;
+}
+
+// Students by surname, name and code; the records of codes with no student
+// after them, by code; records that tie keep their stored order.
+void ordenar(Lista& l) {
+  struct Clave {
+    bool sinAlumno;
+    std::string apellido, nombre, codigo;
+    std::uint32_t fila;
+  };
+  std::vector<Clave> claves;
+  claves.reserve(l.filas.size());
+  for (std::uint32_t i = 0; i < l.filas.size(); ++i) {
+    const FilaLista& f = l.filas[i];
+    claves.push_back(
+        {!f.conAlumno, plegado(f.apellido), plegado(f.nombre), plegado(textoDe(NOTAS.campos[NOTA_ALUMNO], f.nota)), i});
+  }
+  std::stable_sort(claves.begin(), claves.end(), [](const Clave& a, const Clave& b) {
+    return std::tie(a.sinAlumno, a.apellido, a.nombre, a.codigo) <
+           std::tie(b.sinAlumno, b.apellido, b.nombre, b.codigo);
+  });
+  std::vector<FilaLista> ordenadas;
+  ordenadas.reserve(l.filas.size());
+  for (const Clave& c : claves) ordenadas.push_back(std::move(l.filas[c.fila]));
+  l.filas = std::move(ordenadas);
+}
+
+void calcular(Lista& l) {
+  for (std::size_t i = 0; i < l.filas.size(); ++i) {
+    const std::int64_t suma = sumaNotas(l.filas[i].nota);
+    sumar(l.media, suma, 1);
+    const std::int64_t promedio = centesimasDeSuma(suma);
+    if (i == 0 || promedio < l.minimo) l.minimo = promedio;
+    if (i == 0 || promedio > l.maximo) l.maximo = promedio;
+  }
+}
+
+int imprimir(Leido& d, const Opciones& opciones) {
+  if (!leerCurso(d.lista) || !leerNotas(d) || !leerAlumnos(d)) return FALLO;
+  if (!d.lista.hayCurso && d.lista.filas.empty()) {
+    avisar("no hay curso ni notas con el codigo " + opciones.argumentos[0]);
+    return PROBLEMAS;
+  }
+  ordenar(d.lista);
+  calcular(d.lista);
+  imprimirLista(salida, opciones.formato, d.lista);
+  return terminarSalida(salida) ? HECHO : FALLO;
+}
+
+}  // namespace
+
+int lista(const Opciones& opciones) {
+  Leido d;
+  d.lista.codigo = latin1DeArgumento(opciones.argumentos[0]);
+  if (!entrarAlRegistro(opciones) || !abrirJuntos(LECTURAS, std::size(LECTURAS), SiNoExiste::Vacio)) return FALLO;
+  const int estado = imprimir(d, opciones);
+  for (const Lectura& lectura : LECTURAS) cerrar(*lectura.flujo, false);
+  return estado;
+}

@@ -1,0 +1,325 @@
+// boletin (one code and --todos) and lista run as a user would, in the text,
+// CSV and JSON forms: whole outputs for a small register, the means and
+// their rounding at the half-hundredth, courses not stored, codes with
+// grades and no student, a course nobody takes, the class list's order.
+#include <sstream>
+
+#include "registro_prueba.h"
+
+using namespace prueba;
+
+namespace {
+
+const std::string ANA = alumno("12345678A", "Perez", "Ana", 20);
+const std::string LUIS = alumno("87654321b", "Gomez", "Luis", 0);
+const std::string JUAN = alumno("11111111C", "Perezoso", "Juan", 60);
+const std::string FISICA = curso("AB123C", "Fisica", 4);
+const std::string QUIMICA = curso("CD456E", "Quimica", 3);
+const std::string NADIE = curso("EF789G", "Latin", 2);  // no grade names it
+
+void registroEjemplo(const Directorio& d) {
+  d.escribir("ALUMNO.txt", ANA + LUIS + JUAN);
+  d.escribir("CURSO.txt", FISICA + QUIMICA + NADIE);
+  d.escribir("NOTAALUMNO.txt",
+             nota("12345678A", "AB123C", {10, 12, 14, 0, 20}) + nota("12345678A", "ZZ999Z", {1, 2, 3, 4, 5}) +
+                 nota("99999999Z", "AB123C", {20, 20, 20, 20, 19}) + nota("12345678A", "CD456E", {0, 0, 0, 0, 1}));
+}
+
+struct Caso {
+  std::vector<std::string> argumentos;
+  int estado;
+  std::string salida;
+  std::string enErrores = "";
+};
+
+std::string textoDe(const std::vector<std::string>& argumentos) {
+  std::string orden;
+  for (const auto& a : argumentos) orden += a + " ";
+  return orden;
+}
+
+void comprobar(const Directorio& d, const Caso& caso) {
+  const Resultado r = ejecutar(d.ruta(), caso.argumentos);
+  EXPECT_EQ(r.estado, caso.estado) << textoDe(caso.argumentos) << "\n" << r;
+  EXPECT_EQ(r.salida, caso.salida) << textoDe(caso.argumentos) << "\n" << r;
+  EXPECT_NE(r.errores.find(caso.enErrores), std::string::npos) << textoDe(caso.argumentos) << "\n" << r;
+}
+
+const std::string CABECERA_NOTAS = "Curso  Practica 1 Practica 2 Practica 3 Examen parcial Examen final Promedio\n";
+
+const std::string BOLETIN_ANA =
+    "Boletin de notas\n"
+    "Codigo:    12345678A\n"
+    "Apellido:  Perez\n"
+    "Nombre:    Ana\n"
+    "Edad:      20\n"
+    "\n" +
+    CABECERA_NOTAS +
+    "AB123C         10         12         14              0           20    11.20\n"
+    "       Fisica, 4 creditos\n"
+    "ZZ999Z          1          2          3              4            5     3.00\n"
+    "       (curso no registrado)\n"
+    "CD456E          0          0          0              0            1     0.20\n"
+    "       Quimica, 3 creditos\n"
+    "\n"
+    // (56 + 15 + 1) / 15 = 4.8; (56 * 4 + 1 * 3) / (5 * 7) = 6.4857...
+    "Promedio simple de los cursos:   4.80\n"
+    "Promedio ponderado por creditos: 6.49 (sin contar 1 curso no registrado)\n";
+
+const std::string BOLETIN_LUIS =
+    "Boletin de notas\nCodigo:    87654321b\nApellido:  Gomez\nNombre:    Luis\nEdad:      0\n\nSin notas.\n";
+const std::string BOLETIN_JUAN =
+    "Boletin de notas\nCodigo:    11111111C\nApellido:  Perezoso\nNombre:    Juan\nEdad:      60\n\nSin notas.\n";
+const std::string BOLETIN_SIN_ALUMNO =
+    "Boletin de notas\n"
+    "Codigo:    99999999Z  (alumno no registrado)\n"
+    "\n" +
+    CABECERA_NOTAS +
+    "AB123C         20         20         20             20           19    19.80\n"
+    "       Fisica, 4 creditos\n"
+    "\n"
+    "Promedio simple de los cursos:   19.80\n"
+    "Promedio ponderado por creditos: 19.80\n";
+
+const std::string CSV_BOLETIN =
+    "codigo,apellido,nombre,edad,codigoCurso,nombreCurso,creditos,practica1,practica2,practica3,examenParcial,"
+    "examenFinal,promedio,promedioSimple,promedioPonderado\r\n";
+const std::string CSV_LISTA =
+    "codigoCurso,nombreCurso,creditos,codigo,apellido,nombre,practica1,practica2,practica3,examenParcial,"
+    "examenFinal,promedio\r\n";
+const std::string CABECERA_LISTA = "Codigo    Apellido    Nombre     Pract.1 Pract.2 Pract.3 Parcial Final Promedio\n";
+
+TEST(Boletin, Tabla) {
+  Directorio d;
+  registroEjemplo(d);
+  const Caso casos[] = {
+      {{"boletin", "12345678A"}, 0, BOLETIN_ANA},
+      {{"boletin", "99999999Z"}, 0, BOLETIN_SIN_ALUMNO},
+      {{"boletin", "87654321b"}, 0, BOLETIN_LUIS},
+      {{"boletin", "87654321B"}, 1, "", "registro: no hay alumno ni notas con el codigo 87654321B"},
+      // Every student in the order stored, then the codes with grades and no
+      // student, a form feed between two.
+      {{"boletin", "--todos"}, 0, BOLETIN_ANA + "\f" + BOLETIN_LUIS + "\f" + BOLETIN_JUAN + "\f" + BOLETIN_SIN_ALUMNO},
+      {{"boletin", "--formato", "csv", "--todos"},
+       0,
+       CSV_BOLETIN + "12345678A,Perez,Ana,20,AB123C,Fisica,4,10,12,14,0,20,11.20,4.80,6.49\r\n"
+                     "12345678A,Perez,Ana,20,ZZ999Z,(curso no registrado),,1,2,3,4,5,3.00,4.80,6.49\r\n"
+                     "12345678A,Perez,Ana,20,CD456E,Quimica,3,0,0,0,0,1,0.20,4.80,6.49\r\n"
+                     "87654321b,Gomez,Luis,0,,,,,,,,,,,\r\n"
+                     "11111111C,Perezoso,Juan,60,,,,,,,,,,,\r\n"
+                     "99999999Z,,,,AB123C,Fisica,4,20,20,20,20,19,19.80,19.80,19.80\r\n"},
+      {{"boletin", "--formato", "json", "99999999Z"},
+       0,
+       "{\"codigo\":\"99999999Z\",\"apellido\":null,\"nombre\":null,\"edad\":null,\"codigoCurso\":\"AB123C\","
+       "\"nombreCurso\":\"Fisica\",\"creditos\":4,\"practica1\":20,\"practica2\":20,\"practica3\":20,"
+       "\"examenParcial\":20,\"examenFinal\":19,\"promedio\":19.80,\"promedioSimple\":19.80,"
+       "\"promedioPonderado\":19.80}\n"},
+      {{"boletin", "--formato", "json", "87654321b"},
+       0,
+       "{\"codigo\":\"87654321b\",\"apellido\":\"Gomez\",\"nombre\":\"Luis\",\"edad\":0,\"codigoCurso\":null,"
+       "\"nombreCurso\":null,\"creditos\":null,\"practica1\":null,\"practica2\":null,\"practica3\":null,"
+       "\"examenParcial\":null,\"examenFinal\":null,\"promedio\":null,\"promedioSimple\":null,"
+       "\"promedioPonderado\":null}\n"},
+  };
+  for (const auto& caso : casos) comprobar(d, caso);
+}
+
+TEST(Boletin, RegistroVacioOSinArchivos) {
+  Directorio d;
+  comprobar(d, {{"boletin", "--todos"}, 1, "", "registro: no hay alumnos ni notas"});
+  comprobar(d, {{"boletin", "--formato", "html", "--todos"}, 1, "", "registro: no hay alumnos ni notas"});
+  d.escribir("ALUMNO.txt", LUIS);
+  comprobar(d, {{"boletin", "--todos"}, 0, BOLETIN_LUIS});
+}
+
+TEST(Lista, Tabla) {
+  Directorio d;
+  registroEjemplo(d);
+  const Caso casos[] = {
+      {{"lista", "AB123C"},
+       0,
+       "Lista de clase\nCurso:     AB123C\nNombre:    Fisica\nCreditos:  4\n\n" + CABECERA_LISTA +
+           "12345678A Perez       Ana             10      12      14       0    20    11.20\n"
+           "99999999Z (alumno no registrado)      20      20      20      20    19    19.80\n"
+           "\n"
+           "Registros:             2\n"
+           "Promedio de la clase:  15.50\n"
+           "Promedio mas bajo:     11.20\n"
+           "Promedio mas alto:     19.80\n"},
+      // A course nobody takes, and grades of a course not stored.
+      {{"lista", "EF789G"},
+       0,
+       "Lista de clase\nCurso:     EF789G\nNombre:    Latin\nCreditos:  2\n\nSin notas.\n\nRegistros:             0\n"},
+      {{"lista", "ZZ999Z"},
+       0,
+       "Lista de clase\nCurso:     ZZ999Z\nNombre:    (curso no registrado)\n\n" + CABECERA_LISTA +
+           "12345678A Perez       Ana              1       2       3       4     5     3.00\n"
+           "\n"
+           "Registros:             1\n"
+           "Promedio de la clase:  3.00\n"
+           "Promedio mas bajo:     3.00\n"
+           "Promedio mas alto:     3.00\n"},
+      {{"lista", "XX000X"}, 1, "", "registro: no hay curso ni notas con el codigo XX000X"},
+      {{"lista", "--formato", "csv", "AB123C"},
+       0,
+       CSV_LISTA + "AB123C,Fisica,4,12345678A,Perez,Ana,10,12,14,0,20,11.20\r\n"
+                   "AB123C,Fisica,4,99999999Z,,,20,20,20,20,19,19.80\r\n"},
+      {{"lista", "--formato", "csv", "EF789G"}, 0, CSV_LISTA},
+      {{"lista", "--formato", "json", "ZZ999Z"},
+       0,
+       "{\"codigoCurso\":\"ZZ999Z\",\"nombreCurso\":\"(curso no registrado)\",\"creditos\":null,"
+       "\"codigo\":\"12345678A\",\"apellido\":\"Perez\",\"nombre\":\"Ana\",\"practica1\":1,\"practica2\":2,"
+       "\"practica3\":3,\"examenParcial\":4,\"examenFinal\":5,\"promedio\":3.00}\n"},
+  };
+  for (const auto& caso : casos) comprobar(d, caso);
+}
+
+TEST(Uso, BoletinListaYHtml) {
+  Directorio d;
+  registroEjemplo(d);
+  const Caso casos[] = {
+      {{"boletin", "--todos", "12345678A"}, 2, "", "registro: boletin --todos lleva 0 argumentos, no 1"},
+      {{"boletin"}, 2, "", "registro: boletin lleva 1 argumento, no 0"},
+      {{"lista"}, 2, "", "registro: lista lleva 1 argumento, no 0"},
+      {{"lista", "--todos"}, 2, "", "opcion desconocida para lista: --todos"},
+      {{"buscar", "--formato", "html", "a"}, 2, "", "el formato html es solo para boletin y lista"},
+      {{"exportar", "--formato=html", "alumnos"}, 2, "", "el formato html es solo para boletin y lista"},
+      {{"importar", "--formato", "html", "alumnos", "-"}, 2, "", "el formato html es solo para boletin y lista"},
+  };
+  for (const auto& caso : casos) comprobar(d, caso);
+}
+
+// The text forms fit the 80 columns the programs ask for, whatever a
+// student's or course's stored length (UTF-8 characters counted).
+TEST(Texto, CabeEnOchentaColumnas) {
+  Directorio d;
+  d.escribir("ALUMNO.txt", alumno("12345678A", "Abcdefghij", "Klmnopqrst", 60));
+  d.escribir("CURSO.txt", curso("AB123C", "Abcdefghij", 5));
+  d.escribir("NOTAALUMNO.txt",
+             nota("12345678A", "AB123C", {20, 20, 20, 20, 20}) + nota("99999999Z", "AB123C", {20, 20, 20, 20, 20}));
+  for (const auto& argumentos : std::vector<std::vector<std::string>>{{"boletin", "--todos"}, {"lista", "AB123C"}}) {
+    const Resultado r = ejecutar(d.ruta(), argumentos);
+    ASSERT_EQ(r.estado, 0) << r;
+    std::istringstream lineas(r.salida);
+    for (std::string linea; std::getline(lineas, linea);) {
+      std::size_t caracteres = 0;
+      for (unsigned char c : linea) caracteres += (c & 0xC0) != 0x80;
+      EXPECT_LE(caracteres, 80u) << textoDe(argumentos) << ": " << linea;
+    }
+  }
+}
+
+// ---- Means: exact fractions rounded half up, never through a binary
+// fraction (1.005 and 2.675 are just below their halves as doubles; 0.125
+// rounds up, not to even).
+
+struct Registro {
+  const char* curso;
+  std::vector<std::int32_t> notas;
+  int veces = 1;
+};
+
+struct CasoMedia {
+  const char* que;
+  std::vector<Registro> registros;
+  std::string simple, ponderado;  // as CSV prints them; empty when there is none
+  std::string clase;              // lista AB123C's class mean, when it takes part
+};
+
+// The last two fields of the first CSV row after the header.
+std::pair<std::string, std::string> mediasDe(const std::string& csv) {
+  const std::size_t inicio = csv.find("\r\n") + 2;
+  const std::string fila = csv.substr(inicio, csv.find("\r\n", inicio) - inicio);
+  const std::size_t ultima = fila.rfind(',');
+  const std::size_t penultima = fila.rfind(',', ultima - 1);
+  return {fila.substr(penultima + 1, ultima - penultima - 1), fila.substr(ultima + 1)};
+}
+
+TEST(Medias, RedondeoYPonderacion) {
+  const CasoMedia casos[] = {
+      {"0.125 sube", {{"AB123C", {1}, 5}, {"AB123C", {0}, 3}}, "0.13", "0.13", "0.13"},
+      {"2.675 exacto", {{"AB123C", {13}, 7}, {"AB123C", {16}}}, "2.68", "2.68", "2.68"},
+      {"1.005 exacto", {{"AB123C", {1, 1, 1, 1, 1}, 39}, {"AB123C", {6}}}, "1.01", "1.01", "1.01"},
+      {"por debajo de la mitad", {{"AB123C", {1}}, {"AB123C", {0}, 2}}, "0.07", "0.07", "0.07"},
+      {"ponderado en la mitad", {{"CC555C", {1}}, {"DD333D", {0}}}, "0.10", "0.13", ""},
+      {"ponderado por creditos", {{"CC555C", {20, 20, 20, 20, 20}}, {"DD333D", {0}}}, "10.00", "12.50", ""},
+      {"solo cursos no registrados", {{"ZZ999Z", {10, 10, 10, 10, 10}}}, "10.00", "", ""},
+      {"curso sin creditos fuera del ponderado",
+       {{"NN000N", {20, 20, 20, 20, 20}}, {"DD333D", {5, 5, 5, 5, 5}}},
+       "12.50",
+       "5.00",
+       ""},
+      {"todas veinte", {{"AB123C", {20, 20, 20, 20, 20}, 3}}, "20.00", "20.00", "20.00"},
+  };
+  for (const auto& caso : casos) {
+    Directorio d;
+    d.escribir("ALUMNO.txt", ANA);
+    d.escribir("CURSO.txt",
+               FISICA + curso("CC555C", "Cinco", 5) + curso("DD333D", "Tres", 3) + curso("NN000N", "Cero", 0));
+    std::string notas;
+    for (const Registro& r : caso.registros)
+      for (int i = 0; i < r.veces; ++i) notas += nota("12345678A", r.curso, r.notas);
+    d.escribir("NOTAALUMNO.txt", notas);
+    const Resultado r = ejecutar(d.ruta(), {"boletin", "--formato", "csv", "12345678A"});
+    ASSERT_EQ(r.estado, 0) << caso.que << "\n" << r;
+    EXPECT_EQ(mediasDe(r.salida), std::make_pair(caso.simple, caso.ponderado)) << caso.que << "\n" << r.salida;
+    if (caso.clase.empty()) continue;
+    const Resultado l = ejecutar(d.ruta(), {"lista", "AB123C"});
+    EXPECT_NE(l.salida.find("Promedio de la clase:  " + caso.clase + "\n"), std::string::npos) << caso.que << "\n" << l;
+  }
+}
+
+// What the card says the weighted mean left out.
+TEST(Medias, ElBoletinDiceQueQuedaFuera) {
+  Directorio d;
+  d.escribir("ALUMNO.txt", ANA);
+  d.escribir("CURSO.txt", curso("NN000N", "Cero", 0) + FISICA);
+  d.escribir("NOTAALUMNO.txt",
+             nota("12345678A", "ZZ999Z", {1}) + nota("12345678A", "YY999Y", {1}) + nota("12345678A", "NN000N", {1}));
+  const Resultado r = ejecutar(d.ruta(), {"boletin", "12345678A"});
+  EXPECT_NE(r.salida.find("Promedio ponderado por creditos: - (sin contar 2 cursos no registrados ni 1 curso sin "
+                          "creditos)\n"),
+            std::string::npos)
+      << r;
+}
+
+// ---- The class list's order: surname, name and code, letters without
+// regard to case or accent (the enye after n); codes with no student after
+// them; full ties in the order stored.
+TEST(Lista, Orden) {
+  Directorio d;
+  d.escribir("ALUMNO.txt", alumno("00000001A", "perez", "Zoe", 1) + alumno("00000002A", "PEREZ", "ana", 1) +
+                               alumno("00000003A", "Perez", "Ana", 1) + alumno("00000004A", "\xC1lvarez", "Eva", 1) +
+                               alumno("00000005A", "\xE1lvarez", "Bea", 1) + alumno("00000006A", "Zu", "Al", 1) +
+                               alumno("00000007A", "ALBA", "Rosa", 1) + alumno("00000008A", "Sin", "Notas", 1) +
+                               alumno("00000009A",
+                                      "Nu\xF1"
+                                      "ez",
+                                      "Ana", 1) +
+                               alumno("00000010A", "Nunoz", "Ana", 1) + alumno("00000011A", "Nuo", "Ana", 1));
+  d.escribir("CURSO.txt", FISICA);
+  std::string notas;
+  for (const char* codigo : {"00000001A", "99999999B", "00000003A", "00000006A", "00000002A", "00000004A", "00000005A",
+                             "00000007A", "99999999a", "00000003A", "00000008A", "00000009A", "00000010A", "00000011A"})
+    notas += nota(codigo, std::string(codigo) == "00000008A" ? "CD456E" : "AB123C", {1});
+  d.escribir("NOTAALUMNO.txt", notas);
+  const Resultado r = ejecutar(d.ruta(), {"lista", "--formato", "csv", "AB123C"});
+  ASSERT_EQ(r.estado, 0) << r;
+  std::vector<std::string> codigos;
+  std::istringstream filas(r.salida);
+  std::string fila;
+  std::getline(filas, fila);  // the header
+  while (std::getline(filas, fila)) codigos.push_back(fila.substr(16, 9));
+  const std::vector<std::string> esperados = {
+      "00000007A",                            // ALBA
+      "00000005A", "00000004A",               // alvarez Bea, Alvarez Eva: accents and case aside
+      "00000010A", "00000009A", "00000011A",  // Nunoz < Nu(enye)ez < Nuo
+      "00000002A", "00000003A", "00000003A",  // PEREZ ana ties with Perez Ana but for the code; stored twice
+      "00000001A",                            // perez Zoe
+      "00000006A",                            // Zu
+      "99999999a", "99999999B",               // no student: last, by code
+  };
+  EXPECT_EQ(codigos, esperados) << r.salida;
+}
+
+}  // namespace
