@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "antes_de_cambiar.h"
 #include "cerrojo.h"
 #include "codificacion.h"
 #include "codigos.h"
@@ -44,6 +45,7 @@ constexpr std::size_t LISTADOS = 100;
 
 Flujo flujoRegistro;
 Temporal flujoTemporal;
+int errorSincronia = 0;  // of the directory after the rename; 0 when synced
 char bufer[TAMANO_LECTURA];
 
 struct Rechazo {
@@ -300,7 +302,6 @@ std::string reescribir(Importacion& im) {
   // or anything else has taken it, the scratch file gets a name of its own.
   if (!crearTemporal(flujoTemporal, temporal.c_str(), flujoRegistro.descriptor))
     return "no se pudo crear " + temporal + ": " + std::strerror(errno);
-  avisarSobrante(flujoRegistro, im.clase);
   rebobinar(flujoRegistro);
   unsigned char guardado[MAXIMO_REGISTRO];
   bool escrito = true;
@@ -320,7 +321,7 @@ std::string reescribir(Importacion& im) {
     descartarTemporal(flujoTemporal);
     return motivo;
   }
-  const bool renombrado = ponerEnLugarDe(flujoTemporal, registro.c_str());
+  const bool renombrado = ponerEnLugarDe(flujoTemporal, registro.c_str(), &errorSincronia);
   const int error = errno;
   const std::string copia = flujoTemporal.nombre;  // TEMPORAL.txt, or a name of its own when that one is taken
   if (!renombrado) descartarTemporal(flujoTemporal);
@@ -336,13 +337,18 @@ void esperando() { avisar("otro terminal esta usando el registro; esperando...")
 int guardar(Importacion& im) {
   alEsperarCerrojo(esperando, nullptr);
   if (!abrirLecturaAgregado(flujoRegistro, im.clase.archivo)) {
-    avisar(std::string("no se puede abrir ni crear ") + im.clase.archivo + ": " + std::strerror(errno));
+    avisar(std::string("no se puede abrir ni crear ") + im.clase.archivo + ": " + motivoDeApertura(errno));
     return FALLO;
   }
   if (!bloquearVigente(flujoRegistro)) {
     avisar(std::string("no se pudo bloquear ") + im.clase.archivo + ": " + std::strerror(errno));
     cerrar(flujoRegistro, false);
     return FALLO;
+  }
+  if (!comprobarAntesDeCambiar(flujoRegistro, im.clase)) {
+    desbloquear(flujoRegistro);
+    cerrar(flujoRegistro, false);
+    return PROBLEMAS;
   }
   const std::string motivo = reescribir(im);
   desbloquear(flujoRegistro);
@@ -386,5 +392,10 @@ int importar(const Opciones& opciones) {
   const int estado = guardar(im);
   if (estado == HECHO)
     std::printf("%s: %s\n", clase->archivo, cantidad(cuantos, "registro importado", "registros importados").c_str());
+  if (estado == HECHO && errorSincronia != 0) {
+    std::fflush(stdout);
+    avisarSinSincronizar(clase->archivo, errorSincronia);
+    return FALLO;
+  }
   return estado;
 }

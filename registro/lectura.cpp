@@ -1,21 +1,72 @@
 #include "lectura.h"
 
-#include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "cerrojo.h"
 #include "mensajes.h"
 
+namespace {
+
+// The register's files in the order their locks are taken.
+const Clase* const ORDEN_DE_CERROJOS[] = {&ALUMNOS, &CURSOS, &NOTAS};
+
+const char* archivoEsperado = "";
+
+// A reader waiting behind a writer: a script's user sees why nothing moves,
+// and the read goes on by itself once the writer is done.
+void avisarEsperaDeLectura() {
+  avisar(std::string("otro programa esta cambiando ") + archivoEsperado + "; se espera a que termine...");
+}
+
+// False with errno ENOENT, said by no one, when the file was removed while
+// waited for; otherwise false once said, with the stream closed.
+bool bloquearLectura(Flujo& flujo, const Clase& clase) {
+  archivoEsperado = clase.archivo;
+  alEsperarCerrojo(avisarEsperaDeLectura, nullptr);
+  if (bloquearParaLeer(flujo) || errno == ENOLCK) return true;
+  const int error = errno;
+  cerrar(flujo, false);
+  if (error != ENOENT)
+    avisar(std::string("no se pudo bloquear ") + clase.archivo + " para leerlo: " + motivoDeApertura(error));
+  errno = error;
+  return false;
+}
+
+}  // namespace
+
 bool abrirParaLeer(Flujo& flujo, const Clase& clase, SiNoExiste siNoExiste) {
-  if (abrirLectura(flujo, clase.archivo)) return true;
+  if (abrirLectura(flujo, clase.archivo)) {
+    if (bloquearLectura(flujo, clase)) return true;
+    if (errno != ENOENT) return false;
+  }
   if (errno != ENOENT)
-    avisarIlegible(clase.archivo, std::strerror(errno));
+    avisarIlegible(clase.archivo, motivoDeApertura(errno));
   else if (siNoExiste == SiNoExiste::Falla)
     avisar(std::string(clase.archivo) + " no existe");
   else
     return true;
   return false;
+}
+
+bool abrirJuntos(const Lectura* lecturas, std::size_t cuantas, SiNoExiste siNoExiste) {
+  std::size_t abiertas = 0;
+  bool bien = true;
+  for (const Clase* clase : ORDEN_DE_CERROJOS)
+    for (std::size_t i = 0; bien && i < cuantas; ++i)
+      if (lecturas[i].clase == clase) {
+        bien = abrirParaLeer(*lecturas[i].flujo, *clase, siNoExiste);
+        abiertas += bien;
+      }
+  if (bien && abiertas == cuantas) return true;
+  for (std::size_t i = 0; i < cuantas; ++i) cerrar(*lecturas[i].flujo, false);
+  return false;
+}
+
+std::string motivoDeApertura(int error) {
+  if (error == ELOOP) return "es un enlace simbolico de otro usuario: no se sigue";
+  return enPalabras(error);
 }
 
 bool avisarSiNoLeido(const Flujo& flujo, const Clase& clase) {
@@ -24,14 +75,10 @@ bool avisarSiNoLeido(const Flujo& flujo, const Clase& clase) {
   return true;
 }
 
-std::uint64_t bytesSobrantes(const Flujo& flujo, const Clase& clase) {
-  struct stat datos;
-  if (fstat(flujo.descriptor, &datos) != 0) return 0;
-  return static_cast<std::uint64_t>(datos.st_size) % clase.tamano;
-}
+std::uint64_t bytesSobrantes(const Flujo& flujo) { return huboError(flujo) ? 0 : bytesSinLeer(flujo); }
 
 bool avisarSobrante(const Flujo& flujo, const Clase& clase) {
-  const std::uint64_t sobran = bytesSobrantes(flujo, clase);
+  const std::uint64_t sobran = bytesSobrantes(flujo);
   if (sobran == 0) return false;
   avisar(std::string(clase.archivo) + ": " + std::to_string(sobran) +
          " bytes al final no forman un registro entero; se omiten");

@@ -2,7 +2,9 @@
 // for the orders that only read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "archivo.h"
 #include "clases.h"
@@ -13,11 +15,30 @@ enum class SiNoExiste {
   Vacio   // a register with no records of the kind: the open succeeds
 };
 
-// Opens the kind's file for reading only: the one way every order does it.
-// False, said on standard error, when it cannot be read (or does not exist
-// and must). A missing file taken as empty leaves `flujo` closed, so reading
-// it gives no record and no error.
+// Opens the kind's file for reading only and takes its shared lock, held
+// until the stream is closed, so the read sees the file between two changes
+// (no record a writer has not finished or has taken back): the one way
+// every order does it. A writer that holds the file longer than a moment is
+// waited for, and the wait said on standard error. False, said on standard
+// error, when it cannot be read (or does not exist and must). A missing
+// file taken as empty leaves `flujo` closed, so reading it gives no record
+// and no error. On a file system without locks the file is read unlocked:
+// no writer can change it there either.
 bool abrirParaLeer(Flujo& flujo, const Clase& clase, SiNoExiste siNoExiste);
+
+// One file of several that an order reads as one moment of the register.
+struct Lectura {
+  Flujo* flujo;
+  const Clase* clase;
+};
+
+// Opens and locks every file of `lecturas` as abrirParaLeer, all held
+// together until each stream is closed. The locks are taken in the one
+// fixed order of the register's files (ALUMNO.txt, CURSO.txt, NOTAALUMNO.txt),
+// whatever the order of `lecturas`, so readers and writers that lock
+// several files never wait for each other in a ring. False, with every one
+// opened closed again, when one cannot be read.
+bool abrirJuntos(const Lectura* lecturas, std::size_t cuantas, SiNoExiste siNoExiste);
 
 // Says on standard error that the file could not be read to its end, when so.
 bool avisarSiNoLeido(const Flujo& flujo, const Clase& clase);
@@ -44,9 +65,16 @@ bool leerArchivo(Flujo& flujo, const Clase& clase, F&& alRegistro) {
   return leido;
 }
 
-// Bytes past the last whole record of the open file now.
-std::uint64_t bytesSobrantes(const Flujo& flujo, const Clase& clase);
+// Bytes past the last whole record, as the read that just reached the end
+// of the file saw them (not a later look at the file's size).
+std::uint64_t bytesSobrantes(const Flujo& flujo);
 
 // Says on standard error that those bytes are not a whole record and are
-// left out, when there are any. True when there were.
+// left out, when there are any. True when there were. After a read to the
+// end of the file.
 bool avisarSobrante(const Flujo& flujo, const Clase& clase);
+
+// Why a register's file could not be opened, in words (enPalabras); ELOOP,
+// which the data layer's opens give only for another user's symbolic link
+// (a loop of links gives EINVAL), is named as that.
+std::string motivoDeApertura(int error);

@@ -7,7 +7,17 @@
 
 #include "mensajes.h"
 
+namespace {
+
+bool salidaCerrada = false;
+
+}  // namespace
+
+void anotarSalidaCerrada() { salidaCerrada = true; }
+
 bool volcar(Salida& salida) {
+  if (salidaCerrada && salida.descriptor == STDOUT_FILENO && salida.usado > 0 && salida.error == 0)
+    salida.error = EBADF;
   std::size_t hecho = 0;
   while (hecho < salida.usado && salida.error == 0) {
     const ssize_t escritos = write(salida.descriptor, salida.datos + hecho, salida.usado - hecho);
@@ -24,6 +34,9 @@ bool volcar(Salida& salida) {
 
 bool terminarSalida(Salida& salida) {
   if (volcar(salida)) return true;
-  avisar(std::string("no se pudo escribir la salida: ") + std::strerror(salida.error));
+  if (salidaCerrada && salida.descriptor == STDOUT_FILENO)
+    avisar("no se pudo escribir la salida: la salida estandar estaba cerrada");
+  else
+    avisar(std::string("no se pudo escribir la salida: ") + enPalabras(salida.error));
   return false;
 }

@@ -15,6 +15,11 @@ struct Salida {
   char datos[TAMANO_SALIDA];
 };
 
+// Noted at the start when standard output was closed: the descriptor was
+// given /dev/null to keep the register's files off it, and every output
+// then fails at its first write, as a write to a closed descriptor would.
+void anotarSalidaCerrada();
+
 // Writes out what is gathered. False once any write has failed.
 bool volcar(Salida& salida);
 

@@ -1,0 +1,75 @@
+// An output that cannot be written is a failure of every order that prints:
+// a standard output closed at the start, a full disk, a pipe whose reader
+// is gone (with SIGPIPE ignored; by default the order dies of it quietly).
+// Each ends with exit 2 and a message on standard error, and the register is
+// left as it was.
+#include "registro_prueba.h"
+
+using namespace prueba;
+
+namespace {
+
+// Enough students that the export fills a pipe: its write must meet the
+// closed reader, not land in the pipe's buffer.
+std::string muchosAlumnos() {
+  std::string bytes;
+  for (int i = 0; i < 2000; ++i) {
+    char codigo[16];
+    std::snprintf(codigo, sizeof codigo, "%08dA", i);
+    bytes += alumno(codigo, "Perez", "Ana", 20);
+  }
+  return bytes;
+}
+
+// registro run by the shell with `redireccion` around it; the shell says
+// registro's exit status on standard error, after registro's own lines.
+Resultado conSalida(const Directorio& d, const std::string& redireccion, const std::vector<std::string>& orden) {
+  std::vector<std::string> argumentos = {"-c", redireccion, RUTA_REGISTRO};
+  argumentos.insert(argumentos.end(), orden.begin(), orden.end());
+  return arnes::ejecutar({.programa = "/bin/sh", .argumentos = argumentos, .directorio = d.ruta()});
+}
+
+TEST(SalidaFallida, CadaOrdenQueImprimeFallaConMotivo) {
+  Directorio d;
+  const std::string alumnos = muchosAlumnos();
+  d.escribir("ALUMNO.txt", alumnos);
+  d.escribir("CURSO.txt", curso("AB123C", "Fisica", 4));
+  d.escribir("NOTAALUMNO.txt", nota("00000001A", "AB123C", {10, 12, 14, 0, 20}));
+  // The first two print more than a pipe holds.
+  const std::vector<std::vector<std::string>> ordenes = {
+      {"exportar", "alumnos"},
+      {"buscar", "Perez"},
+      {"exportar", "--formato", "csv", "cursos"},
+      {"exportar", "--formato", "json", "notas"},
+      {"boletin", "00000001A"},
+      {"boletin", "--formato", "csv", "00000001A"},
+      {"verificar"},
+  };
+  const struct {
+    const char* caso;
+    std::string shell;  // "$0" is registro, "$@" the order
+    std::string motivo;
+    std::size_t cuantas;  // orders it is tried with: the first ones of the table
+  } salidas[] = {
+      {"closed at the start", "\"$0\" \"$@\" >&-; echo \"estado=$?\" >&2",
+       "registro: no se pudo escribir la salida: la salida estandar estaba cerrada\n", ordenes.size()},
+      {"a full disk", "\"$0\" \"$@\" >/dev/full; echo \"estado=$?\" >&2",
+       "registro: no se pudo escribir la salida: el disco esta lleno\n", ordenes.size()},
+      {"a pipe with no reader, SIGPIPE ignored", "trap '' PIPE; { \"$0\" \"$@\"; echo \"estado=$?\" >&2; } | exit 0",
+       "registro: no se pudo escribir la salida: el otro extremo de la tuberia se cerro\n", 2},
+  };
+  for (const auto& s : salidas) {
+    for (std::size_t i = 0; i < s.cuantas; ++i) {
+      const auto& orden = ordenes[i];
+      std::string texto = s.caso;
+      for (const auto& a : orden) texto += " " + a;
+      SCOPED_TRACE(texto);
+      const Resultado r = conSalida(d, s.shell, orden);
+      EXPECT_NE(r.errores.find("estado=2\n"), std::string::npos) << r;
+      EXPECT_EQ(r.errores.rfind(s.motivo, 0), 0u) << r;
+    }
+  }
+  EXPECT_EQ(d.leer("ALUMNO.txt"), alumnos);
+}
+
+}  // namespace
