@@ -1,0 +1,75 @@
+// What pregunta1 stores through a pipe survives the move recipe: grade codes
+// typed with control bytes, quotes, separators and Latin-1 bytes go out
+// through registro exportar and back in through registro importar into an
+// empty directory, the same bytes in CSV and JSON, and verificar finds no
+// field that the screens could not have written.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "archivo_entero.h"
+#include "directorio.h"
+#include "proceso.h"
+
+namespace {
+
+// A grade code as a pipe may carry it: any byte but CR (dropped), LF (the
+// line's end) and NUL (where the stored text would stop), often one of
+// those that CSV and JSON quote or escape; up to 12 bytes, of which the
+// field keeps what fits.
+std::string codigoAlAzar(std::mt19937& azar) {
+  static const char ESPECIALES[] = "\"\\,;\t\x01\x1b\x7f\x85\x9b\xe9";
+  std::string texto(std::uniform_int_distribution<int>(0, 12)(azar), ' ');
+  for (char& c : texto) {
+    int b;
+    if (std::uniform_int_distribution<int>(0, 2)(azar) == 0)
+      b = static_cast<unsigned char>(ESPECIALES[std::uniform_int_distribution<int>(0, sizeof ESPECIALES - 2)(azar)]);
+    else
+      do b = std::uniform_int_distribution<int>(1, 0xFF)(azar);
+      while (b == '\r' || b == '\n');
+    c = static_cast<char>(b);
+  }
+  return texto;
+}
+
+arnes::Resultado correr(const std::string& programa, const std::string& directorio,
+                        const std::vector<std::string>& argumentos, const std::string& entrada = "") {
+  return arnes::ejecutar({.programa = programa, .argumentos = argumentos, .directorio = directorio}, entrada);
+}
+
+TEST(Pregunta1IdaYVuelta, NotasTecleadasPorUnaTuberiaVuelvenIguales) {
+  std::mt19937 azar(20261215);
+  std::string teclas;
+  for (int i = 0; i < 60; ++i) {
+    teclas += "3\n" + codigoAlAzar(azar) + "\n" + codigoAlAzar(azar) + "\n";
+    for (int nota = 0; nota < 5; ++nota)
+      teclas += std::to_string(std::uniform_int_distribution<int>(0, 20)(azar)) + "\n";
+    teclas += "kN";
+  }
+  teclas += "0\n";
+  arnes::DirectorioTemporal origen;
+  const arnes::Resultado tecleado = correr(RUTA_PREGUNTA1, origen.ruta(), {}, teclas);
+  ASSERT_EQ(tecleado.estado, 0) << tecleado.errores;
+  const std::string guardado = arnes::leerArchivoOVacio(origen.archivo("NOTAALUMNO.txt"));
+  ASSERT_EQ(guardado.size(), 60u * 35u);
+  ASSERT_NE(guardado.find('\x1b'), std::string::npos);  // the control bytes got in
+
+  const arnes::Resultado verificado = correr(RUTA_REGISTRO, origen.ruta(), {"verificar"});
+  EXPECT_EQ(verificado.salida.find("codigoAlumno:"), std::string::npos) << verificado.salida;
+  EXPECT_EQ(verificado.salida.find("codigoCurso:"), std::string::npos) << verificado.salida;
+
+  for (const char* forma : {"csv", "json"}) {
+    SCOPED_TRACE(forma);
+    const arnes::Resultado exportado = correr(RUTA_REGISTRO, origen.ruta(), {"exportar", "--formato", forma, "notas"});
+    ASSERT_EQ(exportado.estado, 0) << exportado.errores;
+    arnes::DirectorioTemporal destino;
+    const arnes::Resultado importado =
+        correr(RUTA_REGISTRO, destino.ruta(), {"importar", "--formato", forma, "notas", "-"}, exportado.salida);
+    ASSERT_EQ(importado.estado, 0) << importado.errores;
+    EXPECT_EQ(importado.salida, "NOTAALUMNO.txt: 60 registros importados\n");
+    EXPECT_EQ(arnes::leerArchivoOVacio(destino.archivo("NOTAALUMNO.txt")), guardado);
+  }
+}
+
+}  // namespace
