@@ -80,7 +80,8 @@ std::uint64_t bytesSobrantes(const Flujo& flujo) { return huboError(flujo) ? 0 :
 bool avisarSobrante(const Flujo& flujo, const Clase& clase) {
   const std::uint64_t sobran = bytesSobrantes(flujo);
   if (sobran == 0) return false;
-  avisar(std::string(clase.archivo) + ": " + std::to_string(sobran) +
-         " bytes al final no forman un registro entero; se omiten");
+  avisar(std::string(clase.archivo) + ": " +
+         cantidad(sobran, "byte al final no forma un registro entero; se omite",
+                  "bytes al final no forman un registro entero; se omiten"));
   return true;
 }
