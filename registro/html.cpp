@@ -31,8 +31,8 @@ constexpr const char* ESTILO =
     " margin-bottom: 10mm; padding-bottom: 5mm; } }\n";
 
 // How each Latin-1 byte goes out: the five markup characters as entities,
-// C0 controls and DEL as their Unicode control pictures (U+2400 + byte,
-// U+2421), C1 controls as the replacement character, the rest as UTF-8.
+// a control byte (C0, DEL, C1) as its value written out, \x01, which every
+// font can show, the rest as UTF-8.
 void escaparByte(std::string& destino, unsigned char c) {
   switch (c) {
     case '&': destino += "&amp;"; return;
@@ -42,13 +42,11 @@ void escaparByte(std::string& destino, unsigned char c) {
     case '\'': destino += "&#39;"; return;
     default: break;
   }
-  if (c < 0x20) {
-    destino += "\xE2\x90";
-    destino += static_cast<char>(0x80 + c);
-  } else if (c == 0x7F) {
-    destino += "\xE2\x90\xA1";
-  } else if (c >= 0x80 && c < 0xA0) {
-    destino += "\xEF\xBF\xBD";
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+    static const char hex[] = "0123456789abcdef";
+    destino += "\\x";
+    destino += hex[c >> 4];
+    destino += hex[c & 0xF];
   } else {
     char utf8[2];
     destino.append(utf8, static_cast<std::size_t>(latin1AUtf8(c, utf8)));

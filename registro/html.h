@@ -12,7 +12,7 @@
 #include "salida.h"
 
 // Stored Latin-1 text as HTML text: the markup characters as entities, other
-// bytes as their UTF-8 characters, control bytes as visible symbols.
+// bytes as their UTF-8 characters, control bytes written out (\x01).
 void escaparHtml(Salida& salida, std::string_view latin1);
 
 // The document's start, up to the open body, and its end.

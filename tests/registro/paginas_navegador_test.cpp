@@ -1,0 +1,175 @@
+// The printable pages of boletin and lista, printed by a real browser:
+// headless Chromium prints each page to PDF, on Letter (its default) and on
+// A4; poppler's tools give the PDF's sheets and size (pdfinfo), its text
+// (pdftotext) and a sheet as an image (pdftoppm), whose pixels are read here.
+// Skipped, saying so, where Chromium or poppler is not installed (the test
+// command installs both).
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+
+#include "registro_prueba.h"
+
+using namespace prueba;
+
+namespace {
+
+// The program of that name on PATH; empty when there is none.
+std::string enRuta(const std::string& nombre) {
+  const char* ruta = std::getenv("PATH");
+  std::istringstream partes(ruta ? ruta : "");
+  for (std::string dir; std::getline(partes, dir, ':');) {
+    const std::string completo = dir + "/" + nombre;
+    if (access(completo.c_str(), X_OK) == 0) return completo;
+  }
+  return "";
+}
+
+Resultado correr(const std::string& programa, const std::vector<std::string>& argumentos) {
+  return arnes::ejecutar({.programa = programa, .argumentos = argumentos}, "", std::chrono::minutes(2));
+}
+
+// The register: three students and a code with grades and no student;
+// stored bytes that must stay text (markup, quotes, an ampersand, control
+// bytes, Latin-1 letters, a grade record whose student code is "<script>").
+void registroHostil(const Directorio& d) {
+  d.escribir("ALUMNO.txt", alumno("12345678A", "O'Hara&<b>", "\"Ana\"", 20) +
+                               alumno("87654321B",
+                                      "\xD1"
+                                      "and\xFA",
+                                      "Jos\xE9", 30) +
+                               alumno("11111111C", "Tab\x01X", "Luis", 40));
+  d.escribir("CURSO.txt", curso("AB123C", "F\xEDsica & <i>", 4) + curso("CD456E", "Qu\xEDmica", 3));
+  d.escribir("NOTAALUMNO.txt",
+             nota("12345678A", "AB123C", {10, 12, 14, 0, 20}) + nota("12345678A", "ZZ999Z", {1, 2, 3, 4, 5}) +
+                 nota("12345678A", "CD456E", {0, 0, 0, 0, 1}) + nota("87654321B", "AB123C", {20, 20, 20, 20, 20}) +
+                 nota("11111111C", "CD456E", {8, 9, 10, 11, 12}) + nota("<script>", "AB123C", {20, 20, 20, 20, 19}));
+}
+
+// A table cell wraps its text where the browser likes: the printed text is
+// compared with every blank and line break taken out.
+std::string sinBlancos(const std::string& texto) {
+  std::string sin;
+  for (char c : texto)
+    if (c != ' ' && c != '\n' && c != '\t' && c != '\f') sin += c;
+  return sin;
+}
+
+struct Impreso {
+  int hojas = 0;
+  std::string tamano;  // pdfinfo's "Page size"
+  std::string texto;   // pdftotext's, in UTF-8
+};
+
+// Prints `pagina` to a PDF beside it and reads it back.
+Impreso imprimir(const std::string& pagina) {
+  const std::string pdf = pagina + ".pdf";
+  const std::string perfil = pagina + ".perfil";  // a new, empty browser profile
+  const Resultado c =
+      correr(enRuta("chromium"),
+             {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+              "--disable-background-networking", "--disable-component-update", "--disable-sync",
+              "--user-data-dir=" + perfil, "--print-to-pdf=" + pdf, "--no-pdf-header-footer", "file://" + pagina});
+  EXPECT_EQ(c.estado, 0) << c;
+  Impreso impreso;
+  const Resultado info = correr(enRuta("pdfinfo"), {pdf});
+  EXPECT_EQ(info.estado, 0) << info;
+  std::smatch m;
+  if (std::regex_search(info.salida, m, std::regex("Pages:\\s+(\\d+)"))) impreso.hojas = std::stoi(m[1]);
+  if (std::regex_search(info.salida, m, std::regex("Page size:\\s+([^\\n]+)"))) impreso.tamano = m[1];
+  impreso.texto = sinBlancos(correr(enRuta("pdftotext"), {"-enc", "UTF-8", pdf, "-"}).salida);
+  return impreso;
+}
+
+// Pixels of a sheet rendered at 40 dots per inch in the chart's blue (the
+// only blue on the page: text is black, rules grey).
+int pixelesAzules(const std::string& pdf, int hoja) {
+  const std::string imagen = pdf + "-hoja";
+  const Resultado r = correr(enRuta("pdftoppm"), {"-r", "40", "-f", std::to_string(hoja), "-l", std::to_string(hoja),
+                                                  "-singlefile", pdf, imagen});
+  EXPECT_EQ(r.estado, 0) << r;
+  const std::string ppm = arnes::leerArchivo(imagen + ".ppm").value_or("");
+  std::istringstream cabecera(ppm);
+  std::string magia;
+  int ancho = 0, alto = 0, maximo = 0;
+  cabecera >> magia >> ancho >> alto >> maximo;
+  EXPECT_EQ(magia, "P6");
+  const std::size_t datos = static_cast<std::size_t>(cabecera.tellg()) + 1;  // one blank after the maximum
+  int azules = 0;
+  for (std::size_t p = datos; p + 2 < ppm.size(); p += 3) {
+    const int rojo = static_cast<unsigned char>(ppm[p]), azul = static_cast<unsigned char>(ppm[p + 2]);
+    azules += azul > 120 && azul > rojo + 60;
+  }
+  return azules;
+}
+
+// The same page on A4: the page's own style leaves the size to the printer.
+std::string enA4(std::string pagina) {
+  pagina.insert(pagina.find("</head>"), "<style>@page { size: A4; }</style>\n");
+  return pagina;
+}
+
+struct CasoPagina {
+  const char* que;
+  std::vector<std::string> argumentos;
+  int hojas;                        // one per report card
+  std::vector<std::string> textos;  // in the printed text, in UTF-8
+};
+
+TEST(Navegador, PaginasImpresas) {
+  if (enRuta("chromium").empty() || enRuta("pdfinfo").empty())
+    GTEST_SKIP() << "chromium o poppler-utils no estan instalados (apt-get install chromium poppler-utils): "
+                    "las paginas no se imprimen";
+  Directorio d;
+  registroHostil(d);
+  const CasoPagina casos[] = {
+      {"boletin --todos",
+       {"boletin", "--todos", "--formato", "html"},
+       4,
+       {"O'Hara&<b>", "\"Ana\"",
+        "\xC3\x91"
+        "and\xC3\xBA",
+        "Jos\xC3\xA9", "Luis", "<script>", "F\xC3\xADsica & <i>", "11.20", "4.80", "6.49", "20.00", "10.00", "19.80",
+        "Bolet\xC3\xADn de notas",
+        "Promedio ponderado por cr\xC3\xA9"
+        "ditos",
+        "Tab\\x01X"}},
+      {"boletin de uno", {"boletin", "--formato", "html", "87654321B"}, 1, {"Jos\xC3\xA9", "20.00"}},
+      {"lista",
+       {"lista", "--formato", "html", "AB123C"},
+       1,
+       {"Lista de clase", "F\xC3\xADsica & <i>", "O'Hara&<b>",
+        "\xC3\x91"
+        "and\xC3\xBA",
+        "<script>", "17.00", "11.20", "19.80", "18-20", "Promedio m\xC3\xA1s alto"}},
+  };
+  for (const CasoPagina& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    const Resultado r = ejecutar(d.ruta(), caso.argumentos);
+    ASSERT_EQ(r.estado, 0) << r;
+    // Self-contained and inert: no script, nothing to fetch, every stored
+    // "<" escaped (the only tags are the program's own).
+    const std::string& html = r.salida;
+    for (const char* etiqueta : {"<script", "<b>", "<i>"})
+      EXPECT_EQ(html.find(etiqueta), std::string::npos) << etiqueta;
+    for (const char* fuera : {"http:", "https:", "src=", "href=", "url(", "@import"})
+      EXPECT_EQ(html.find(fuera), std::string::npos) << fuera;
+    for (const auto& [papel, pagina] : {std::pair{"Letter", html}, std::pair{"A4", enA4(html)}}) {
+      SCOPED_TRACE(papel);
+      const std::string ruta = d.en(std::string(caso.argumentos[0]) + "-" + papel + ".html");
+      arnes::escribirArchivo(ruta, pagina);
+      const Impreso impreso = imprimir(ruta);
+      std::cout << caso.que << ", " << papel << ": " << impreso.hojas << " hojas de " << impreso.tamano << "\n";
+      EXPECT_EQ(impreso.hojas, caso.hojas) << impreso.texto;
+      EXPECT_NE(impreso.tamano.find(papel == std::string("A4") ? "(A4)" : "(letter)"), std::string::npos);
+      for (const std::string& texto : caso.textos)
+        EXPECT_NE(impreso.texto.find(sinBlancos(texto)), std::string::npos) << texto << "\n" << impreso.texto;
+      // Each sheet's chart is drawn: blue where the bars stand.
+      for (int hoja = 1; hoja <= impreso.hojas; ++hoja) EXPECT_GT(pixelesAzules(ruta + ".pdf", hoja), 20) << hoja;
+    }
+  }
+}
+
+}  // namespace
