@@ -1,0 +1,240 @@
+// registro's reads as one moment of the register: a read waits for a writer
+// that holds a file (and says so on standard error), then shows the state
+// the writer left; boletin holds all three files at once; a writer waiting
+// behind a read is told as it is told of any other holder; exports during a
+// pipe-fed pregunta1 that enters and deletes students each show one state
+// it passed through. Each moment is forced by a lock the test holds.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archivo_entero.h"
+#include "arnes.h"
+#include "cerrojos.h"
+#include "datos_prueba.h"
+#include "pantalla_prueba.h"
+#include "registros_prueba.h"
+#include "sesiones_prueba.h"
+
+namespace {
+
+using namespace concurrencia;
+using arnes::DirectorioTemporal;
+using arnes::Proceso;
+using registros::ANA;
+using registros::BETO;
+using registros::CIRO;
+using registros::EVA;
+
+const std::string ESPERA_LECTURA = "registro: otro programa esta cambiando ALUMNO.txt; se espera a que termine...\n";
+
+std::unique_ptr<Proceso> registro(const DirectorioTemporal& dir, const std::vector<std::string>& argumentos) {
+  return std::make_unique<Proceso>(
+      arnes::Orden{.programa = RUTA_REGISTRO, .argumentos = argumentos, .directorio = dir.ruta()});
+}
+
+// Until the reader is blocked in its lock request and has said why.
+testing::AssertionResult esperandoAlEscritor(Proceso& p, const std::string& aviso) {
+  if (!esperarEnCerrojo(p.pid(), &p)) return testing::AssertionFailure() << "not waiting for the lock";
+  if (!p.esperar([&] { return p.errores().find(aviso) != std::string::npos; }))
+    return testing::AssertionFailure() << "no notice: " << p.errores();
+  return testing::AssertionSuccess();
+}
+
+// Whether another open of `ruta` could take a write lock now (it is let go
+// at once).
+bool seDejaEscribir(const std::string& ruta) {
+  const int fd = open(ruta.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock f {};
+  f.l_type = F_WRLCK;
+  const bool tomado = fcntl(fd, F_OFD_SETLK, &f) == 0;
+  close(fd);
+  return tomado;
+}
+
+// What a writer does while it holds ALUMNO.txt (register ANA, BETO): the
+// export that waited shows what it left, never what it took back, and a
+// file renamed over the name is the one read.
+TEST(LecturaInstantanea, UnaExportacionEsperaAlQueEscribeYMuestraLoQueDejo) {
+  const std::string antes = registros::registros({ANA, BETO});
+  const struct {
+    const char* caso;
+    std::string despues;  // the state the writer leaves
+    bool renombrado;      // a new file put in place of the old one
+  } casos[] = {
+      {"an append", registros::registros({ANA, BETO, CIRO}), false},
+      {"an append taken back", antes, false},
+      {"a rewrite renamed over the name", registros::registros({ANA, CIRO}), true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    DirectorioTemporal dir;
+    const std::string ruta = dir.archivo("ALUMNO.txt");
+    arnes::escribirArchivo(ruta, antes);
+    std::unique_ptr<Proceso> p;
+    {
+      CerrojoPrueba cerrojo(ruta);
+      p = registro(dir, {"exportar", "--formato", "csv", "alumnos"});
+      ASSERT_TRUE(esperandoAlEscritor(*p, ESPERA_LECTURA));
+      if (c.renombrado) {
+        arnes::escribirArchivo(dir.archivo("nuevo"), c.despues);
+        ASSERT_EQ(rename(dir.archivo("nuevo").c_str(), ruta.c_str()), 0);
+      } else {
+        // Half a record first, as a write cut short would leave it.
+        arnes::escribirArchivo(ruta, antes + registros::registro(CIRO).substr(0, 20));
+        arnes::escribirArchivo(ruta, c.despues);
+      }
+    }
+    ASSERT_TRUE(p->esperarFin());
+    EXPECT_EQ(p->codigoSalida(), 0) << p->errores();
+    EXPECT_EQ(p->errores(), ESPERA_LECTURA);
+    std::string esperado = "codigo,apellido,nombre,edad\r\n";
+    for (const registros::Campos& a : registros::leerCampos(c.despues))
+      esperado += a.codigo + "," + a.apellido + "," + a.nombre + "," + std::to_string(a.edad) + "\r\n";
+    EXPECT_EQ(p->salida(), esperado);
+  }
+}
+
+// While boletin waits for the grades, it already holds the students and the
+// courses: no writer changes them before it has read the grades.
+TEST(LecturaInstantanea, ElBoletinTieneLosTresArchivosALaVez) {
+  DirectorioTemporal dir;
+  arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA}));
+  arnes::escribirArchivo(dir.archivo("CURSO.txt"), registros::curso("AB123C", "Fisica", 4));
+  const std::string notas = registros::nota(ANA.codigo, "AB123C", {10, 12, 14, 16, 18});
+  const std::string otra = registros::nota(ANA.codigo, "AB123C", {1, 2, 3, 4, 5});
+  arnes::escribirArchivo(dir.archivo("NOTAALUMNO.txt"), notas);
+  std::unique_ptr<Proceso> p;
+  {
+    CerrojoPrueba cerrojo(dir.archivo("NOTAALUMNO.txt"));
+    p = registro(dir, {"boletin", "--formato", "csv", ANA.codigo});
+    ASSERT_TRUE(
+        esperandoAlEscritor(*p, "registro: otro programa esta cambiando NOTAALUMNO.txt; se espera a que termine...\n"));
+    EXPECT_FALSE(seDejaEscribir(dir.archivo("ALUMNO.txt")));
+    EXPECT_FALSE(seDejaEscribir(dir.archivo("CURSO.txt")));
+    arnes::escribirArchivo(dir.archivo("NOTAALUMNO.txt"), notas + otra);
+  }
+  ASSERT_TRUE(p->esperarFin());
+  EXPECT_EQ(p->codigoSalida(), 0) << p->errores();
+  EXPECT_NE(p->salida().find(",10,12,14,16,18,"), std::string::npos) << p->salida();
+  EXPECT_NE(p->salida().find(",1,2,3,4,5,"), std::string::npos) << p->salida();
+  EXPECT_TRUE(seDejaEscribir(dir.archivo("ALUMNO.txt")));
+}
+
+// A read lock held over ALUMNO.txt, as a long export holds it.
+class LecturaLarga {
+ public:
+  explicit LecturaLarga(const std::string& ruta) : fd_(open(ruta.c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct flock f {};
+    f.l_type = F_RDLCK;
+    if (fcntl(fd_, F_OFD_SETLK, &f) != 0) ADD_FAILURE() << "no read lock on " << ruta;
+  }
+  ~LecturaLarga() { close(fd_); }
+
+ private:
+  int fd_;
+};
+
+// A writer behind a read: the screens show their notice on row 23 and
+// registro its line, as for any other holder; each goes on by itself.
+TEST(LecturaInstantanea, UnEscritorTrasUnaLecturaEsAvisado) {
+  {
+    SCOPED_TRACE("pregunta1");
+    DirectorioTemporal dir;
+    const std::string ruta = dir.archivo("ALUMNO.txt");
+    arnes::escribirArchivo(ruta, registros::registros({ANA}));
+    auto s = sesiones::enElUltimoCampo(dir, sesiones::entradaAlumno(EVA));
+    {
+      LecturaLarga lectura(ruta);
+      s->enviar(sesiones::entradaAlumno(EVA).ultimo);
+      ASSERT_TRUE(s->esperarTexto(AVISO_ESPERA, arnes::kPlazo, FILA_AVISO)) << s->volcado();
+      ASSERT_TRUE(esperarEnCerrojo(s->pid()));
+      EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros({ANA}));
+    }
+    ASSERT_TRUE(s->esperarTexto(datos::PREGUNTA_ALUMNO, arnes::kPlazo)) << s->volcado();
+    EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros({ANA, EVA}));
+  }
+  {
+    SCOPED_TRACE("registro importar");
+    DirectorioTemporal dir;
+    const std::string ruta = dir.archivo("ALUMNO.txt");
+    arnes::escribirArchivo(ruta, registros::registros({ANA}));
+    std::unique_ptr<Proceso> p;
+    {
+      LecturaLarga lectura(ruta);
+      p = registro(dir, {"importar", "alumnos", "-"});
+      p->terminarEntrada("codigo,apellido,nombre,edad\n56789012E,Luna,Eva,20\n");
+      ASSERT_TRUE(esperandoAlEscritor(*p, "registro: otro terminal esta usando el registro; esperando...\n"));
+      EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros({ANA}));
+    }
+    ASSERT_TRUE(p->esperarFin());
+    EXPECT_EQ(p->codigoSalida(), 0) << p->errores();
+    EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros({ANA, EVA}));
+  }
+}
+
+std::string codigoNumero(int i) {
+  char codigo[16];
+  std::snprintf(codigo, sizeof codigo, "%08dA", i);
+  return codigo;
+}
+
+// pregunta1 through a pipe, all its keys at once: each round enters a new
+// student and deletes the oldest. Every export taken meanwhile is one of
+// the states it passed through, records in their stored order.
+TEST(LecturaInstantanea, CadaExportacionDuranteAltasYBajasEsUnEstado) {
+  constexpr int INICIALES = 20;
+  constexpr int RONDAS = 25;
+  DirectorioTemporal dir;
+  std::vector<std::string> codigos;
+  std::string inicial;
+  for (int i = 0; i < INICIALES; ++i) {
+    codigos.push_back(codigoNumero(i));
+    inicial += registros::registro(registros::Campos{codigos.back(), "Garcia", "Nombre", 20});
+  }
+  arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), inicial);
+  std::vector<std::string> estados;  // each as the lines of its CSV export
+  std::string teclas;
+  auto anotar = [&] {
+    std::string csv = "codigo,apellido,nombre,edad\r\n";
+    for (const std::string& c : codigos) csv += c + ",Garcia,Nombre,20\r\n";
+    estados.push_back(csv);
+  };
+  anotar();
+  for (int r = 0; r < RONDAS; ++r) {
+    codigos.push_back(codigoNumero(INICIALES + r));
+    teclas += "1\n" + codigos.back() + "Garcia\nNombre\n20\nNk";
+    anotar();
+    teclas += "5\n" + codigos.front() + "\nSkkk";
+    codigos.erase(codigos.begin());
+    anotar();
+  }
+  teclas += "0\n";
+
+  Proceso pregunta1({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta(), .errores = arnes::Errores::EnLaSalida});
+  pregunta1.terminarEntrada(teclas);
+  int exportaciones = 0;
+  for (bool fin = false; !fin;) {
+    pregunta1.bombear(0);
+    fin = pregunta1.terminado();
+    const arnes::Resultado r = arnes::ejecutar({.programa = RUTA_REGISTRO,
+                                                .argumentos = {"exportar", "--formato", "csv", "alumnos"},
+                                                .directorio = dir.ruta()});
+    ++exportaciones;
+    ASSERT_EQ(r.estado, 0) << r;
+    EXPECT_NE(std::find(estados.begin(), estados.end(), r.salida), estados.end()) << "not a state it passed through\n"
+                                                                                  << r;
+  }
+  ASSERT_TRUE(pregunta1.esperarFin());
+  EXPECT_EQ(pregunta1.codigoSalida(), 0);
+  EXPECT_EQ(arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt")).size(), INICIALES * registros::TAM_ALUMNO);
+  RecordProperty("exportaciones", exportaciones);
+}
+
+}  // namespace
