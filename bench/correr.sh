@@ -34,7 +34,14 @@
 #      many courses, as many grades), per record;
 #  10. registro importar of MEDIO and GRANDE student rows (CSV) into an empty
 #      register and into one of GRANDE students, and of GRANDE grade rows into
-#      an empty register, per row plus stored record.
+#      an empty register, per row plus stored record;
+#  11. registro importar of MEDIO and 100 x MEDIO refused rows (flat memory:
+#      the first 100 listed, the rest counted), and of /dev/zero (reading
+#      stops at the row that can never be valid);
+#  12. registro boletin --todos (text, CSV, HTML) and lista of one course on
+#      the register of sections 7 to 10 and on one of MEDIO students, MEDIO
+#      grades and CURSOS / 10 courses (time per student plus grade at both
+#      sizes: linear), with peak memory, against `cat` of the three files.
 # Every program gets its keys already waiting in a pipe on standard input and
 # writes its screens to /dev/null. Entry and deletion start each run from a
 # fresh copy of the register, made and synced to disk before the clock starts.
@@ -79,7 +86,7 @@ TAMANOS=${TAMANOS:-"10000 100000 1000000"}
 GRANDE=${GRANDE:-1000000}
 MEDIO=${MEDIO:-100000}
 JOBS=${JOBS:-2}
-SECCIONES=${SECCIONES:-"1 2 3 4 5 6 7 8 9 10"}
+SECCIONES=${SECCIONES:-"1 2 3 4 5 6 7 8 9 10 11 12"}
 RONDAS=${RONDAS:-3}
 PROCESOS=${PROCESOS:-4}
 ALTAS=${ALTAS:-250}
@@ -116,12 +123,12 @@ cmake --build "$OBRA/herramientas" -j"$JOBS" >/dev/null
 P1=$BINARIOS/pregunta1
 P2=$BINARIOS/pregunta2
 R=$BINARIOS/registro
-# Sections 7 to 10 need registro; BINARIOS from an older commit lacks it.
+# Sections 7 to 11 need registro; BINARIOS from an older commit lacks it.
 if [ ! -x "$R" ]; then
-  for s in 7 8 9 10; do
+  for s in 7 8 9 10 11 12; do
     quiere $s && echo "(no hay registro en $BINARIOS: la seccion $s no se mide)" >&2
   done
-  SECCIONES=$(tr ' ' '\n' <<<"$SECCIONES" | grep -vxE '7|8|9|10' | tr '\n' ' ')
+  SECCIONES=$(tr ' ' '\n' <<<"$SECCIONES" | grep -vxE '7|8|9|10|11|12' | tr '\n' ' ')
 fi
 PISO_EXPORTAR=$OBRA/herramientas/piso_exportar
 GENERAR=$OBRA/herramientas/generar
@@ -351,7 +358,7 @@ fi
 # A whole register for sections 7 to 10: the GRANDE students, CURSOS courses
 # and NOTAS grades of those students and courses.
 COMPLETO=$OBRA/datos/completo-$GRANDE
-if quiere 7 || quiere 8 || quiere 9 || quiere 10; then
+if quiere 7 || quiere 8 || quiere 9 || quiere 10 || quiere 12; then
   mkdir -p "$COMPLETO"
   cp "$ORIGEN" "$COMPLETO/ALUMNO.txt"
   "$GENERAR" cursos "$CURSOS" "$COMPLETO/CURSO.txt"
@@ -466,6 +473,61 @@ if quiere 10; then
     m=$("$MEDIR" -n "$VECES_IMPORTAR" -c 0 -d "$IMPORTA" -a "$preparar" -- "$R" importar "$tipo" "$entrada")
     printf '%-10s %-9s %9s %9s %9s %12s %9s\n' "$base" "$filas" "$tipo" "$(ms "$m")" "$(cpu "$m")" \
       "$(awk -v t="$(cpu "$m")" -v r="$((base + filas))" 'BEGIN {printf "%.0f", t * 1e6 / r}')" "$(pico "$m")"
+  done
+fi
+
+if quiere 11; then
+  echo
+  echo "== 11. registro importar de filas rechazadas (mediana de $VECES_IMPORTAR): la memoria no crece con ellas"
+  RECHAZA=$OBRA/rechaza
+  mkdir -p "$RECHAZA"
+  printf '%-12s %9s %9s %9s\n' filas 'pared ms' 'CPU ms' 'MiB'
+  for filas in "$MEDIO" "$((MEDIO * 100))" zero; do
+    if [ "$filas" = zero ]; then malas=/dev/zero; else
+      malas=$OBRA/malas-$filas.csv
+      awk -v n="$filas" 'BEGIN { print "codigo,nombre,creditos"; for (i = 0; i < n; i++) print "x" }' >"$malas"
+    fi
+    # Every row refused (status 1), the messages thrown away.
+    m=$("$MEDIR" -n "$VECES_IMPORTAR" -d "$RECHAZA" -- sh -c '"$0" importar cursos - <"$1" 2>/dev/null; [ $? -eq 1 ]' \
+      "$R" "$malas")
+    printf '%-12s %9s %9s %9s\n' "$filas" "$(ms "$m")" "$(cpu "$m")" "$(mib "$m")"
+  done
+fi
+
+if quiere 12; then
+  echo
+  echo "== 12. registro boletin --todos y lista contra cat de los tres archivos (mediana de $VECES)"
+  # A register of MEDIO students and grades beside the GRANDE one: the time
+  # per student plus grade record must stay the same (linear).
+  MEDIANO=$OBRA/datos/completo-$MEDIO
+  mkdir -p "$MEDIANO"
+  cp "$OBRA/datos/$MEDIO/ALUMNO.txt" "$MEDIANO/ALUMNO.txt"
+  "$GENERAR" cursos $((CURSOS / 10 > 0 ? CURSOS / 10 : 1)) "$MEDIANO/CURSO.txt"
+  "$GENERAR" notas "$MEDIO" "$MEDIANO/NOTAALUMNO.txt" "$MEDIANO/ALUMNO.txt" "$MEDIANO/CURSO.txt"
+  encabezadoRegistro cat
+  for d in "$MEDIANO" "$COMPLETO"; do
+    alumnos=$(($(stat -c %s "$d/ALUMNO.txt") / 59))
+    notas=$(($(stat -c %s "$d/NOTAALUMNO.txt") / 35))
+    echo "-- $alumnos alumnos, $(($(stat -c %s "$d/CURSO.txt") / 50)) cursos, $notas notas"
+    gato=$(medir -d "$d" -- cat ALUMNO.txt CURSO.txt NOTAALUMNO.txt)
+    filaRegistro "cat de los tres archivos" "$gato" ""
+    # The course of the first grade record; checked: its list holds them all.
+    curso=$(head -c 15 "$d/NOTAALUMNO.txt" | tail -c 6)
+    (cd "$d" && "$R" lista --formato csv "$curso" >"$OBRA/lista") || { echo "lista $curso fallo" >&2; exit 1; }
+    m=$(medir -d "$d" -- "$R" lista "$curso")
+    filaRegistro "lista $curso ($(($(wc -l <"$OBRA/lista") - 1)) notas)" "$m" "$gato"
+    for formato in texto csv html; do
+      # Checked: a card for every student (each generated grade names one).
+      (cd "$d" && "$R" boletin --todos --formato "$formato" >"$OBRA/boletines") ||
+        { echo "boletin --todos --formato $formato fallo" >&2; exit 1; }
+      if [ "$formato" != csv ]; then
+        tarjetas=$(grep -ac 'Bolet.*n de notas' "$OBRA/boletines")
+        [ "$tarjetas" -eq "$alumnos" ] || { echo "boletin --todos $formato: $tarjetas boletines, no $alumnos" >&2; exit 1; }
+      fi
+      m=$(medir -d "$d" -- "$R" boletin --todos --formato "$formato")
+      filaRegistro "boletin --todos $formato ($(($(stat -c %s "$OBRA/boletines") / 1048576)) MiB)" "$m" "$gato"
+      echo "   CPU por alumno + nota: $(awk -v t="$(cpu "$m")" -v r="$((alumnos + notas))" 'BEGIN {printf "%.0f", t * 1e6 / r}') ns"
+    done
   done
 fi
 
