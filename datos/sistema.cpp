@@ -96,17 +96,39 @@ int crearPorEnlaceDe(uid_t dueno, const char* nombre, int banderas, mode_t modo)
   return descriptor;
 }
 
+// Whether the file whose status is `datos` (reached through the link
+// `nombre`) has no other name and lies in a directory of `dueno`: one that
+// such a link made there before, which `dueno` could remove or replace at
+// will anyway. Its one name keeps out a hard link to a file of this user's
+// that `dueno` put there.
+bool soloEnDirectorioDe(uid_t dueno, const char* nombre, const struct stat& datos) {
+  char real[PATH_MAX];
+  if (datos.st_nlink != 1 || !realpath(nombre, real)) return false;
+  const std::string ruta = real;
+  const int directorio = open(directorioDe(ruta).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directorio < 0) return false;
+  struct stat suyo, visto;
+  const bool bien =
+      fstat(directorio, &suyo) == 0 && suyo.st_uid == dueno &&
+      fstatat(directorio, ruta.substr(ruta.find_last_of('/') + 1).c_str(), &visto, AT_SYMLINK_NOFOLLOW) == 0 &&
+      mismoArchivo(visto, datos);
+  close(directorio);
+  return bien;
+}
+
 // Through a link of `dueno` (neither this user nor root): only to a file
-// `dueno` owns, or, to create one, into a directory `dueno` owns. Otherwise
-// the owner of a shared directory could aim this user's writes (root's
-// among them) at any file this user may write. A loop gives EINVAL.
+// `dueno` owns, or, to create one, into a directory `dueno` owns (and so
+// again to the file made there). Otherwise the owner of a shared directory
+// could aim this user's writes (root's among them) at any file this user
+// may write. A loop gives EINVAL.
 int abrirPorEnlaceDe(uid_t dueno, const char* nombre, int banderas, mode_t modo) {
   // The file behind the link, if there is one, is looked at before anything
   // is created or written: opening it changes nothing.
   const int descriptor = open(nombre, banderas & ~(O_CREAT | O_EXCL), modo);
   if (descriptor >= 0) {
     struct stat datos;
-    if (fstat(descriptor, &datos) != 0 || datos.st_uid != dueno) return ajeno(descriptor);
+    if (fstat(descriptor, &datos) != 0) return ajeno(descriptor);
+    if (datos.st_uid != dueno && !soloEnDirectorioDe(dueno, nombre, datos)) return ajeno(descriptor);
     return descriptor;
   }
   if (errno == ELOOP) errno = EINVAL;

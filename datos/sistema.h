@@ -35,7 +35,8 @@ bool sincronizarDirectorioDe(const char* nombre, int archivo);
 // neither redirects a write nor makes a file where that user chose. The
 // directory owner's link (when that is neither this user nor root) leads
 // only to a file of that owner, or creates one only in a directory of that
-// owner: it never aims this user's writes at this user's own files. A link
+// owner (and then again to the one file made there): it never aims this
+// user's writes at this user's own files elsewhere. A link
 // refused gives -1 with errno ELOOP; a loop of links, EINVAL (nothing plain
 // behind the name).
 int abrirSinEnlaceAjeno(const char* nombre, int banderas, mode_t modo = 0);
