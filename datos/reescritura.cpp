@@ -260,6 +260,13 @@ bool crearTemporal(Temporal& temporal, const char* nombre, int modelo) {
   return true;
 }
 
+void quitarSobrantes(const char* nombre) {
+  const int error = errno;
+  quitarSobrantesPropios(nombre);
+  quitarSobrante(nombre);
+  errno = error;
+}
+
 bool escribirRegistro(Temporal& temporal, const void* registro, size_t tamano) {
   if (!abierto(temporal)) {
     errno = EBADF;

@@ -52,6 +52,12 @@ struct Temporal {
 // scratch file stays locked until it is closed.
 bool crearTemporal(Temporal& temporal, const char* nombre, int modelo = -1);
 
+// Removes what killed rewrites left under `nombre` and under names of its
+// own beside it, as crearTemporal does before it creates one: each only when
+// it is a regular file of this user with no other link that no rewrite
+// holds. For a rewrite that uses a scratch file of another name.
+void quitarSobrantes(const char* nombre);
+
 // Adds one record through the buffer. False once any write has failed.
 bool escribirRegistro(Temporal& temporal, const void* registro, size_t tamano);
 

@@ -52,7 +52,7 @@ bool tomar(Flujo& flujo, const char* nombre, bool crear, bool simular) {
                              : abrirActualizacion(flujo, nombre);
   if (!abrio && errno == ENOENT) return true;
   if (!abrio) {
-    avisar(std::string("no se puede abrir ") + nombre + ": " + std::strerror(errno));
+    avisar(std::string("no se puede abrir ") + nombre + ": " + motivoDeApertura(errno));
     return false;
   }
   if (simular || bloquearVigente(flujo)) return true;
@@ -81,6 +81,9 @@ std::string copiarConEdiciones(Archivo a, const Ediciones& ed, Reemplazo& r) {
   if (!abierto(a) || !rutasDeReescritura(clase.archivo, base.c_str(), r.destino, r.temporal) ||
       !nombraAlArchivo(r.destino.c_str(), flujo.descriptor))
     return std::string("no se pudo seguir ") + clase.archivo + " hasta el archivo del registro";
+  // What a killed deletion or import of the screens' kind left beside the file goes too.
+  std::string suyo, sobrante;
+  if (rutasDeReescritura(clase.archivo, ARCHIVO_TEMPORAL, suyo, sobrante)) quitarSobrantes(sobrante.c_str());
   if (!crearTemporal(temporal, r.temporal.c_str(), flujo.descriptor))
     return "no se pudo crear " + r.temporal + ": " + std::strerror(errno);
   r.archivo = clase.archivo;
@@ -169,10 +172,14 @@ int escribirCambio(const Opciones& opciones, const Cambio& cambio) {
     descartarTodo();
     return FALLO;
   }
+  int sinSincronizar = 0;
+  const char* cual = nullptr;  // the file whose directory could not be synced
   for (std::size_t k = 0; k < cuales.size(); ++k) {
     Temporal& temporal = temporales[cuales[k]];
-    if (ponerEnLugarDe(temporal, reemplazos[k].destino.c_str())) {
+    int errorSincronia = 0;
+    if (ponerEnLugarDe(temporal, reemplazos[k].destino.c_str(), &errorSincronia)) {
       cerrar(temporal);
+      if (errorSincronia != 0) sinSincronizar = errorSincronia, cual = CLASES[cuales[k]]->archivo;
       continue;
     }
     const std::string motivo =
@@ -191,7 +198,9 @@ int escribirCambio(const Opciones& opciones, const Cambio& cambio) {
   if (!anotarEstado(flujoHistorial.descriptor, id, "hecho"))
     avisar(std::string("no se pudo marcar el cambio como hecho en ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno) +
            "; se marcara en la proxima orden que cambie el registro");
-  return HECHO;
+  if (sinSincronizar == 0) return HECHO;
+  avisarSinSincronizar(cual, sinSincronizar);
+  return FALLO;
 }
 
 std::uint64_t contar(const Cambio& cambio) {
@@ -246,7 +255,7 @@ bool asentarHistorial() {
   return bien;
 }
 
-int cambiar(const Opciones& opciones, const Planificar& planificar, const Clase* crear) {
+int cambiar(const Opciones& opciones, const Planificar& planificar, const Clase* crear, bool imprimir) {
   if (!tomarTodo(crear, opciones.simular) || (!opciones.simular && !asentarPendiente(flujoHistorial.descriptor))) {
     soltarRegistro();
     return FALLO;
@@ -255,6 +264,6 @@ int cambiar(const Opciones& opciones, const Planificar& planificar, const Clase*
   int estado = planificar(cambio);
   if (estado == HECHO && !opciones.simular && contar(cambio) > 0) estado = escribirCambio(opciones, cambio);
   soltarRegistro();
-  if (estado != HECHO) return estado;
+  if (estado != HECHO || !imprimir) return estado;
   return informar(opciones, cambio);
 }

@@ -57,7 +57,8 @@ using Planificar = std::function<int(Cambio& cambio)>;
 // A file that would lose something (antes_de_cambiar.h) is left as it is.
 // With --simular nothing is locked or written: the edits are
 // printed as they would be made.
-int cambiar(const Opciones& opciones, const Planificar& planificar, const Clase* crear = nullptr);
+// `informar` false: the order tells what it did itself (importar's counts).
+int cambiar(const Opciones& opciones, const Planificar& planificar, const Clase* crear = nullptr, bool informar = true);
 
 // Takes the same locks and only settles a change left half done: for the
 // orders that read the history. False, said, when it could not.

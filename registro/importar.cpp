@@ -2,14 +2,15 @@
 // and stored all together or not at all.
 //
 // The rows are read and checked first, with no lock held, however slowly
-// they arrive. Then, under the register's write lock, the stored records
-// are copied into the scratch file beside the register, the new rows are
-// written after them, and the scratch file is synced and renamed over the
-// register (the rewrite of a deletion). Until that rename the register is
-// as it was; after it, it holds every row. The lock keeps every other
-// terminal's append and every deletion out meanwhile, and their appends
-// afterwards find the new file (archivo.h), so nothing they store is lost
-// and no code is stored by both.
+// they arrive. Then, as one change of the register (cambios.h: its write
+// locks, the stored records looked at under them, the rewrite through a
+// scratch file renamed over the register, the history around it), the new
+// rows are appended after the stored records, or with --reemplazar a row
+// whose key is stored takes that record's place (filas_importadas.h). Until
+// that rename the register is as it was; after it, it holds every row. The
+// lock keeps every other terminal's append and every deletion out
+// meanwhile, and their appends afterwards find the new file (archivo.h), so
+// nothing they store is lost and no code is stored by both.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,16 +24,14 @@
 #include <unordered_set>
 #include <vector>
 
-#include "antes_de_cambiar.h"
-#include "cerrojo.h"
+#include "cambios.h"
 #include "codificacion.h"
 #include "codigos.h"
+#include "filas_importadas.h"
 #include "lectores.h"
 #include "lectura.h"
 #include "mensajes.h"
 #include "ordenes.h"
-#include "reescritura.h"
-#include "sistema.h"
 
 namespace {
 
@@ -44,8 +43,6 @@ constexpr std::size_t SIN_COLUMNA = static_cast<std::size_t>(-1);
 constexpr std::size_t LISTADOS = 100;
 
 Flujo flujoRegistro;
-Temporal flujoTemporal;
-int errorSincronia = 0;  // of the directory after the rename; 0 when synced
 char bufer[TAMANO_LECTURA];
 
 struct Rechazo {
@@ -62,6 +59,7 @@ struct Importacion {
   std::size_t columna[MAXIMO_CAMPOS] = {};             // CSV: the column of each field
   std::uint64_t filas = 0;                             // rows read, the header included, empty lines not
   std::vector<unsigned char> nuevos = {};              // the records of the rows that passed
+  std::vector<std::uint64_t> lineas = {};              // the input line of each of them
   std::vector<Rechazo> rechazos = {};                  // the LISTADOS refused rows of the lowest lines, in order
   std::uint64_t rechazadas = 0;                        // refused rows, listed or not
   std::unordered_set<std::uint64_t> yaGuardadas = {};  // lines refused for a stored code
@@ -165,6 +163,7 @@ void leerFila(Importacion& im, const Fila& fila) {
   unsigned char registro[MAXIMO_REGISTRO] = {};
   for (std::size_t k = 0; k < im.clase.cuantos; ++k) ponerTexto(im.clase.campos[k], *textos[k], registro);
   im.nuevos.insert(im.nuevos.end(), registro, registro + im.clase.tamano);
+  im.lineas.push_back(fila.linea);
 }
 
 // A row past which the input cannot be read as meant: refused, and the
@@ -274,91 +273,22 @@ int informarRechazos(Importacion& im) {
   return PROBLEMAS;
 }
 
-// The file that holds the register (behind a symbolic link if the name is
-// one) and the scratch file's name beside it.
-bool rutasDelRegistro(const Clase& clase, std::string& registro, std::string& temporal) {
-  struct stat datos;
-  if (lstat(clase.archivo, &datos) != 0) return false;
-  registro = clase.archivo;
-  if (S_ISLNK(datos.st_mode)) {
-    char real[PATH_MAX];
-    if (!realpath(clase.archivo, real)) return false;
-    registro = real;
-  }
-  const std::string directorio = directorioDe(registro);
-  temporal = directorio == "." && !S_ISLNK(datos.st_mode) ? ARCHIVO_TEMPORAL : directorio + "/" + ARCHIVO_TEMPORAL;
-  return true;
-}
-
-// With the register locked: stored records and new rows into the scratch
-// file, synced, renamed over the register. Empty when done, else why not;
-// refused rows leave it empty too, with the scratch file dropped.
-std::string reescribir(Importacion& im) {
-  std::string registro, temporal;
-  if (!rutasDelRegistro(im.clase, registro, temporal) || !nombraAlArchivo(registro.c_str(), flujoRegistro.descriptor))
-    return std::string("no se pudo seguir ") + im.clase.archivo + " hasta el archivo del registro";
-  // The scratch file takes the register's owner, mode, ACL and attributes.
-  // When a deletion holds the scratch name (it is the same for every file)
-  // or anything else has taken it, the scratch file gets a name of its own.
-  if (!crearTemporal(flujoTemporal, temporal.c_str(), flujoRegistro.descriptor))
-    return "no se pudo crear " + temporal + ": " + std::strerror(errno);
-  rebobinar(flujoRegistro);
-  unsigned char guardado[MAXIMO_REGISTRO];
-  bool escrito = true;
-  while (escrito && leerRegistro(flujoRegistro, guardado, im.clase.tamano)) {
-    cotejar(im, guardado);
-    escrito = escribirRegistro(flujoTemporal, guardado, im.clase.tamano);
-  }
-  std::string motivo;
-  if (huboError(flujoRegistro))
-    motivo = std::string("no se pudo leer ") + im.clase.archivo + ": " + std::strerror(flujoRegistro.error);
-  for (std::size_t i = 0; escrito && motivo.empty() && im.rechazos.empty() && i < im.nuevos.size();
-       i += im.clase.tamano)
-    escrito = escribirRegistro(flujoTemporal, im.nuevos.data() + i, im.clase.tamano);
-  if (motivo.empty() && (!escrito || !sincronizarTemporal(flujoTemporal)))
-    motivo = "no se pudo escribir " + flujoTemporal.nombre + ": " + std::strerror(errno);
-  if (!motivo.empty() || !im.rechazos.empty()) {
-    descartarTemporal(flujoTemporal);
-    return motivo;
-  }
-  const bool renombrado = ponerEnLugarDe(flujoTemporal, registro.c_str(), &errorSincronia);
-  const int error = errno;
-  const std::string copia = flujoTemporal.nombre;  // TEMPORAL.txt, or a name of its own when that one is taken
-  if (!renombrado) descartarTemporal(flujoTemporal);
-  cerrar(flujoTemporal);
-  if (!renombrado) return "no se pudo poner " + copia + " en lugar de " + registro + ": " + std::strerror(error);
-  return {};
-}
-
-// Another terminal holding the register for longer than a moment is told,
-// so a script's user knows why nothing moves.
-void esperando() { avisar("otro terminal esta usando el registro; esperando..."); }
-
-int guardar(Importacion& im) {
-  alEsperarCerrojo(esperando, nullptr);
-  if (!abrirLecturaAgregado(flujoRegistro, im.clase.archivo)) {
-    avisar(std::string("no se puede abrir ni crear ") + im.clase.archivo + ": " + motivoDeApertura(errno));
-    return FALLO;
-  }
-  if (!bloquearVigente(flujoRegistro)) {
-    avisar(std::string("no se pudo bloquear ") + im.clase.archivo + ": " + std::strerror(errno));
-    cerrar(flujoRegistro, false);
-    return FALLO;
-  }
-  if (!comprobarAntesDeCambiar(flujoRegistro, im.clase)) {
-    desbloquear(flujoRegistro);
-    cerrar(flujoRegistro, false);
-    return PROBLEMAS;
-  }
-  const std::string motivo = reescribir(im);
-  desbloquear(flujoRegistro);
-  cerrar(flujoRegistro, false);
-  if (!motivo.empty()) {
-    avisar(motivo + "; no se guardo nada");
-    return FALLO;
-  }
-  if (!im.rechazos.empty()) return informarRechazos(im);
-  return HECHO;
+// As one change of the register: the stored codes refuse rows (with
+// --reemplazar, a row takes the place of its key's record) and the other
+// rows are appended; nothing is stored when a row is refused.
+int guardar(Importacion& im, const Opciones& opciones, Cuentas& cuentas) {
+  const Filas filas{im.clase, im.nuevos, im.lineas};
+  const auto alGuardado = [&](const unsigned char* r) {
+    if (!opciones.reemplazar) cotejar(im, r);
+  };
+  const RechazarFila rechazarFila = [&](std::uint64_t linea, const std::string& motivo) {
+    rechazar(im, linea, motivo);
+  };
+  const Planificar planificar = [&](Cambio& cambio) {
+    if (!planificarFilas(filas, opciones.reemplazar, alGuardado, rechazarFila, cambio, cuentas)) return FALLO;
+    return im.rechazadas > 0 ? informarRechazos(im) : HECHO;
+  };
+  return cambiar(opciones, planificar, &im.clase, false);
 }
 
 }  // namespace
@@ -383,19 +313,20 @@ int importar(const Opciones& opciones) {
 
   const std::uint64_t cuantos = im.nuevos.size() / clase->tamano;
   if (!im.rechazos.empty() || opciones.simular) {
-    if (!cotejarSinGuardar(im)) return FALLO;
+    if (!opciones.reemplazar && !cotejarSinGuardar(im)) return FALLO;
     if (!im.rechazos.empty()) return informarRechazos(im);
     std::printf("%s: %s; simulacion: no se guardo nada\n", clase->archivo,
                 cantidad(cuantos, "registro pasa", "registros pasan").c_str());
     return HECHO;
   }
-  const int estado = guardar(im);
-  if (estado == HECHO)
+  Cuentas cuentas;
+  const int estado = guardar(im, opciones, cuentas);
+  if (estado == HECHO && !opciones.reemplazar)
     std::printf("%s: %s\n", clase->archivo, cantidad(cuantos, "registro importado", "registros importados").c_str());
-  if (estado == HECHO && errorSincronia != 0) {
-    std::fflush(stdout);
-    avisarSinSincronizar(clase->archivo, errorSincronia);
-    return FALLO;
-  }
+  else if (estado == HECHO)
+    std::printf("%s: %s, %s, %s\n", clase->archivo,
+                cantidad(cuentas.agregados, "registro agregado", "registros agregados").c_str(),
+                cantidad(cuentas.reemplazados, "reemplazado", "reemplazados").c_str(),
+                cantidad(cuentas.iguales, "igual al guardado", "iguales a los guardados").c_str());
   return estado;
 }

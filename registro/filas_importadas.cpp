@@ -1,0 +1,73 @@
+#include "filas_importadas.h"
+
+#include <cstring>
+
+#include "codigos.h"
+
+namespace {
+
+constexpr std::uint64_t SIN_LUGAR = static_cast<std::uint64_t>(-1);
+
+Archivo archivoDe(const Clase& clase) {
+  return &clase == &ALUMNOS ? DE_ALUMNOS : &clase == &CURSOS ? DE_CURSOS : DE_NOTAS;
+}
+
+// The key of a record, at most 15 bytes: its unique code, or for a grade
+// record the student's field whole (NULs and all) and the course's code.
+std::string llaveDe(const Clase& clase, const unsigned char* r) {
+  if (clase.campoUnico >= 0) return std::string(codigoUnicoDe(clase, r));
+  const Campo& alumno = clase.campos[NOTA_ALUMNO];
+  return std::string(reinterpret_cast<const char*>(r + alumno.desplazamiento), alumno.ancho) +
+         std::string(textoDe(clase.campos[NOTA_CURSO], r));
+}
+
+std::string nombreDeLlave(const Clase& clase, const unsigned char* r) {
+  if (clase.campoUnico >= 0) return "codigo " + std::string(codigoUnicoDe(clase, r));
+  return "par " + std::string(textoDe(clase.campos[NOTA_ALUMNO], r)) + " " +
+         std::string(textoDe(clase.campos[NOTA_CURSO], r));
+}
+
+}  // namespace
+
+bool planificarFilas(const Filas& filas, bool reemplazar, const std::function<void(const unsigned char*)>& alGuardado,
+                     const RechazarFila& rechazar, Cambio& cambio, Cuentas& cuentas) {
+  const Clase& clase = filas.clase;
+  const std::size_t tamano = clase.tamano, cuantas = filas.registros.size() / tamano;
+  const auto fila = [&](std::size_t i) { return filas.registros.data() + i * tamano; };
+  Ediciones& ediciones = cambio.ediciones[archivoDe(clase)];
+  TablaCodigos tabla;
+  if (reemplazar) {
+    for (std::size_t i = 0; i < cuantas; ++i)
+      if (const std::uint32_t* otra = agregarCodigo(tabla, llaveDe(clase, fila(i)), static_cast<std::uint32_t>(i)))
+        rechazar(filas.lineas[i], nombreDeLlave(clase, fila(i)) + " repetido: ya esta en la linea " +
+                                      std::to_string(filas.lineas[*otra]));
+  }
+  std::vector<std::uint64_t> lugar(reemplazar ? cuantas : 0, SIN_LUGAR);
+  std::uint64_t guardados = 0;
+  const bool leido = recorrerBloqueado(archivoDe(clase), [&](const unsigned char* r, std::uint64_t numero) {
+    guardados = numero + 1;
+    alGuardado(r);
+    const std::uint32_t* i = reemplazar ? buscarCodigoEn(tabla, llaveDe(clase, r)) : nullptr;
+    if (!i) return;
+    if (lugar[*i] != SIN_LUGAR) {
+      rechazar(filas.lineas[*i], nombreDeLlave(clase, r) + " guardado mas de una vez en " + clase.archivo +
+                                     " (registros " + std::to_string(lugar[*i] + 1) + " y " +
+                                     std::to_string(numero + 1) + "): no se sabe cual reemplazar");
+      return;
+    }
+    lugar[*i] = numero;
+    if (std::memcmp(r, fila(*i), tamano) == 0) {
+      ++cuentas.iguales;
+      return;
+    }
+    editar(ediciones, numero, Accion::Cambia, r, fila(*i));
+    ++cuentas.reemplazados;
+  });
+  if (!leido) return false;
+  for (std::size_t i = 0; i < cuantas; ++i) {
+    if (reemplazar && lugar[i] != SIN_LUGAR) continue;
+    editar(ediciones, guardados + cuentas.agregados, Accion::Agrega, nullptr, fila(i));
+    ++cuentas.agregados;
+  }
+  return true;
+}

@@ -1,0 +1,156 @@
+// A change of two files and the history (corregir of a student's code,
+// which moves the student's grade records too), followed through the calls
+// the preloaded library notes: after each call, what a power cut could leave
+// on disk. Writes are on disk once their file is synced; a name created or
+// renamed holds once its directory is synced. At every point each register
+// file must hold its whole old file or its whole new one, a new one only
+// once the history's pending line is on disk (so the next order can tell
+// what landed), and nothing may be printed before everything is settled.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archivo_entero.h"
+#include "arnes.h"
+#include "llamadas.h"
+#include "registros_crudos.h"
+
+namespace {
+
+using llamadas::Llamada;
+
+std::string base(const std::string& ruta) {
+  const auto barra = ruta.rfind('/');
+  return barra == std::string::npos ? ruta : ruta.substr(barra + 1);
+}
+
+std::string inodo(const std::string& ruta) {
+  struct stat datos;
+  if (stat(ruta.c_str(), &datos) != 0) return "";
+  return std::to_string(static_cast<long long>(datos.st_dev)) + ":" +
+         std::to_string(static_cast<long long>(datos.st_ino));
+}
+
+class Corte {
+ public:
+  // The register's files by name, with their inodes before; the history's.
+  Corte(const std::map<std::string, std::string>& originales, std::string historial)
+      : historial_(std::move(historial)) {
+    for (const auto& [nombre, ino] : originales) {
+      enlaces_[nombre] = ino;
+      posibles_[nombre] = {ino};
+      originales_.insert(ino);
+      registros_.insert(nombre);
+    }
+  }
+
+  void ver(const Llamada& l) {
+    const std::string ino = l["ino"];
+    const bool escritura = l.nombre == "write" || l.nombre == "pwrite";
+    if (l.nombre == "open" && l.bien() && l["creado"] == "1") {
+      enlazar(base(l["ruta"]), ino);
+    } else if (escritura && l["tipo"] == "reg" && l.bien()) {
+      escritos_[ino] += std::stoll(l["r"]);
+      if (originales_.count(ino)) falta("a register file written in place", l);
+    } else if (escritura && l["tipo"] != "reg") {
+      if (!asentado()) falta("output written before the change was settled on disk", l);
+    } else if ((l.nombre == "fsync" || l.nombre == "fdatasync") && l.bien()) {
+      if (l["tipo"] == "dir")
+        for (auto& [n, inos] : posibles_) inos = {enlaces_[n]};
+      else
+        sincronizados_[ino] = escritos_[ino];
+    } else if (l.nombre == "rename" && l.bien()) {
+      enlazar(base(l["origen"]), "");
+      enlazar(base(l["destino"]), ino);
+    }
+    for (const std::string& nombre : registros_)
+      for (const std::string& i : posibles_[nombre]) {
+        if (originales_.count(i)) continue;
+        if (i.empty())
+          falta("a power cut here could leave no " + nombre, l);
+        else if (escritos(i) != sincronizados(i))
+          falta("a power cut here could leave part of a new " + nombre, l);
+        else if (sincronizados(historial_) == 0)
+          falta("a new " + nombre + " could be on disk before the history", l);
+        else
+          nuevos_.insert(nombre);
+      }
+  }
+
+  const std::vector<std::string>& faltas() const { return faltas_; }
+  const std::set<std::string>& nuevos() const { return nuevos_; }
+
+ private:
+  long long escritos(const std::string& i) const { return escritos_.count(i) ? escritos_.at(i) : 0; }
+  long long sincronizados(const std::string& i) const { return sincronizados_.count(i) ? sincronizados_.at(i) : 0; }
+  bool asentado() const {
+    for (const std::string& nombre : registros_)
+      if (posibles_.at(nombre).size() != 1) return false;
+    return escritos(historial_) == sincronizados(historial_);
+  }
+  void enlazar(const std::string& nombre, const std::string& ino) {
+    enlaces_[nombre] = ino;
+    posibles_[nombre].insert(ino);
+  }
+  void falta(const std::string& que, const Llamada& l) { faltas_.push_back(que + "\n    at: " + l.linea); }
+
+  std::string historial_;
+  std::set<std::string> originales_, registros_, nuevos_;
+  std::map<std::string, std::string> enlaces_;
+  std::map<std::string, std::set<std::string>> posibles_;
+  std::map<std::string, long long> escritos_, sincronizados_;
+  std::vector<std::string> faltas_;
+};
+
+TEST(CambiosCorte, CadaEstadoTrasUnCorteTieneCadaArchivoEnteroYElHistorialAntes) {
+  const struct {
+    const char* caso;
+    std::vector<std::string> argumentos;
+    std::set<std::string> cambiados;
+  } casos[] = {
+      {"a student's code, with the grades",
+       {"corregir", "alumnos", "12345678A", "codigo=22222222D"},
+       {"ALUMNO.txt", "NOTAALUMNO.txt"}},
+      {"a course and its grades removed",
+       {"borrar", "cursos", "AB123C", "--con-notas"},
+       {"CURSO.txt", "NOTAALUMNO.txt"}},
+      {"a row replaced, one appended", {"importar", "--reemplazar", "alumnos", "filas.csv"}, {"ALUMNO.txt"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    arnes::DirectorioTemporal dir, notas;
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::alumno("12345678A", "Perez", "Ana", 20) +
+                                                          registros::alumno("87654321B", "Gomez", "Luis", 30));
+    arnes::escribirArchivo(dir.archivo("CURSO.txt"), registros::curso("AB123C", "Fisica", 4));
+    arnes::escribirArchivo(dir.archivo("NOTAALUMNO.txt"), registros::nota("12345678A", "AB123C", {1, 2, 3, 4, 5}) +
+                                                              registros::nota("87654321B", "AB123C", {5}));
+    arnes::escribirArchivo(dir.archivo("HISTORIAL.txt"), "");
+    arnes::escribirArchivo(dir.archivo("filas.csv"),
+                           "codigo,apellido,nombre,edad\n12345678A,Perez,Ana,15\n33333333E,Sol,Luz,9\n");
+    std::map<std::string, std::string> originales;
+    for (const char* nombre : {"ALUMNO.txt", "CURSO.txt", "NOTAALUMNO.txt"})
+      originales[nombre] = inodo(dir.archivo(nombre));
+    const std::string log = notas.archivo("llamadas.log");
+    arnes::Opciones o{.programa = RUTA_REGISTRO, .argumentos = c.argumentos, .directorio = dir.ruta()};
+    {
+      arnes::Sesion s(llamadas::conLibreria(o, log));
+      ASSERT_TRUE(s.esperarFin()) << s.volcado();
+      EXPECT_EQ(s.codigoSalida(), 0) << s.volcado();
+    }
+    Corte corte(originales, inodo(dir.archivo("HISTORIAL.txt")));
+    const std::vector<Llamada> lista = llamadas::leer(log);
+    for (const Llamada& l : lista) corte.ver(l);
+    std::string todas;
+    for (const Llamada& l : lista) todas += "  " + l.linea + "\n";
+    for (const std::string& f : corte.faltas()) ADD_FAILURE() << f << "\ncalls:\n" << todas;
+    EXPECT_EQ(corte.nuevos(), c.cambiados) << todas;
+    const std::string historial = arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt"));
+    EXPECT_NE(historial.find(R"("estado":"hecho")"), std::string::npos) << historial;
+  }
+}
+
+}  // namespace
