@@ -260,3 +260,67 @@ TEST(Historial, CambioQueNoLlegoANingunArchivoSeAnotaNoHecho) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImportarReemplazar, Tabla) {
+  const std::string CABECERA_NOTAS =
+      "codigoAlumno,codigoCurso,practica1,practica2,practica3,examenParcial,examenFinal\n";
+  const struct {
+    const char* caso;
+    std::vector<std::string> argumentos;
+    std::string entrada;
+    int estado;
+    std::string enErrores;
+    std::string alumnos = ALUMNOS, notas = NOTAS;
+  } casos[] = {
+      {"a stored student replaced in place, a new one appended",
+       {"importar", "--reemplazar", "alumnos", "-"},
+       "codigo,apellido,nombre,edad\n12345678A,Perez,Ana,15\n33333333E,Sol,Luz,9\n",
+       0,
+       "",
+       alumno("12345678A", "Perez", "Ana", 15) + LUIS + alumno("33333333E", "Sol", "Luz", 9)},
+      {"without --reemplazar a stored code refuses its row",
+       {"importar", "alumnos", "-"},
+       "codigo,apellido,nombre,edad\n12345678A,Perez,Ana,15\n",
+       1,
+       "codigo 12345678A ya guardado"},
+      {"a grade pair replaced in place",
+       {"importar", "--reemplazar", "notas", "-"},
+       CABECERA_NOTAS + "12345678A,CD456E,9,9,9,9,9\n",
+       0,
+       "",
+       ALUMNOS,
+       N1 + nota("12345678A", "CD456E", {9, 9, 9, 9, 9}) + N3 + N4},
+      {"a grade pair stored twice refuses its row",
+       {"importar", "--reemplazar", "notas", "-"},
+       CABECERA_NOTAS + "87654321B,AB123C,9,9,9,9,9\n",
+       1,
+       "guardado mas de una vez en NOTAALUMNO.txt (registros 3 y 4)"},
+      {"two rows of one pair",
+       {"importar", "--reemplazar", "notas", "-"},
+       CABECERA_NOTAS + "12345678A,CD456E,9,9,9,9,9\n12345678A,CD456E,8,8,8,8,8\n",
+       1,
+       "linea 3: par 12345678A CD456E repetido: ya esta en la linea 2"},
+      {"--simular stores nothing",
+       {"importar", "--simular", "--reemplazar", "alumnos", "-"},
+       "codigo,apellido,nombre,edad\n12345678A,Perez,Ana,15\n",
+       0,
+       ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    Directorio d;
+    registroEjemplo(d);
+    const Resultado r = ejecutar(d.ruta(), c.argumentos, c.entrada);
+    EXPECT_EQ(r.estado, c.estado) << r;
+    EXPECT_NE(r.errores.find(c.enErrores), std::string::npos) << r;
+    EXPECT_EQ(d.leer("ALUMNO.txt"), c.alumnos);
+    EXPECT_EQ(d.leer("NOTAALUMNO.txt"), c.notas);
+    const bool cambio = c.alumnos != ALUMNOS || c.notas != NOTAS;
+    const Resultado h = ejecutar(d.ruta(), {"historial", "--formato", "json"});
+    EXPECT_EQ(h.estado, cambio ? 0 : 1) << h;
+  }
+}
+
+}  // namespace
