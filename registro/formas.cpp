@@ -235,8 +235,7 @@ Columna columnaDe(const Campo& campo) {
   return {campo.nombre, ancho > nombre ? ancho : nombre, campo.regla == Regla::Numero};
 }
 
-void imprimirCabecera(Salida& salida, Formato formato, const Columna* columnas, std::size_t cuantas,
-                      int separacion) {
+void imprimirCabecera(Salida& salida, Formato formato, const Columna* columnas, std::size_t cuantas, int separacion) {
   if (formato == Formato::Json) return;  // each object carries its names
   Renglon renglon{salida, formato, true, separacion};
   for (std::size_t i = 0; i < cuantas; ++i) {
