@@ -7,7 +7,14 @@
 // once the history's pending line is on disk (so the next order can tell
 // what landed), and nothing may be printed before everything is settled.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <random>
 
 #include <map>
 #include <set>
@@ -151,6 +158,82 @@ TEST(CambiosCorte, CadaEstadoTrasUnCorteTieneCadaArchivoEnteroYElHistorialAntes)
     const std::string historial = arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt"));
     EXPECT_NE(historial.find(R"("estado":"hecho")"), std::string::npos) << historial;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A change of two files killed with SIGKILL at seeded random moments over
+// the time a whole one takes: each file is whole, before or after; the next
+// order (here historial) settles what was left, after which both files are
+// before or both after, and the history shows the change exactly when they
+// are after. The seed is fixed; what falls at each moment depends on the
+// machine's speed, and every outcome is checked the same way.
+TEST(CambiosCorte, MatadoEnCualquierMomentoQuedaAntesODespuesYElHistorialLoDice) {
+  constexpr int ALUMNOS = 20000, CORRIDAS = 12;
+  std::string alumnos, notas, alumnosDespues, notasDespues;
+  for (int i = 0; i < ALUMNOS; ++i) {
+    char codigo[16];
+    std::snprintf(codigo, sizeof codigo, "%08dA", i);
+    const std::string nuevo = i == 0 ? "99999999Z" : codigo;
+    alumnos += registros::alumno(codigo, "Perez", "Ana", i % 61);
+    alumnosDespues += registros::alumno(nuevo, "Perez", "Ana", i % 61);
+    notas += registros::nota(i % 2 ? codigo : "00000000A", "AB123C", {i % 21});
+    notasDespues += registros::nota(i % 2 ? codigo : "99999999Z", "AB123C", {i % 21});
+  }
+  const std::vector<std::string> argumentos = {"corregir", "alumnos", "00000000A", "codigo=99999999Z"};
+  const auto preparar = [&](const arnes::DirectorioTemporal& dir) {
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), alumnos);
+    arnes::escribirArchivo(dir.archivo("CURSO.txt"), registros::curso("AB123C", "Fisica", 4));
+    arnes::escribirArchivo(dir.archivo("NOTAALUMNO.txt"), notas);
+  };
+  const auto correr = [&](const arnes::DirectorioTemporal& dir, const std::vector<std::string>& args) {
+    arnes::Sesion s({.programa = RUTA_REGISTRO, .argumentos = args, .directorio = dir.ruta()});
+    EXPECT_TRUE(s.esperarFin()) << s.volcado();
+    return s.codigoSalida();
+  };
+  std::chrono::nanoseconds entera{};
+  {
+    arnes::DirectorioTemporal dir;
+    preparar(dir);
+    const auto inicio = std::chrono::steady_clock::now();
+    ASSERT_EQ(correr(dir, argumentos), 0);
+    entera = std::chrono::steady_clock::now() - inicio;
+    ASSERT_EQ(arnes::leerArchivoOVacio(dir.archivo("NOTAALUMNO.txt")), notasDespues);
+  }
+  std::mt19937 azar(20261215);
+  std::uniform_int_distribution<long long> momento(0, entera.count() * 5 / 4);
+  int antes = 0, despues = 0;
+  for (int corrida = 0; corrida < CORRIDAS; ++corrida) {
+    const long long espera = momento(azar);
+    SCOPED_TRACE("run " + std::to_string(corrida) + ", killed after " + std::to_string(espera / 1000) + " us");
+    arnes::DirectorioTemporal dir;
+    preparar(dir);
+    {
+      arnes::Sesion s({.programa = RUTA_REGISTRO, .argumentos = argumentos, .directorio = dir.ruta()});
+      const timespec t{static_cast<time_t>(espera / 1000000000), static_cast<long>(espera % 1000000000)};
+      nanosleep(&t, nullptr);
+      s.senalar(SIGKILL);
+      ASSERT_TRUE(s.esperarFin()) << s.volcado();
+    }
+    const std::string a = arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt"));
+    const std::string n = arnes::leerArchivoOVacio(dir.archivo("NOTAALUMNO.txt"));
+    EXPECT_TRUE(a == alumnos || a == alumnosDespues) << a.size() << " bytes of students";
+    EXPECT_TRUE(n == notas || n == notasDespues) << n.size() << " bytes of grades";
+    const int visto = correr(dir, {"historial"});
+    const std::string a2 = arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt"));
+    const std::string n2 = arnes::leerArchivoOVacio(dir.archivo("NOTAALUMNO.txt"));
+    const bool hecho = a2 == alumnosDespues && n2 == notasDespues;
+    EXPECT_TRUE(hecho || (a2 == alumnos && n2 == notas)) << "the two files disagree after the settling";
+    EXPECT_EQ(visto, hecho ? 0 : 1) << "historial shows the change exactly when it landed";
+    hecho ? ++despues : ++antes;
+    // Run again: it is done once, whatever the killed one left.
+    EXPECT_EQ(correr(dir, argumentos), hecho ? 1 : 0);
+    EXPECT_EQ(arnes::leerArchivoOVacio(dir.archivo("NOTAALUMNO.txt")), notasDespues);
+  }
+  std::cout << "killed " << CORRIDAS << " changes of two files (a whole one takes " << entera.count() / 1000000
+            << " ms): " << antes << " left before, " << despues << " after\n";
 }
 
 }  // namespace
