@@ -139,9 +139,8 @@ void revisarSobrantes(Revision& rev) {
   for (const std::string& nombre : nombres) {
     struct stat datos;
     if (lstat(nombre.c_str(), &datos) != 0 || !S_ISREG(datos.st_mode) || temporalEnUso(nombre.c_str())) continue;
-    problema(rev, visible(nombre) + ": copia que dejo una reescritura que no termino (" +
-                      cantidad(static_cast<std::uint64_t>(datos.st_size), "byte", "bytes") +
-                      "); el registro no la usa y puede borrarse");
+    problema(rev, visible(nombre) + ": copia de una reescritura que no termino (" +
+                      cantidad(static_cast<std::uint64_t>(datos.st_size), "byte", "bytes") + "); puede borrarse");
   }
 }
 

@@ -105,11 +105,11 @@ TEST(ManosHostiles, LosArchivosNuevosSiguenLaUmaskHastaElGrupo) {
   }
 }
 
-// ALUMNO.txt as a symbolic link in a shared directory, to a file of the user
-// or to nothing. Followed only when the link is the user's own, root's or
-// the directory owner's; a link of anybody else is refused with a message,
-// whether the kernel itself would follow it or not, and nothing is written
-// or created through it.
+// ALUMNO.txt as a symbolic link in a shared directory, to a file or to
+// nothing. Followed only when the link is the user's own, root's or the
+// directory owner's, and the directory owner's only to that owner's file; a
+// link of anybody else is refused with a message, whether the kernel itself
+// would follow it or not, and nothing is written or created through it.
 TEST(ManosHostiles, SoloSeSigueUnEnlaceDelUsuarioDeRootODelDuenoDelDirectorio) {
   if (!esRoot()) GTEST_SKIP() << "needs root to make files of other users";
   const std::string causa = " ERROR: ALUMNO.txt es un enlace de otro usuario: no se sigue.";
@@ -121,6 +121,7 @@ TEST(ManosHostiles, SoloSeSigueUnEnlaceDelUsuarioDeRootODelDuenoDelDirectorio) {
     uid_t duenoEnlace;
     bool aNada;  // the link points to a name that does not exist
     bool seSigue;
+    uid_t duenoVictima = NADIE;  // of the file the link points to
   } casos[] = {
       {"another user's, directory 0777", 0777, 0, OTRO, false, false},
       {"another user's, sticky directory 1777", 01777, 0, OTRO, false, false},
@@ -129,7 +130,8 @@ TEST(ManosHostiles, SoloSeSigueUnEnlaceDelUsuarioDeRootODelDuenoDelDirectorio) {
       {"the user's own", 0777, 0, NADIE, false, true},
       {"the user's own to nothing", 0777, 0, NADIE, true, true},
       {"root's", 0777, 0, 0, false, true},
-      {"the directory owner's", 0777, DUENO, DUENO, false, true},
+      {"the directory owner's, to the owner's file", 0777, DUENO, DUENO, false, true, DUENO},
+      {"the directory owner's, to the user's file elsewhere", 0777, DUENO, DUENO, false, false},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
@@ -141,7 +143,7 @@ TEST(ManosHostiles, SoloSeSigueUnEnlaceDelUsuarioDeRootODelDuenoDelDirectorio) {
     ASSERT_EQ(chmod(compartido.c_str(), c.directorio), 0);
     const std::string victima = base.archivo("victima");
     const std::string nuevo = base.archivo("nuevo");
-    if (!c.aNada) archivoDe(victima, "no me toques", NADIE, 0644);
+    if (!c.aNada) archivoDe(victima, "no me toques", c.duenoVictima, c.duenoVictima == NADIE ? 0644 : 0666);
     const std::string destino = c.aNada ? nuevo : victima;
     enlaceDe(destino, compartido + "/ALUMNO.txt", c.duenoEnlace);
 

@@ -100,7 +100,7 @@ TEST(AntesDeCambiar, LasCopiasQueDejoUnaReescrituraSeNombranYSeQuitan) {
 
     const Resultado v = ejecutar(d.ruta(), {"verificar"});
     const bool nombrada =
-        v.salida.find(std::string(c.nombre) + ": copia que dejo una reescritura que no termino (59 bytes)") !=
+        v.salida.find(std::string(c.nombre) + ": copia de una reescritura que no termino (59 bytes); puede borrarse") !=
         std::string::npos;
     EXPECT_EQ(nombrada, c.seNombra) << v;
     EXPECT_EQ(v.salida.find("queda de una reescritura"), std::string::npos) << v;
