@@ -217,7 +217,15 @@ bool bloquearComo(int descriptor, short tipo) {
 
 bool bloquearArchivo(int descriptor) { return bloquearComo(descriptor, F_WRLCK); }
 
-bool bloquearCompartido(int descriptor) { return bloquearComo(descriptor, F_RDLCK); }
+bool bloquearCompartido(int descriptor) {
+  const bool libreDeParar = seccionesAbiertas == 0;
+  entrarSeccion();
+  const bool tomado = esperarCerrojo(descriptor, F_RDLCK, libreDeParar);
+  const int error = errno;
+  salirSeccion();  // a read lock holds back no stop
+  errno = error;
+  return tomado;
+}
 
 bool intentarBloquear(int descriptor, bool escritura) {
   entrarSeccion();
@@ -231,10 +239,10 @@ bool intentarBloquear(int descriptor, bool escritura) {
 }
 
 void desbloquearArchivo(int descriptor) {
-  if (!quitarBloqueado(descriptor)) return;
   const int error = errno;
+  const bool retenida = quitarBloqueado(descriptor);  // a read lock is not noted
   pedir(descriptor, F_UNLCK, false);
-  salirSeccion();
+  if (retenida) salirSeccion();
   errno = error;
 }
 

@@ -10,9 +10,12 @@
 // passes them to the server as it does classic fcntl locks (a kernel without
 // them gets classic fcntl locks instead).
 //
-// While any lock is held the stop signals (Ctrl+Z and the background
+// While any write lock is held the stop signals (Ctrl+Z and the background
 // terminal stops) are blocked, so a stop that comes then lands after the
-// unlock: a stopped program never holds the register. A stop during a wait
+// unlock: a stopped program never holds the register for writing. A read
+// lock holds back no stop: a reader stopped with Ctrl+Z (or blocked on a
+// pipe that a stopped pager no longer reads) keeps writers waiting, told
+// so, until it goes on, and `registro exportar | less` still stops. A stop during a wait
 // for a lock, with none held, takes effect at once; the wait goes on once
 // the program continues. No lock is ever held while the program waits for a
 // key or a line.
@@ -42,7 +45,8 @@ void alEsperarCerrojo(AvisoCerrojo esperando, AvisoCerrojo terminada);
 bool bloquearArchivo(int descriptor);
 
 // Locks the whole file open on `descriptor` for reading, shared with other
-// readers, waiting as bloquearArchivo does while a writer holds it.
+// readers, waiting as bloquearArchivo does while a writer holds it. Stops
+// are not held back while it is held.
 bool bloquearCompartido(int descriptor);
 
 // Takes a lock of `descriptor`'s file without waiting: a read lock for a
@@ -50,7 +54,8 @@ bool bloquearCompartido(int descriptor);
 // EAGAIN when another holds a conflicting lock.
 bool intentarBloquear(int descriptor, bool escritura);
 
-// Releases the lock of `descriptor` taken by one of the above.
+// Releases the lock of `descriptor` taken by one of the above; harmless
+// when none is held.
 void desbloquearArchivo(int descriptor);
 
 // True when `nombre` still names the file open on `descriptor`, and that

@@ -298,8 +298,7 @@ const std::vector<CasoImportar>& casosImportar() {
        1,
        {},
        {"linea 2: codigoAlumno: mas de 9 caracteres", "linea 3: codigoCurso: mas de 6 caracteres",
-        "linea 4: codigoAlumno: tiene un salto de linea o un retorno de carro",
-        "linea 5: practica1: fuera de 0 a 20"}},
+        "linea 4: codigoAlumno: tiene un salto de linea o un retorno de carro", "linea 5: practica1: fuera de 0 a 20"}},
       {"codigo repetido en la entrada",
        {"alumnos", "-"},
        CAB_ALUMNOS + "12345678A,Perez,Ana,20\r\n12345678A,Otro,Ana,20\r\n",
@@ -503,9 +502,8 @@ TEST(Importar, ModoYEnlaceDelRegistro) {
 }
 
 // Started with its standard error closed, an import must not take it for
-// the register and write its messages into it (here,
-// the notice of the trailing piece it leaves out, said while the register
-// is open).
+// the register and write its messages into it (here, the refusal of the
+// trailing piece, said while the register is open).
 TEST(Importar, ConErroresCerradosNoEscribeEnElRegistro) {
   Directorio d;
   d.escribir("ALUMNO.txt", ANA + "pieza");
@@ -515,8 +513,8 @@ TEST(Importar, ConErroresCerradosNoEscribeEnElRegistro) {
                                        .directorio = d.ruta(),
                                        .errores = arnes::Errores::Cerrada},
                                       "", std::chrono::minutes(2));
-  EXPECT_EQ(r.estado, 0) << r;
-  EXPECT_EQ(d.leer("ALUMNO.txt"), ANA + LUIS);
+  EXPECT_EQ(r.estado, 1) << r;
+  EXPECT_EQ(d.leer("ALUMNO.txt"), ANA + "pieza");
 }
 
 /*** verificar ***/
@@ -544,7 +542,7 @@ TEST(Verificar, ArchivosDanados) {
        {{"ALUMNO.txt", ANA + LUIS}, {"CURSO.txt", FISICA}, {"NOTAALUMNO.txt", NOTA_ANA}},
        0,
        {"sin problemas: 2 alumnos, 1 curso, 1 nota"}},
-      {"sin archivos", {}, 0, {"sin problemas: 0 alumnos, 0 cursos, 0 notas"}},
+      {"sin archivos", {}, 2, {}},
       {"largo que no es de registros enteros",
        {{"ALUMNO.txt", ANA + "12345"}},
        1,
@@ -587,7 +585,8 @@ TEST(Verificar, ArchivosDanados) {
       {"TEMPORAL.txt que quedo",
        {{"ALUMNO.txt", ANA}, {"TEMPORAL.txt", ""}},
        1,
-       {"TEMPORAL.txt: queda de una reescritura que no termino", "1 problema en 1 alumno, 0 cursos, 0 notas"}},
+       {"TEMPORAL.txt: copia de una reescritura que no termino (0 bytes); puede borrarse",
+        "1 problema en 1 alumno, 0 cursos, 0 notas"}},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -600,15 +599,16 @@ TEST(Verificar, ArchivosDanados) {
   }
 }
 
-// verificar takes no lock: a register held by another terminal is read all
-// the same, and left as it was.
-TEST(Verificar, NoEsperaAlQueTieneElRegistro) {
+// verificar's read lock is shared: a register that another read holds is
+// read all the same, and left as it was. (A writer is waited for:
+// tests/concurrencia/lectura_instantanea_test.cpp.)
+TEST(Verificar, NoEsperaAOtraLectura) {
   Directorio d;
   d.escribir("ALUMNO.txt", ANA);
-  const int descriptor = open(d.en("ALUMNO.txt").c_str(), O_RDWR);
+  const int descriptor = open(d.en("ALUMNO.txt").c_str(), O_RDONLY);
   ASSERT_GE(descriptor, 0);
   struct flock cerrojo {};
-  cerrojo.l_type = F_WRLCK;
+  cerrojo.l_type = F_RDLCK;
   cerrojo.l_whence = SEEK_SET;
   ASSERT_EQ(fcntl(descriptor, F_OFD_SETLK, &cerrojo), 0);
   const Resultado r = ejecutar(d.ruta(), {"verificar"}, "", std::chrono::seconds(20));
