@@ -123,6 +123,9 @@ class Sesion {
   // Writes bytes to the terminal as typed keys; throws if they cannot be
   // delivered within kPlazo (the program stopped reading).
   void enviar(std::string_view bytes);
+  // Takes in what the program has written so far, without waiting: a loop
+  // that stops and continues it keeps the terminal's output from filling up.
+  void recibir() { bombear(0); }
   [[nodiscard]] bool enviarYEsperar(std::string_view bytes, Plazo plazo = kPlazo);
 
   // The window's new size, as a person dragging its corner gives it: the

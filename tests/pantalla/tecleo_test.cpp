@@ -151,6 +151,7 @@ TEST(TecleoAdelantado, DuranteElBarridoDeUnRegistroGrande) {
     ASSERT_TRUE(arnes::esperarDetenido(s.pid(), arnes::kPlazo)) << "the program never stopped\n" << s.volcado();
     if (s.modos().c_lflag & ISIG) break;
     ASSERT_LT(vueltas, 100000) << "the program never left the key read for the scan\n" << s.volcado();
+    s.recibir();  // every continue draws the screen again
     s.senalar(SIGCONT);
   }
   EXPECT_FALSE(s.modos().c_iflag & ICRNL) << "an Enter typed while busy is not turned into a line feed";
