@@ -19,8 +19,9 @@ inline int latin1AUtf8(unsigned char c, char* destino) {
 }
 
 // The reason utf8ALatin1 gives for bytes that are not UTF-8 at all (rather
-// than a character it cannot store), to be told apart by its address.
-inline constexpr const char* UTF8_INVALIDO = "UTF-8 invalido";
+// than a character it cannot store), to be told apart by its address: an
+// inline array, so every file sees the one address.
+inline constexpr char UTF8_INVALIDO[] = "UTF-8 invalido";
 
 // Decodes UTF-8 `bytes` into Latin-1 bytes appended to `destino`. Returns
 // nullptr, or why it could not: invalid UTF-8 (bad sequences, overlong
