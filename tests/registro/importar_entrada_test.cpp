@@ -287,6 +287,11 @@ std::size_t lineas(const std::string& texto) {
 // Ten million refused rows cost no more memory than a hundred thousand:
 // the first 100 are listed, the rest counted.
 TEST(Importar, FilasMalasSinLimiteEnMemoriaAcotada) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer keeps freed blocks in quarantine: the peak then follows
+  // what was allocated over the run, not what the program holds.
+  GTEST_SKIP() << "the peak memory is measured in the build without AddressSanitizer";
+#endif
   Directorio d;
   Corrida corridas[2];
   const std::uint64_t filas[2] = {100000, 10000000};
