@@ -5,10 +5,30 @@ namespace {
 constexpr const char* SIN_LATIN1 = "un caracter sin byte Latin-1 (solo U+0000 a U+00FF)";
 constexpr const char* CON_NUL = "un byte NUL";
 
-// A byte that follows the lead byte of a sequence.
-bool continuacion(unsigned char c) { return (c & 0xC0) == 0x80; }
-
 }  // namespace
+
+std::size_t caracterUtf8(std::string_view resto, char32_t& punto) {
+  const auto c = static_cast<unsigned char>(resto[0]);
+  std::size_t largo;
+  char32_t minimo;  // a smaller point in this length is an overlong form
+  if (c < 0x80) return punto = c, 1;
+  if ((c & 0xE0) == 0xC0)
+    largo = 2, punto = c & 0x1F, minimo = 0x80;
+  else if ((c & 0xF0) == 0xE0)
+    largo = 3, punto = c & 0x0F, minimo = 0x800;
+  else if ((c & 0xF8) == 0xF0)
+    largo = 4, punto = c & 0x07, minimo = 0x10000;
+  else
+    return 0;
+  if (resto.size() < largo) return 0;
+  for (std::size_t i = 1; i < largo; ++i) {
+    const auto b = static_cast<unsigned char>(resto[i]);
+    if ((b & 0xC0) != 0x80) return 0;
+    punto = (punto << 6) | (b & 0x3F);
+  }
+  if (punto < minimo || punto > 0x10FFFF || (punto >= 0xD800 && punto <= 0xDFFF)) return 0;
+  return largo;
+}
 
 const char* agregarPunto(char32_t punto, std::string& destino) {
   if (punto == 0) return CON_NUL;
@@ -31,29 +51,15 @@ const char* utf8ALatin1(std::string_view bytes, std::string& destino) {
       ++p;
       continue;
     }
-    // Bytes that follow, and the smallest point the length may carry (a
-    // smaller one is an overlong form).
-    int siguen;
-    char32_t punto, minimo;
-    if ((c & 0xE0) == 0xC0)
-      siguen = 1, punto = c & 0x1F, minimo = 0x80;
-    else if ((c & 0xF0) == 0xE0)
-      siguen = 2, punto = c & 0x0F, minimo = 0x800;
-    else if ((c & 0xF8) == 0xF0)
-      siguen = 3, punto = c & 0x07, minimo = 0x10000;
-    else
-      return UTF8_INVALIDO;
-    if (fin - p <= siguen) return UTF8_INVALIDO;
-    for (int i = 1; i <= siguen; ++i) {
-      if (!continuacion(p[i])) return UTF8_INVALIDO;
-      punto = (punto << 6) | (p[i] & 0x3F);
-    }
-    if (punto < minimo || punto > 0x10FFFF || (punto >= 0xD800 && punto <= 0xDFFF)) return UTF8_INVALIDO;
+    char32_t punto;
+    const std::size_t largo =
+        caracterUtf8({reinterpret_cast<const char*>(p), static_cast<std::size_t>(fin - p)}, punto);
+    if (largo == 0) return UTF8_INVALIDO;
     if (punto > 0xFF)
       sinLatin1 = SIN_LATIN1;
     else
       destino.push_back(static_cast<char>(punto));
-    p += siguen + 1;
+    p += largo;
   }
   return sinLatin1;
 }

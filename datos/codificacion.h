@@ -3,6 +3,7 @@
 // a character with no Latin-1 byte is refused, never replaced.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,11 @@ inline int latin1AUtf8(unsigned char c, char* destino) {
 // than a character it cannot store), to be told apart by its address: an
 // inline array, so every file sees the one address.
 inline constexpr char UTF8_INVALIDO[] = "UTF-8 invalido";
+
+// Bytes of the UTF-8 character at the start of `resto` (not empty), or 0
+// when it is not one (bad lead, missing or bad continuation, overlong,
+// surrogate, beyond U+10FFFF); its code point in `punto`.
+std::size_t caracterUtf8(std::string_view resto, char32_t& punto);
 
 // Decodes UTF-8 `bytes` into Latin-1 bytes appended to `destino`. Returns
 // nullptr, or why it could not: invalid UTF-8 (bad sequences, overlong

@@ -8,32 +8,6 @@
 
 namespace {
 
-// Bytes of the UTF-8 character at the start of `resto`, or 0 when it is
-// not one (bad lead, missing or bad continuation, overlong, surrogate,
-// beyond U+10FFFF); its code point in `punto`.
-std::size_t caracterUtf8(std::string_view resto, char32_t& punto) {
-  const auto c = static_cast<unsigned char>(resto[0]);
-  std::size_t largo;
-  char32_t minimo;
-  if (c < 0x80) return punto = c, 1;
-  if ((c & 0xE0) == 0xC0)
-    largo = 2, punto = c & 0x1F, minimo = 0x80;
-  else if ((c & 0xF0) == 0xE0)
-    largo = 3, punto = c & 0x0F, minimo = 0x800;
-  else if ((c & 0xF8) == 0xF0)
-    largo = 4, punto = c & 0x07, minimo = 0x10000;
-  else
-    return 0;
-  if (resto.size() < largo) return 0;
-  for (std::size_t i = 1; i < largo; ++i) {
-    const auto b = static_cast<unsigned char>(resto[i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    punto = (punto << 6) | (b & 0x3F);
-  }
-  if (punto < minimo || punto > 0x10FFFF || (punto >= 0xD800 && punto <= 0xDFFF)) return 0;
-  return largo;
-}
-
 void escape(std::string& destino, const char* forma, unsigned valor) {
   char texto[8];
   std::snprintf(texto, sizeof texto, forma, valor);
