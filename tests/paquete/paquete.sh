@@ -238,7 +238,7 @@ while IFS='|' read -r linea esperado; do
 done <<'TABLA'
 registro |boletin borrar buscar corregir exportar historial importar lista verificar
 registro -C /tmp ex|exportar
-registro -|--help --version -C
+registro -|--formato --help --simular --version -C
 registro exportar --formato |csv json texto
 registro importar --formato |csv json
 registro -C /tmp exportar --formato csv |alumnos cursos notas
