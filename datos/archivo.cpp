@@ -283,6 +283,19 @@ bool leerRegistro(Flujo& flujo, void* registro, size_t tamano) {
   return true;
 }
 
+const unsigned char* leerRegistros(Flujo& flujo, size_t tamano, size_t& cuantos) {
+  cuantos = 0;
+  if (!abierto(flujo) || tamano == 0 || tamano > sizeof flujo.datos) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  if (flujo.fin - flujo.inicio < tamano && !rellenar(flujo, tamano)) return nullptr;
+  const unsigned char* registros = flujo.datos + flujo.inicio;
+  cuantos = (flujo.fin - flujo.inicio) / tamano;
+  flujo.inicio += cuantos * tamano;
+  return registros;
+}
+
 Busqueda buscarCodigo(Flujo& flujo, void* registro, size_t tamano, ConCodigo conCodigo, const char* codigo) {
   while (leerRegistro(flujo, registro, tamano))
     if (conCodigo(registro, codigo)) return Busqueda::Esta;

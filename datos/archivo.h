@@ -67,6 +67,13 @@ void rebobinar(Flujo& flujo);
 // `registro` holds nothing usable.
 bool leerRegistro(Flujo& flujo, void* registro, size_t tamano);
 
+// The next whole records of `tamano` bytes, as many as the stream's buffer
+// holds (at least one), in place: no copy. `cuantos` is 0 and the result
+// nullptr where leerRegistro would give false. The records stay valid until
+// the next read of the stream. Reading with this and with leerRegistro may
+// be mixed.
+const unsigned char* leerRegistros(Flujo& flujo, size_t tamano, size_t& cuantos);
+
 // Whether a stored record carries `codigo`: one such comparison per record
 // kind, used both by a screen's first look and by the check under the lock.
 using ConCodigo = bool (*)(const void* registro, const char* codigo);

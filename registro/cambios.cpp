@@ -133,10 +133,10 @@ bool anotarPendiente(const Opciones& opciones, const Cambio& cambio, const std::
   for (const Ediciones& ed : cambio.ediciones) {
     for (std::size_t e = 0; e < ed.lista.size(); ++e) {
       const Edicion& edicion = ed.lista[e];
-      agregar(linea, (primera ? "" : ",") +
-                         entradaJson(*ed.clase, edicion.numero + 1,
-                                     registroEn(ed.antes, e, *ed.clase, edicion.accion != Accion::Agrega),
-                                     registroEn(ed.despues, e, *ed.clase, edicion.accion != Accion::Quita)));
+      if (!primera) agregar(linea, ",");
+      agregar(linea, entradaJson(*ed.clase, edicion.numero + 1,
+                                 registroEn(ed.antes, e, *ed.clase, edicion.accion != Accion::Agrega),
+                                 registroEn(ed.despues, e, *ed.clase, edicion.accion != Accion::Quita)));
       primera = false;
     }
   }

@@ -48,9 +48,11 @@ bool avisarSiNoLeido(const Flujo& flujo, const Clase& clase);
 // the end.
 template <typename F>
 bool recorrer(Flujo& flujo, const Clase& clase, F&& alRegistro) {
-  unsigned char registro[MAXIMO_REGISTRO];
   std::uint64_t numero = 0;
-  while (leerRegistro(flujo, registro, clase.tamano)) alRegistro(static_cast<const unsigned char*>(registro), numero++);
+  size_t cuantos;
+  while (const unsigned char* registros = leerRegistros(flujo, clase.tamano, cuantos))
+    for (const unsigned char* fin = registros + cuantos * clase.tamano; registros != fin; registros += clase.tamano)
+      alRegistro(registros, numero++);
   return !avisarSiNoLeido(flujo, clase);
 }
 

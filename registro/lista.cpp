@@ -3,11 +3,13 @@
 // table), then the students, each looked up in that table. The work grows
 // with students plus grades; the sort with the course's records only.
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "alumno.h"
 #include "codigos.h"
 #include "lectura.h"
 #include "lista.h"
@@ -32,6 +34,53 @@ struct Leido {
 };
 constexpr std::uint32_t NINGUNA = UINT32_MAX;
 
+// Whether the text field holds exactly `texto`, as textoDe would say, with
+// no search for its end: one byte decides for nearly every record.
+bool campoEs(const Campo& campo, const unsigned char* r, std::string_view texto) {
+  const unsigned char* p = r + campo.desplazamiento;
+  if (texto.empty()) return p[0] == 0;
+  return texto.size() <= campo.ancho && p[0] == static_cast<unsigned char>(texto[0]) &&
+         std::memcmp(p, texto.data(), texto.size()) == 0 && (texto.size() == campo.ancho || p[texto.size()] == 0) &&
+         texto.find('\0') == std::string_view::npos;
+}
+
+// A bit per hash of a code's first 8 bytes, set for the course's students:
+// a clear bit tells a student record out without a lookup, which keeps the
+// pass over the students close to the cost of reading them. Useless (all
+// pass) when a code is shorter than 8 bytes, whose record holds whatever
+// follows its end.
+struct Filtro {
+  bool util = true;
+  std::uint64_t bits[1024] = {};
+};
+constexpr int BITS_FILTRO = 16;  // 2^16 bits: 8 KiB
+static_assert(sizeof(Alumno::codigo) >= 8, "the filter reads a code's first 8 bytes");
+
+unsigned bitDe(const unsigned char* codigo) {
+  std::uint64_t primeros;
+  std::memcpy(&primeros, codigo, 8);
+  return static_cast<unsigned>((primeros * 0x9E3779B97F4A7C15ull) >> (64 - BITS_FILTRO));
+}
+
+Filtro filtroDe(const TablaCodigos& tabla) {
+  Filtro filtro;
+  for (const Entrada& e : tabla.entradas) {
+    if (!e.ocupada) continue;
+    if (e.clave.bytes[15] < 8) {
+      filtro.util = false;
+      break;
+    }
+    const unsigned bit = bitDe(e.clave.bytes);
+    filtro.bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+  return filtro;
+}
+
+bool puedeEstar(const Filtro& filtro, const unsigned char* codigo) {
+  const unsigned bit = bitDe(codigo);
+  return !filtro.util || (filtro.bits[bit / 64] >> (bit % 64) & 1);
+}
+
 bool leerCurso(Lista& l) {
   return recorrer(archivos.cursos, CURSOS, [&](const unsigned char* r, std::uint64_t) {
     if (l.hayCurso || textoDe(CURSOS.campos[CURSO_CODIGO], r) != l.codigo) return;
@@ -44,7 +93,7 @@ bool leerCurso(Lista& l) {
 bool leerNotas(Leido& d) {
   std::vector<std::uint32_t> ultima;  // by student number: the code's last row so far
   const bool leido = recorrer(archivos.notas, NOTAS, [&](const unsigned char* r, std::uint64_t) {
-    if (textoDe(NOTAS.campos[NOTA_CURSO], r) != d.lista.codigo) return;
+    if (!campoEs(NOTAS.campos[NOTA_CURSO], r, d.lista.codigo)) return;
     const auto fila = static_cast<std::uint32_t>(d.otraFila.size());
     d.notas.insert(d.notas.end(), r, r + NOTAS.tamano);
     d.otraFila.push_back(NINGUNA);
@@ -66,7 +115,9 @@ bool leerNotas(Leido& d) {
 // Each row's student: the first student record of its code.
 bool leerAlumnos(Leido& d) {
   const std::vector<std::uint32_t>& primera = d.primeraFila;
+  const Filtro filtro = filtroDe(d.alumnos);
   return recorrer(archivos.alumnos, ALUMNOS, [&](const unsigned char* r, std::uint64_t) {
+    if (!puedeEstar(filtro, r + ALUMNOS.campos[ALUMNO_CODIGO].desplazamiento)) return;
     const std::uint32_t* estudiante = buscarCodigoEn(d.alumnos, textoDe(ALUMNOS.campos[ALUMNO_CODIGO], r));
     if (!estudiante || d.lista.filas[primera[*estudiante]].conAlumno) return;
     for (std::uint32_t f = primera[*estudiante]; f != NINGUNA; f = d.otraFila[f]) {

@@ -283,6 +283,29 @@ TEST(Medias, ElBoletinDiceQueQuedaFuera) {
       << r;
 }
 
+// ---- Which records belong to the list: a student code that shares its
+// first bytes with another's, a code shorter than 8 bytes whose stored field
+// holds bytes after its end, a course code that is the start of another.
+TEST(Lista, SoloLosCodigosExactos) {
+  Directorio d;
+  std::string corto = alumno("ABC", "Corto", "Cod", 1);
+  corto.replace(4, 11, "XXXXXXXXXXX");  // after the code's NUL: what an old entry left there
+  d.escribir("ALUMNO.txt", alumno("12345678B", "Vecino", "Bea", 1) + corto + alumno("12345678A", "Perez", "Ana", 1));
+  d.escribir("CURSO.txt", FISICA + curso("AB123", "Otra", 1));
+  d.escribir("NOTAALUMNO.txt", nota("12345678A", "AB123C", {1}) + nota("ABC", "AB123C", {2}) +
+                                   nota("12345678B", "AB123", {3}) + nota("12345678C", "AB123C", {4}));
+  const Caso casos[] = {
+      {{"lista", "--formato", "csv", "AB123C"},
+       0,
+       CSV_LISTA + "AB123C,Fisica,4,ABC,Corto,Cod,2,0,0,0,0,0.40\r\n"
+                   "AB123C,Fisica,4,12345678A,Perez,Ana,1,0,0,0,0,0.20\r\n"
+                   "AB123C,Fisica,4,12345678C,,,4,0,0,0,0,0.80\r\n"},
+      {{"lista", "--formato", "csv", "AB123"}, 0, CSV_LISTA + "AB123,Otra,1,12345678B,Vecino,Bea,3,0,0,0,0,0.60\r\n"},
+      {{"lista", "AB12"}, 1, "", "registro: no hay curso ni notas con el codigo AB12"},
+  };
+  for (const auto& caso : casos) comprobar(d, caso);
+}
+
 // ---- The class list's order: surname, name and code, letters without
 // regard to case or accent (the enye after n); codes with no student after
 // them; full ties in the order stored.

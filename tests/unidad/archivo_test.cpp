@@ -146,6 +146,31 @@ TEST_F(Archivo, UnArchivoGrandeSeLeeEnteroConPocasLlamadas) {
   EXPECT_LT(despues.lecturas - antes.lecturas, cantidad / 100);
 }
 
+TEST_F(Archivo, LaLecturaEnSitioDaLosMismosRegistrosQueLaCopia) {
+  // Records straddle the buffer's edges; a partial record ends the file.
+  const uint32_t cantidad = 10'000;
+  arnes::escribirArchivo(ARCHIVO, registros(cantidad) + std::string(10, 'x'));
+  ASSERT_TRUE(abrirLectura(flujo, ARCHIVO));
+  std::string leidos;
+  char buffer[TAM];
+  size_t cuantos = 0;
+  for (int vuelta = 0; leidos.size() <= cantidad * TAM; ++vuelta) {
+    if (vuelta % 2) {  // the two reads mixed, as a reader may
+      if (!leerRegistro(flujo, buffer, TAM)) break;
+      leidos.append(buffer, TAM);
+    } else {
+      const unsigned char* en = leerRegistros(flujo, TAM, cuantos);
+      if (!en) break;
+      ASSERT_GT(cuantos, 0u);
+      leidos.append(reinterpret_cast<const char*>(en), cuantos * TAM);
+    }
+  }
+  EXPECT_EQ(leidos, registros(cantidad));
+  EXPECT_EQ(leerRegistros(flujo, TAM, cuantos), nullptr);
+  EXPECT_EQ(cuantos, 0u);
+  EXPECT_FALSE(huboError(flujo));
+}
+
 TEST_F(Archivo, LasAperturasCreanSoloParaAgregar) {
   struct Caso {
     const char* nombre;
