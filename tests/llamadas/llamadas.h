@@ -74,6 +74,15 @@ inline arnes::Opciones conLibreria(arnes::Opciones o, const std::string& registr
   return o;
 }
 
+// To options made by conLibreria: the process stops itself (SIGSTOP) once,
+// just before its first read of a file opened as `nombre` at or past byte
+// `desde`, in the middle of a scan of that file.
+inline arnes::Opciones conParadaEnLectura(arnes::Opciones o, const std::string& nombre, long long desde) {
+  o.entorno["LLAMADAS_PARAR_LECTURA"] = nombre;
+  o.entorno["LLAMADAS_PARAR_BYTE"] = std::to_string(desde);
+  return o;
+}
+
 // To options made by conLibreria: reads of a file opened as `nombre` fail
 // with EIO at and past byte `desde`, through the `apertura`-th open of that
 // name in the process and every later one.

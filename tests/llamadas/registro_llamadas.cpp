@@ -9,6 +9,11 @@
 //   LLAMADAS_PARAR=<name>    stop the process (SIGSTOP) just before it opens a
 //                            path whose last component is <name>, so a test can
 //                            act at that known point and let it go on (SIGCONT)
+//   LLAMADAS_PARAR_LECTURA=<name> stop the process (SIGSTOP) once, just before
+//                            its first read (read, pread) of a file opened by a
+//                            path whose last component is <name> at or past
+//   LLAMADAS_PARAR_BYTE=<n>  this file offset (0 if unset): a test can act in
+//                            the middle of a scan and let it go on
 //
 // Failed reads, for the tests of what a program does with a file it cannot
 // read to the end (a failing disk gives EIO in the middle of a file):
@@ -123,6 +128,11 @@ const char* parar = nullptr;       // the name that stops the process, if any
 bool cerrojosFalsos = false;       // every lock granted, none taken
 bool syncDirectorioFalla = false;  // fsync of a directory and syncfs fail with EIO
 
+// The stop in a read asked for, and the descriptors it applies to.
+const char* pararLectura = nullptr;
+long long pararByte = 0;
+bool paradoEnLectura = false;
+
 // The failed reads asked for, and the descriptors they apply to.
 const char* fallaNombre = nullptr;
 long fallaApertura = 1;
@@ -138,6 +148,7 @@ bool abrirEnFstat = false;
 
 constexpr int MAX_FALLAS = 1024;
 bool conFalla[MAX_FALLAS];
+bool conParada[MAX_FALLAS];  // descriptors whose reads may stop the process
 bool fstatFallido[MAX_FALLAS];  // descriptors whose next fstat fails
 
 const char* tipoDe(mode_t modo) {
@@ -197,6 +208,16 @@ bool esParar(const char* ruta) { return terminaEn(ruta, parar); }
 void notarApertura(int fd, const char* ruta) {
   if (fd < 0 || fd >= MAX_FALLAS) return;
   conFalla[fd] = terminaEn(ruta, fallaNombre) && ++aperturasFalla >= fallaApertura;
+  conParada[fd] = terminaEn(ruta, pararLectura);
+}
+
+// Before a read of `fd` at `desde`: the one stop asked for, when this is it.
+void pararSiToca(int fd, long long desde) {
+  if (paradoEnLectura || fd < 0 || fd >= MAX_FALLAS || !conParada[fd] || desde < pararByte) return;
+  paradoEnLectura = true;
+  const int guardado = errno;
+  syscall(SYS_kill, syscall(SYS_getpid), SIGSTOP);
+  errno = guardado;
 }
 
 bool conFallas(int fd) { return fd >= 0 && fd < MAX_FALLAS && conFalla[fd]; }
@@ -301,6 +322,11 @@ __attribute__((constructor)) void iniciar() {
   cerrojosFalsos = falsos && falsos[0] == '1';
   const char* syncFalla = getenv("LLAMADAS_FALLA_SYNC_DIRECTORIO");
   syncDirectorioFalla = syncFalla && syncFalla[0] == '1';
+  const char* lecturaParar = getenv("LLAMADAS_PARAR_LECTURA");
+  if (lecturaParar && *lecturaParar) {
+    pararLectura = lecturaParar;
+    if (const char* n = getenv("LLAMADAS_PARAR_BYTE")) pararByte = strtoll(n, nullptr, 10);
+  }
   const char* falla = getenv("LLAMADAS_FALLA_LECTURA");
   if (falla && *falla) {
     fallaNombre = falla;
@@ -480,6 +506,7 @@ ssize_t read(int fd, void* datos, size_t bytes) {
   struct stat d;
   const int guardado = errno;
   if (!(syscall(SYS_fstat, fd, &d) == 0 && S_ISREG(d.st_mode))) notarEspera(fd);
+  if (fd >= 0 && fd < MAX_FALLAS && conParada[fd]) pararSiToca(fd, syscall(SYS_lseek, fd, 0, SEEK_CUR));
   const long long dejados =
       conFallas(fd) ? permitido(bytes, syscall(SYS_lseek, fd, 0, SEEK_CUR)) : static_cast<long long>(bytes);
   errno = guardado;
@@ -492,6 +519,7 @@ ssize_t read(int fd, void* datos, size_t bytes) {
 
 // Reads at an offset are only passed on, or failed as asked.
 ssize_t pread(int fd, void* datos, size_t bytes, off_t desde) {
+  pararSiToca(fd, desde);
   const long long dejados = conFallas(fd) ? permitido(bytes, desde) : static_cast<long long>(bytes);
   if (dejados < 0) {
     errno = EIO;
@@ -501,6 +529,7 @@ ssize_t pread(int fd, void* datos, size_t bytes, off_t desde) {
 }
 
 ssize_t pread64(int fd, void* datos, size_t bytes, off_t desde) {
+  pararSiToca(fd, desde);
   const long long dejados = conFallas(fd) ? permitido(bytes, desde) : static_cast<long long>(bytes);
   if (dejados < 0) {
     errno = EIO;

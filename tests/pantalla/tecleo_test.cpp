@@ -18,6 +18,7 @@
 #include "archivo_entero.h"
 #include "arnes.h"
 #include "esperas.h"
+#include "llamadas.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
 
@@ -128,32 +129,26 @@ INSTANTIATE_TEST_SUITE_P(Casos, TecleoAlumno, testing::ValuesIn(CASOS_ALUMNO),
 // --- Keys typed while the program is busy ---------------------------------
 
 // Keys typed while the program scans a large register for a duplicate code:
-// the program is stopped in the middle of the scan (between reads, where
-// signals are on and nothing is echoed), the rest of the student is typed,
-// and it goes on. Every key must be shown when its field takes it and stored
-// as shown; an Enter typed meanwhile is a carriage return, as at a read.
+// the program stops itself in the middle of the scan (between two reads of
+// the file, where signals are on and nothing is echoed), the rest of the
+// student is typed, and it goes on. Every key must be shown when its field
+// takes it and stored as shown; an Enter typed meanwhile is a carriage
+// return, as at a read.
 TEST(TecleoAdelantado, DuranteElBarridoDeUnRegistroGrande) {
-  constexpr int REGISTROS = 300000;  // about 18 MB: the scan outlasts many stop and go rounds
+  constexpr int REGISTROS = 30000;  // about 1.8 MB: several reads of the stream's buffer
   DirectorioTemporal dir;
   const std::string otro = registros::registro({"87654321Z", "Ruiz", "Eva", 30});
   std::string grande;
   grande.reserve(REGISTROS * otro.size());
   for (int i = 0; i < REGISTROS; ++i) grande += otro;
   arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), grande);
-  Sesion s(opcionesPregunta1(dir));
+  Sesion s(llamadas::conParadaEnLectura(llamadas::conLibreria(opcionesPregunta1(dir), ""), "ALUMNO.txt",
+                                        static_cast<long long>(grande.size() / 2)));
   ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
   ASSERT_TRUE(teclearTodo(s, {"1\r", "12345678"}));
   s.enviar("A");  // the ninth key starts the scan
-  // Stop it once it has left the key read: its modes then are those between reads.
-  int vueltas = 0;
-  for (;; ++vueltas) {
-    s.senalar(SIGSTOP);
-    ASSERT_TRUE(arnes::esperarDetenido(s.pid(), arnes::kPlazo)) << "the program never stopped\n" << s.volcado();
-    if (s.modos().c_lflag & ISIG) break;
-    ASSERT_LT(vueltas, 100000) << "the program never left the key read for the scan\n" << s.volcado();
-    s.recibir();  // every continue draws the screen again
-    s.senalar(SIGCONT);
-  }
+  ASSERT_TRUE(arnes::esperarDetenido(s.pid(), arnes::kPlazo)) << "the scan never reached its middle\n" << s.volcado();
+  EXPECT_TRUE(s.modos().c_lflag & ISIG) << "stopped in a key read, not in the scan";
   EXPECT_FALSE(s.modos().c_iflag & ICRNL) << "an Enter typed while busy is not turned into a line feed";
   s.enviar("Garcia\rAn" + BORRA + "na\r25");
   s.senalar(SIGCONT);
