@@ -15,8 +15,9 @@ paquetes+=(clang libclang-rt-14-dev llvm)
 # setfacl, for the test of a deletion that keeps the register's ACL.
 paquetes+=(acl)
 # Building and checking the Debian package and its manual pages (man-db: how
-# `man` shows them with no locale and with a UTF-8 one).
-paquetes+=(dpkg-dev file groff-base mandoc man-db)
+# `man` shows them with no locale and with a UTF-8 one; lintian: Debian's
+# policy checks of the whole package).
+paquetes+=(dpkg-dev file groff-base mandoc man-db lintian)
 # The printable pages, checked in a real browser: headless Chromium prints
 # them to PDF, and poppler reads the PDF back (pages, text, a rendered image).
 paquetes+=(chromium poppler-utils)

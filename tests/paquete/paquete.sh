@@ -98,18 +98,20 @@ for programa in pregunta1 pregunta2 registro; do
 done
 
 # ---------------------------------------------------------------- files
-# Exactly the three programs, their manual pages and the completion, owned by
-# root.
+# Exactly the three programs, their manual pages, the completion and the
+# package's copyright and changelog, owned by root.
 esperados="./usr/bin/pregunta1 -rwxr-xr-x root/root
 ./usr/bin/pregunta2 -rwxr-xr-x root/root
 ./usr/bin/registro -rwxr-xr-x root/root
 ./usr/share/bash-completion/completions/registro -rw-r--r-- root/root
+./usr/share/doc/$paquete/changelog.Debian.gz -rw-r--r-- root/root
+./usr/share/doc/$paquete/copyright -rw-r--r-- root/root
 ./usr/share/man/man1/pregunta1.1.gz -rw-r--r-- root/root
 ./usr/share/man/man1/pregunta2.1.gz -rw-r--r-- root/root
 ./usr/share/man/man1/registro.1.gz -rw-r--r-- root/root"
 hallados="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6, $1, $2}' | sort)"
 if [ "$hallados" = "$esperados" ]; then
-  bien "archivos del paquete: programas, páginas de manual y completado, de root"
+  bien "archivos del paquete: programas, páginas de manual, completado, copyright y changelog, de root"
 else
   falla "archivos del paquete:"$'\n'"$hallados"$'\n'"se esperaba:"$'\n'"$esperados"
 fi
@@ -120,6 +122,48 @@ for programa in pregunta1 pregunta2 registro; do
     *) falla "$programa: $tipo" ;;
   esac
 done
+
+# ---------------------------------------------------------------- copyright, changelog
+# The copyright file in the machine-readable format, as written in paquete/.
+documentos="$trabajo/raiz/usr/share/doc/$paquete"
+tiene_linea "copyright: cabecera DEP-5" "$(head -n 1 "$documentos/copyright")" \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+if cmp -s "$documentos/copyright" "$fuentes/paquete/copyright"; then bien "copyright del paquete = paquete/copyright"; else
+  falla "el copyright del paquete difiere de paquete/copyright"; fi
+# The changelog compressed with gzip -9n (no name or time inside: the same
+# text gives the same bytes), its last entry for this version and maintainer.
+if cmp -s "$documentos/changelog.Debian.gz" <(gzip -9nc "$fuentes/paquete/changelog"); then
+  bien "changelog.Debian.gz = gzip -9n de paquete/changelog"
+else
+  falla "changelog.Debian.gz no es gzip -9n de paquete/changelog"
+fi
+gzip -dc "$documentos/changelog.Debian.gz" >"$trabajo/changelog" 2>/dev/null || true
+entrada() { dpkg-parsechangelog -l "$trabajo/changelog" -S "$1" 2>&1; }
+tiene_linea "changelog: Source" "$(entrada Source)" "$paquete"
+tiene_linea "changelog: Version" "$(entrada Version)" "${version}-1"
+tiene_linea "changelog: Maintainer" "$(entrada Maintainer)" "$(campo Maintainer)"
+
+# ---------------------------------------------------------------- lintian
+# Lintian at every level, the experimental one too; each tag it may still give
+# is listed here with why it stays, and any other fails the check.
+declare -A aceptadas=(
+  [initial-upload-closes-no-bugs]="the package is not uploaded to Debian: there is no bug asking for it to close"
+)
+if ! command -v lintian >/dev/null; then
+  falla "lintian no está: el paquete no se revisa (apt-get install -y lintian)"
+elif ! (cd "$trabajo" && lintian -I -E --pedantic --fail-on none --tag-display-limit 0 "$deb" \
+        >"$trabajo/lintian.out" 2>"$trabajo/lintian.err"); then
+  falla "lintian no terminó: $(cat "$trabajo/lintian.err")"
+else
+  # Lines such as "W: registro-alumnos: tag-name [context]".
+  etiquetas="$(awk '$1 ~ /^[EWIPX]:$/ {print $3}' "$trabajo/lintian.out" | sort -u)"
+  otras="$(grep -vxF -f <(printf '%s\n' "${!aceptadas[@]}") <<<"$etiquetas" || true)"
+  if [ -n "$otras" ]; then
+    falla "lintian:"$'\n'"$(grep -wF -f <(printf '%s\n' "$otras") "$trabajo/lintian.out")"
+  else
+    bien "lintian: solo las etiquetas aceptadas${etiquetas:+ ($(tr '\n' ' ' <<<"$etiquetas" | sed 's/ $//'))}"
+  fi
+fi
 
 # ---------------------------------------------------------------- manual pages
 # The sections each page must have.
@@ -336,16 +380,28 @@ else
   instalado_aqui=1
   dpkg -i "$deb" >"$trabajo/dpkg.log" 2>&1 || { cat "$trabajo/dpkg.log" >&2; falla "dpkg -i"; }
   dpkg -L "$paquete" | sort >"$trabajo/lista"
-  # A machine whose dpkg leaves out manual pages (path-exclude, as in
-  # minimal container images) installs the programs only.
-  sin_manuales=0
-  grep -rqsE '^path-exclude[= ]+/usr/share/man/' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d && sin_manuales=1
+  # A machine whose dpkg leaves out manual pages and documents (path-exclude,
+  # as in minimal container images, which keep the copyright files with a
+  # path-include) does not install those. dpkg reads dpkg.cfg.d/ in name
+  # order, then dpkg.cfg; the last pattern that matches a path decides.
+  filtros="$(cat /etc/dpkg/dpkg.cfg.d/* /etc/dpkg/dpkg.cfg 2>/dev/null |
+    sed -nE 's/^(path-exclude|path-include)[= ]+([^ ]+).*/\1 \2/p')"
+  excluido() {  # path
+    local orden patron sale=1
+    while read -r orden patron; do
+      # The pattern unquoted: dpkg's globs match across slashes, as here.
+      [ -n "$patron" ] && [[ "$1" == $patron ]] || continue
+      if [ "$orden" = path-exclude ]; then sale=0; else sale=1; fi
+    done <<<"$filtros"
+    return $sale
+  }
   instalados=()
   for ruta in /usr/bin/pregunta1 /usr/bin/pregunta2 /usr/bin/registro \
               /usr/share/man/man1/pregunta1.1.gz /usr/share/man/man1/pregunta2.1.gz /usr/share/man/man1/registro.1.gz \
-              /usr/share/bash-completion/completions/registro; do
-    if [ "$sin_manuales" = 1 ] && [[ "$ruta" == /usr/share/man/* ]]; then
-      echo "   (dpkg de esta máquina excluye /usr/share/man: $ruta no se instala)"
+              /usr/share/bash-completion/completions/registro \
+              "/usr/share/doc/$paquete/copyright" "/usr/share/doc/$paquete/changelog.Debian.gz"; do
+    if excluido "$ruta"; then
+      echo "   (dpkg de esta máquina excluye $ruta: no se instala)"
       continue
     fi
     if [ -f "$ruta" ] && grep -qxF "$ruta" "$trabajo/lista"; then bien "instalado $ruta"; else falla "dpkg -i no instaló $ruta"; fi
@@ -355,7 +411,7 @@ else
     [ "$(command -v registro)" = /usr/bin/registro ] &&
     bien "PATH halla pregunta1, pregunta2 y registro en /usr/bin" || falla "PATH no halla los programas instalados"
   probar_programas "" "dpkg -i:"
-  if [ "$sin_manuales" = 0 ] && command -v man >/dev/null; then
+  if ! excluido /usr/share/man/man1/registro.1.gz && command -v man >/dev/null; then
     for programa in pregunta1 registro; do
       [ "$(man -w $programa)" = /usr/share/man/man1/$programa.1.gz ] && bien "man -w $programa" ||
         falla "man -w $programa: $(man -w $programa 2>&1)"
