@@ -22,8 +22,10 @@
 #
 # Usage: tests/gluster/gluster.sh BUILD_DIR [--cifras]
 #   Needs root and /dev/fuse; elsewhere it says why it was skipped and
-#   exits 0. Installs glusterfs-server and glusterfs-client (and iproute2)
-#   with apt-get when missing. --cifras prints the operations per second of
+#   exits 0. Where a namespace can be made but not entered (a chroot whose
+#   root is no mount point) it fails, saying what to do. Installs
+#   glusterfs-server and glusterfs-client (and iproute2) with apt-get when
+#   missing. --cifras prints the operations per second of
 #   the stress run on a local directory, on the one brick and on the replica.
 #   GLUSTER_OPERACIONES: operations per process on the volumes (default 150).
 set -euo pipefail
@@ -62,7 +64,7 @@ NS="gluster-registro-$$"
 G=(timeout 60 nsenter --net="/var/run/netns/$NS" gluster --mode=script)
 SISTEMA=(/var/run/gluster /var/log/glusterfs /var/lib/glusterd)
 for d in "${SISTEMA[@]}"; do
-  [ -e "$d" ] && find "$d" -mindepth 1
+  if [ -e "$d" ]; then find "$d" -mindepth 1; fi
 done | sort >"$W/antes"
 netnsPrevio=false
 [ -d /var/run/netns ] && netnsPrevio=true
@@ -121,7 +123,7 @@ limpiar() {
   if ! $netnsPrevio; then rmdir /var/run/netns 2>/dev/null; fi
   # Gluster's files outside the working directory: only those it made now.
   for d in "${SISTEMA[@]}"; do
-    [ -e "$d" ] && find "$d" -mindepth 1
+    if [ -e "$d" ]; then find "$d" -mindepth 1; fi
   done | sort >"$W/despues"
   comm -13 "$W/antes" "$W/despues" | sort -r | while IFS= read -r f; do rm -rf -- "$f"; done
   if [ $estado -ne 0 ] && [ -d "$W/gd/log" ]; then
@@ -135,8 +137,21 @@ trap limpiar EXIT
 trap 'exit 130' INT TERM
 
 # --- glusterd, bound to 127.0.0.2 in its own namespace ---------------------
-ip netns add "$NS"
-ip netns exec "$NS" ip link set lo up
+# Namespaces can be made here (checked above), yet making a named one or
+# entering it may still fail: 'ip netns exec' first makes / a slave mount,
+# which the kernel refuses ("Invalid argument") where / is no mount point,
+# as in a chroot made on a plain directory. Say so; never pass without the run.
+if ! fallo="$({ ip netns add "$NS" && ip netns exec "$NS" ip link set lo up; } 2>&1)"; then
+  decir "cannot set up the network namespace glusterd needs: $fallo"
+  if [ ! -r /proc/self/mountinfo ]; then
+    decir "/proc is not mounted here: mount it (mount -t proc proc /proc) and run again"
+  elif ! awk '$5 == "/" { f = 1 } END { exit !f }' /proc/self/mountinfo; then
+    decir "the root directory is not a mount point (a chroot?), so no namespace can be entered from it." \
+      "Bind-mount the chroot's root onto itself before entering it, e.g. mount --bind /path/to/chroot /path/to/chroot" \
+      "(or --rbind once /proc, /dev and the rest are mounted inside), then enter it again"
+  fi
+  exit 1
+fi
 mkdir -p "$W/gd/wd" "$W/gd/log"
 cp -a /var/lib/glusterd/groups /var/lib/glusterd/hooks "$W/gd/wd/"
 sed -e "s|option working-directory .*|option working-directory $W/gd/wd|" \
