@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,12 +17,8 @@
 
 namespace {
 
-struct {
-  Flujo alumnos, cursos, notas;
-} archivos;
+TresArchivos archivos;  // held together, as one moment of the register
 Salida salida;
-// The three held together, as one moment of the register.
-const Lectura LECTURAS[] = {{&archivos.alumnos, &ALUMNOS}, {&archivos.cursos, &CURSOS}, {&archivos.notas, &NOTAS}};
 
 // The grade records kept, grouped by the student code they carry.
 struct NotasPorAlumno {
@@ -140,8 +135,8 @@ int imprimir(const Opciones& opciones, const std::string& codigo) {
 
 int boletin(const Opciones& opciones) {
   const std::string codigo = opciones.todos ? "" : latin1DeArgumento(opciones.argumentos[0]);
-  if (!entrarAlRegistro(opciones) || !abrirJuntos(LECTURAS, std::size(LECTURAS), SiNoExiste::Vacio)) return FALLO;
+  if (!entrarAlRegistro(opciones) || !abrirLosTres(archivos)) return FALLO;
   const int estado = imprimir(opciones, codigo);
-  for (const Lectura& lectura : LECTURAS) cerrar(*lectura.flujo, false);
+  cerrarLosTres(archivos);
   return estado;
 }

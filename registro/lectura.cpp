@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "cerrojo.h"
@@ -84,4 +85,13 @@ bool avisarSobrante(const Flujo& flujo, const Clase& clase) {
          cantidad(sobran, "byte al final no forma un registro entero; se omite",
                   "bytes al final no forman un registro entero; se omiten"));
   return true;
+}
+
+bool abrirLosTres(TresArchivos& tres) {
+  const Lectura lecturas[] = {{&tres.alumnos, &ALUMNOS}, {&tres.cursos, &CURSOS}, {&tres.notas, &NOTAS}};
+  return abrirJuntos(lecturas, std::size(lecturas), SiNoExiste::Vacio);
+}
+
+void cerrarLosTres(TresArchivos& tres) {
+  for (Flujo* flujo : {&tres.alumnos, &tres.cursos, &tres.notas}) cerrar(*flujo, false);
 }

@@ -40,6 +40,18 @@ struct Lectura {
 // opened closed again, when one cannot be read.
 bool abrirJuntos(const Lectura* lecturas, std::size_t cuantas, SiNoExiste siNoExiste);
 
+// The register's three files, for the orders that read them as one moment.
+struct TresArchivos {
+  Flujo alumnos, cursos, notas;
+};
+
+// Opens and locks the three together, as abrirJuntos, a missing file read
+// as an empty one. False, said, with none left open.
+bool abrirLosTres(TresArchivos& tres);
+
+// Closes the three (and their locks).
+void cerrarLosTres(TresArchivos& tres);
+
 // Says on standard error that the file could not be read to its end, when so.
 bool avisarSiNoLeido(const Flujo& flujo, const Clase& clase);
 

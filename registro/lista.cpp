@@ -4,7 +4,6 @@
 // with students plus grades; the sort with the course's records only.
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,12 +17,8 @@
 
 namespace {
 
-struct {
-  Flujo alumnos, cursos, notas;
-} archivos;
+TresArchivos archivos;  // held together, as one moment of the register
 Salida salida;
-// The three held together, as one moment of the register.
-const Lectura LECTURAS[] = {{&archivos.alumnos, &ALUMNOS}, {&archivos.cursos, &CURSOS}, {&archivos.notas, &NOTAS}};
 
 struct Leido {
   Lista lista;
@@ -209,8 +204,8 @@ int imprimir(Leido& d, const Opciones& opciones) {
 int lista(const Opciones& opciones) {
   Leido d;
   d.lista.codigo = latin1DeArgumento(opciones.argumentos[0]);
-  if (!entrarAlRegistro(opciones) || !abrirJuntos(LECTURAS, std::size(LECTURAS), SiNoExiste::Vacio)) return FALLO;
+  if (!entrarAlRegistro(opciones) || !abrirLosTres(archivos)) return FALLO;
   const int estado = imprimir(d, opciones);
-  for (const Lectura& lectura : LECTURAS) cerrar(*lectura.flujo, false);
+  cerrarLosTres(archivos);
   return estado;
 }

@@ -486,10 +486,10 @@ TEST(Importar, LineaEnormeRechazadaSinGuardarla) {
 // rewritten where it lives, with the link kept.
 TEST(Importar, ModoYEnlaceDelRegistro) {
   Directorio d;
-  mkdir(d.en("real").c_str(), 0755);
+  ASSERT_EQ(mkdir(d.en("real").c_str(), 0755), 0);
   d.escribir("real/ALUMNO.txt", ANA);
-  chmod(d.en("real/ALUMNO.txt").c_str(), 0640);
-  symlink("real/ALUMNO.txt", d.en("ALUMNO.txt").c_str());
+  ASSERT_EQ(chmod(d.en("real/ALUMNO.txt").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("real/ALUMNO.txt", d.en("ALUMNO.txt").c_str()), 0);
   const Resultado r = ejecutar(d.ruta(), {"importar", "alumnos", "-"}, CAB_ALUMNOS + "87654321b,Gomez,Luis,0\r\n");
   EXPECT_EQ(r.estado, 0) << r;
   struct stat datos;
