@@ -240,14 +240,14 @@ TEST(EliminarAlumno, TemporalQueNoSePuedeUsarSeDejaYSeUsaOtro) {
       {"TEMPORAL.txt es un enlace",
        [](const DirectorioTemporal& d) {
          arnes::escribirArchivo(d.archivo("victima"), "no me toques");
-         symlink("victima", d.archivo("TEMPORAL.txt").c_str());
+         ASSERT_EQ(symlink("victima", d.archivo("TEMPORAL.txt").c_str()), 0);
        },
        [&](const DirectorioTemporal& d) {
          EXPECT_TRUE(fs::is_symlink(d.archivo("TEMPORAL.txt")));
          victimaIntacta(d);
        }},
       {"TEMPORAL.txt es un enlace a nada",
-       [](const DirectorioTemporal& d) { symlink("nuevo", d.archivo("TEMPORAL.txt").c_str()); },
+       [](const DirectorioTemporal& d) { ASSERT_EQ(symlink("nuevo", d.archivo("TEMPORAL.txt").c_str()), 0); },
        [](const DirectorioTemporal& d) {
          EXPECT_TRUE(fs::is_symlink(d.archivo("TEMPORAL.txt")));
          EXPECT_FALSE(arnes::existe(d.archivo("nuevo"))) << "nothing created through the link";
@@ -255,7 +255,7 @@ TEST(EliminarAlumno, TemporalQueNoSePuedeUsarSeDejaYSeUsaOtro) {
       {"TEMPORAL.txt tiene otro nombre",
        [](const DirectorioTemporal& d) {
          arnes::escribirArchivo(d.archivo("victima"), "no me toques");
-         link(d.archivo("victima").c_str(), d.archivo("TEMPORAL.txt").c_str());
+         ASSERT_EQ(link(d.archivo("victima").c_str(), d.archivo("TEMPORAL.txt").c_str()), 0);
        },
        victimaIntacta},
       {"TEMPORAL.txt es un directorio",
@@ -386,7 +386,7 @@ TEST(EliminarAlumno, BusquedaImposibleNoBorraNada) {
        " Revise permisos del archivo y del directorio."},
       {"error de lectura al buscar",
        // Reading one's own memory at offset 0 (never mapped) fails with EIO.
-       [](const DirectorioTemporal& d) { symlink("/proc/self/mem", d.archivo("ALUMNO.txt").c_str()); },
+       [](const DirectorioTemporal& d) { ASSERT_EQ(symlink("/proc/self/mem", d.archivo("ALUMNO.txt").c_str()), 0); },
        {},
        "12345678A\r",
        " ERROR: no se pudo leer ALUMNO.txt hasta el final.",
