@@ -312,7 +312,9 @@ int importar(const Opciones& opciones) {
   }
 
   const std::uint64_t cuantos = im.nuevos.size() / clase->tamano;
-  if (!im.rechazos.empty() || opciones.simular) {
+  // A simulated replacement is planned as the real one (keys repeated in the
+  // input or stored twice are refused there), only not written.
+  if (!im.rechazos.empty() || (opciones.simular && !opciones.reemplazar)) {
     if (!opciones.reemplazar && !cotejarSinGuardar(im)) return FALLO;
     if (!im.rechazos.empty()) return informarRechazos(im);
     std::printf("%s: %s; simulacion: no se guardo nada\n", clase->archivo,
@@ -324,9 +326,10 @@ int importar(const Opciones& opciones) {
   if (estado == HECHO && !opciones.reemplazar)
     std::printf("%s: %s\n", clase->archivo, cantidad(cuantos, "registro importado", "registros importados").c_str());
   else if (estado == HECHO)
-    std::printf("%s: %s, %s, %s\n", clase->archivo,
+    std::printf("%s: %s, %s, %s%s\n", clase->archivo,
                 cantidad(cuentas.agregados, "registro agregado", "registros agregados").c_str(),
                 cantidad(cuentas.reemplazados, "reemplazado", "reemplazados").c_str(),
-                cantidad(cuentas.iguales, "igual al guardado", "iguales a los guardados").c_str());
+                cantidad(cuentas.iguales, "igual al guardado", "iguales a los guardados").c_str(),
+                opciones.simular ? "; simulacion: no se guardo nada" : "");
   return estado;
 }

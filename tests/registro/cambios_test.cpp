@@ -273,6 +273,7 @@ TEST(ImportarReemplazar, Tabla) {
     int estado;
     std::string enErrores;
     std::string alumnos = ALUMNOS, notas = NOTAS;
+    std::string enSalida = "";
   } casos[] = {
       {"a stored student replaced in place, a new one appended",
        {"importar", "--reemplazar", "alumnos", "-"},
@@ -304,9 +305,23 @@ TEST(ImportarReemplazar, Tabla) {
        "linea 3: par 12345678A CD456E repetido: ya esta en la linea 2"},
       {"--simular stores nothing",
        {"importar", "--simular", "--reemplazar", "alumnos", "-"},
-       "codigo,apellido,nombre,edad\n12345678A,Perez,Ana,15\n",
+       "codigo,apellido,nombre,edad\n12345678A,Perez,Ana,15\n33333333E,Sol,Luz,9\n",
        0,
-       ""},
+       "",
+       ALUMNOS,
+       NOTAS,
+       "ALUMNO.txt: 1 registro agregado, 1 reemplazado, 0 iguales a los guardados; simulacion: no se guardo nada\n"},
+      // A simulation refuses what the import itself would refuse.
+      {"--simular: a grade pair stored twice",
+       {"importar", "--simular", "--reemplazar", "notas", "-"},
+       CABECERA_NOTAS + "87654321B,AB123C,9,9,9,9,9\n",
+       1,
+       "guardado mas de una vez en NOTAALUMNO.txt (registros 3 y 4)"},
+      {"--simular: two rows of one pair",
+       {"importar", "--simular", "--reemplazar", "notas", "-"},
+       CABECERA_NOTAS + "12345678A,CD456E,9,9,9,9,9\n12345678A,CD456E,8,8,8,8,8\n",
+       1,
+       "linea 3: par 12345678A CD456E repetido: ya esta en la linea 2"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
@@ -315,6 +330,7 @@ TEST(ImportarReemplazar, Tabla) {
     const Resultado r = ejecutar(d.ruta(), c.argumentos, c.entrada);
     EXPECT_EQ(r.estado, c.estado) << r;
     EXPECT_NE(r.errores.find(c.enErrores), std::string::npos) << r;
+    EXPECT_NE(r.salida.find(c.enSalida), std::string::npos) << r;
     EXPECT_EQ(d.leer("ALUMNO.txt"), c.alumnos);
     EXPECT_EQ(d.leer("NOTAALUMNO.txt"), c.notas);
     const bool cambio = c.alumnos != ALUMNOS || c.notas != NOTAS;
