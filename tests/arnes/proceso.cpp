@@ -73,31 +73,50 @@ void senalesPorDefecto() {
 }
 
 Proceso::Proceso(const Orden& orden) {
+  if (orden.errores == Errores::EnLaSalida && orden.salida != Salida::Tuberia)
+    throw std::invalid_argument("arnes: errors into the output need the output pipe");
   int entrada[2] = {-1, -1}, salida[2] = {-1, -1}, errores[2] = {-1, -1};
   const bool aparte = orden.errores == Errores::Aparte;
-  auto abandonar = [&](const char* paso) {
+  auto abandonar = [&](const std::string& paso) {
     const int error = errno;
     for (int* par : {entrada, salida, errores}) cerrar(par[0]), cerrar(par[1]);
     fallo(paso, error);
   };
-  if (pipe2(entrada, O_CLOEXEC) != 0 || pipe2(salida, O_CLOEXEC) != 0 || (aparte && pipe2(errores, O_CLOEXEC) != 0))
+  if (!orden.entradaDesde.empty()) {
+    entrada[0] = open(orden.entradaDesde.c_str(), O_RDONLY | O_CLOEXEC);
+    if (entrada[0] < 0) abandonar("open " + orden.entradaDesde);
+  } else if (pipe2(entrada, O_CLOEXEC) != 0) {
     abandonar("pipe");
+  }
+  if (orden.salida == Salida::Llena) {
+    salida[1] = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (salida[1] < 0) abandonar("open /dev/full");
+  } else if (orden.salida != Salida::Cerrada && pipe2(salida, O_CLOEXEC) != 0) {
+    abandonar("pipe");
+  }
+  // Closed before the fork: not one write of the program can land in the pipe.
+  if (orden.salida == Salida::SinLector) cerrar(salida[0]);
+  if (aparte && pipe2(errores, O_CLOEXEC) != 0) abandonar("pipe");
   // Everything the child needs is built before fork: no allocation after it.
   std::vector<std::string> args{orden.programa};
   args.insert(args.end(), orden.argumentos.begin(), orden.argumentos.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  struct sigaction ignorar {};
+  ignorar.sa_handler = SIG_IGN;
 
   pid_ = fork();
   if (pid_ < 0) abandonar("fork");
   if (pid_ == 0) {
     senalesPorDefecto();
+    for (int s : orden.ignoradas) sigaction(s, &ignorar, nullptr);
     setpgid(0, 0);  // a group of its own whose parent is in this session: stops do stop it
     dup2(entrada[0], STDIN_FILENO);
-    dup2(salida[1], STDOUT_FILENO);
+    if (salida[1] >= 0) dup2(salida[1], STDOUT_FILENO);
     if (orden.errores == Errores::EnLaSalida) dup2(salida[1], STDERR_FILENO);
     if (aparte) dup2(errores[1], STDERR_FILENO);
+    if (orden.salida == Salida::Cerrada) close(STDOUT_FILENO);
     if (orden.errores == Errores::Cerrada) close(STDERR_FILENO);
     if (chdir(orden.directorio.c_str()) != 0) _exit(126);
     execv(argv[0], argv.data());
@@ -205,7 +224,7 @@ bool Proceso::esperarLectura(Plazo plazo) {
 }
 
 bool Proceso::terminado() {
-  if (!recogido_ && waitpid(pid_, &estado_, WNOHANG) == pid_) recogido_ = true;
+  if (!recogido_ && wait4(pid_, &estado_, WNOHANG, &uso_) == pid_) recogido_ = true;
   return recogido_;
 }
 
@@ -234,7 +253,7 @@ Resultado ejecutar(const Orden& orden, std::string_view entrada, Plazo plazo) {
     if (!p.esperarFin()) ADD_FAILURE() << orden.programa << " not reaped after SIGKILL";
   }
   const int estado = p.senalFinal() ? 128 + p.senalFinal() : p.codigoSalida();
-  return {estado, p.salida(), p.errores()};
+  return {estado, p.salida(), p.errores(), p.memoriaKiB()};
 }
 
 }  // namespace arnes

@@ -1,8 +1,10 @@
-// A program run with pipes for its standard input, output and errors, in a
-// process group of its own (so a stop signal stops it): driven step by step
-// (Proceso), or run to its end with all its input at once (ejecutar).
+// A program run with pipes for its standard input, output and errors (unless
+// its Orden says otherwise), in a process group of its own (so a stop signal
+// stops it): driven step by step (Proceso), or run to its end with all its
+// input at once (ejecutar).
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -24,12 +26,23 @@ enum class Errores {
   Cerrada,     // nowhere: it starts with descriptor 2 closed
 };
 
+// Where the program's standard output goes.
+enum class Salida {
+  Tuberia,    // into a pipe the test reads
+  Cerrada,    // nowhere: it starts with descriptor 1 closed
+  Llena,      // into /dev/full: every write fails as on a full disk
+  SinLector,  // into a pipe whose reading end is closed before it starts: every write meets EPIPE
+};
+
 // What to start, and where.
 struct Orden {
   std::string programa = {};                 // path of the executable
   std::vector<std::string> argumentos = {};  // after the program's name
   std::string directorio = ".";
-  Errores errores = Errores::Aparte;
+  Errores errores = Errores::Aparte;  // EnLaSalida only with Salida::Tuberia
+  Salida salida = Salida::Tuberia;
+  std::string entradaDesde = {};    // a file or device read as standard input in place of the pipe
+  std::vector<int> ignoradas = {};  // signals it starts with ignored, as after a shell's trap ''
 };
 
 class Proceso {
@@ -64,6 +77,8 @@ class Proceso {
   bool terminado();          // reaps it if it has ended
   int codigoSalida() const;  // exit code, or -1 if it has not exited normally
   int senalFinal() const;    // signal that ended it, or 0
+  // Its peak resident memory, once reaped.
+  long memoriaKiB() const { return uso_.ru_maxrss; }
   void senalar(int senal);
 
  private:
@@ -76,6 +91,7 @@ class Proceso {
   int errorEntrada_ = 0;         // errno of a write the program refused
   std::string porEnviar_;
   int estado_ = -1;
+  rusage uso_{};
   bool recogido_ = false;
   std::string salida_;
   std::string errores_;
@@ -90,6 +106,7 @@ struct Resultado {
   int estado = -1;  // exit status; 128 + signal when killed
   std::string salida;
   std::string errores;
+  long memoriaKiB = 0;  // peak resident memory
 };
 
 std::ostream& operator<<(std::ostream& os, const Resultado& r);

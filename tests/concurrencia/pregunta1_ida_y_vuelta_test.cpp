@@ -7,31 +7,14 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "archivo_entero.h"
 #include "directorio.h"
+#include "ida_y_vuelta.h"
 #include "proceso.h"
 
 namespace {
-
-// A grade code as a pipe may carry it: any byte but CR (dropped), LF (the
-// line's end) and NUL (where the stored text would stop), often one of
-// those that CSV and JSON quote or escape; up to 12 bytes, of which the
-// field keeps what fits.
-std::string codigoAlAzar(std::mt19937& azar) {
-  static const char ESPECIALES[] = "\"\\,;\t\x01\x1b\x7f\x85\x9b\xe9";
-  std::string texto(std::uniform_int_distribution<int>(0, 12)(azar), ' ');
-  for (char& c : texto) {
-    int b;
-    if (std::uniform_int_distribution<int>(0, 2)(azar) == 0)
-      b = static_cast<unsigned char>(ESPECIALES[std::uniform_int_distribution<int>(0, sizeof ESPECIALES - 2)(azar)]);
-    else
-      do b = std::uniform_int_distribution<int>(1, 0xFF)(azar);
-      while (b == '\r' || b == '\n');
-    c = static_cast<char>(b);
-  }
-  return texto;
-}
 
 arnes::Resultado correr(const std::string& programa, const std::string& directorio,
                         const std::vector<std::string>& argumentos, const std::string& entrada = "") {
@@ -42,7 +25,8 @@ TEST(Pregunta1IdaYVuelta, NotasTecleadasPorUnaTuberiaVuelvenIguales) {
   std::mt19937 azar(20261215);
   std::string teclas;
   for (int i = 0; i < 60; ++i) {
-    teclas += "3\n" + codigoAlAzar(azar) + "\n" + codigoAlAzar(azar) + "\n";
+    // Codes of up to 12 bytes: the fields keep what fits.
+    teclas += "3\n" + arnes::codigoTecleado(azar, 12) + "\n" + arnes::codigoTecleado(azar, 12) + "\n";
     for (int nota = 0; nota < 5; ++nota)
       teclas += std::to_string(std::uniform_int_distribution<int>(0, 20)(azar)) + "\n";
     teclas += "kN";
@@ -61,11 +45,10 @@ TEST(Pregunta1IdaYVuelta, NotasTecleadasPorUnaTuberiaVuelvenIguales) {
 
   for (const char* forma : {"csv", "json"}) {
     SCOPED_TRACE(forma);
-    const arnes::Resultado exportado = correr(RUTA_REGISTRO, origen.ruta(), {"exportar", "--formato", forma, "notas"});
-    ASSERT_EQ(exportado.estado, 0) << exportado.errores;
     arnes::DirectorioTemporal destino;
-    const arnes::Resultado importado =
-        correr(RUTA_REGISTRO, destino.ruta(), {"importar", "--formato", forma, "notas", "-"}, exportado.salida);
+    const auto [exportado, importado] =
+        arnes::exportarEImportar(RUTA_REGISTRO, origen.ruta(), destino.ruta(), forma, "notas");
+    ASSERT_EQ(exportado.estado, 0) << exportado.errores;
     ASSERT_EQ(importado.estado, 0) << importado.errores;
     EXPECT_EQ(importado.salida, "NOTAALUMNO.txt: 60 registros importados\n");
     EXPECT_EQ(arnes::leerArchivoOVacio(destino.archivo("NOTAALUMNO.txt")), guardado);

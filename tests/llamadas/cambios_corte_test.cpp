@@ -8,7 +8,6 @@
 // what landed), and nothing may be printed before everything is settled.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <time.h>
 
 #include <chrono>
@@ -23,6 +22,7 @@
 
 #include "archivo_entero.h"
 #include "arnes.h"
+#include "disco.h"
 #include "llamadas.h"
 #include "registros_crudos.h"
 
@@ -30,58 +30,34 @@ namespace {
 
 using llamadas::Llamada;
 
-std::string base(const std::string& ruta) {
-  const auto barra = ruta.rfind('/');
-  return barra == std::string::npos ? ruta : ruta.substr(barra + 1);
-}
-
-std::string inodo(const std::string& ruta) {
-  struct stat datos;
-  if (stat(ruta.c_str(), &datos) != 0) return "";
-  return std::to_string(static_cast<long long>(datos.st_dev)) + ":" +
-         std::to_string(static_cast<long long>(datos.st_ino));
-}
+using llamadas::inodo;
 
 class Corte {
  public:
   // The register's files by name, with their inodes before; the history's.
   Corte(const std::map<std::string, std::string>& originales, std::string historial)
-      : historial_(std::move(historial)) {
+      : historial_(std::move(historial)), disco_(originales) {
     for (const auto& [nombre, ino] : originales) {
-      enlaces_[nombre] = ino;
-      posibles_[nombre] = {ino};
       originales_.insert(ino);
       registros_.insert(nombre);
     }
   }
 
   void ver(const Llamada& l) {
-    const std::string ino = l["ino"];
     const bool escritura = l.nombre == "write" || l.nombre == "pwrite";
-    if (l.nombre == "open" && l.bien() && l["creado"] == "1") {
-      enlazar(base(l["ruta"]), ino);
-    } else if (escritura && l["tipo"] == "reg" && l.bien()) {
-      escritos_[ino] += std::stoll(l["r"]);
-      if (originales_.count(ino)) falta("a register file written in place", l);
-    } else if (escritura && l["tipo"] != "reg") {
-      if (!asentado()) falta("output written before the change was settled on disk", l);
-    } else if ((l.nombre == "fsync" || l.nombre == "fdatasync") && l.bien()) {
-      if (l["tipo"] == "dir")
-        for (auto& [n, inos] : posibles_) inos = {enlaces_[n]};
-      else
-        sincronizados_[ino] = escritos_[ino];
-    } else if (l.nombre == "rename" && l.bien()) {
-      enlazar(base(l["origen"]), "");
-      enlazar(base(l["destino"]), ino);
-    }
+    if (escritura && l["tipo"] == "reg" && l.bien() && originales_.count(l["ino"]))
+      falta("a register file written in place", l);
+    else if (escritura && l["tipo"] != "reg" && !asentado())
+      falta("output written before the change was settled on disk", l);
+    disco_.ver(l);
     for (const std::string& nombre : registros_)
-      for (const std::string& i : posibles_[nombre]) {
+      for (const std::string& i : disco_.posibles(nombre)) {
         if (originales_.count(i)) continue;
         if (i.empty())
           falta("a power cut here could leave no " + nombre, l);
-        else if (escritos(i) != sincronizados(i))
+        else if (disco_.escritos(i) != disco_.sincronizados(i))
           falta("a power cut here could leave part of a new " + nombre, l);
-        else if (sincronizados(historial_) == 0)
+        else if (disco_.sincronizados(historial_) == 0)
           falta("a new " + nombre + " could be on disk before the history", l);
         else
           nuevos_.insert(nombre);
@@ -92,24 +68,16 @@ class Corte {
   const std::set<std::string>& nuevos() const { return nuevos_; }
 
  private:
-  long long escritos(const std::string& i) const { return escritos_.count(i) ? escritos_.at(i) : 0; }
-  long long sincronizados(const std::string& i) const { return sincronizados_.count(i) ? sincronizados_.at(i) : 0; }
   bool asentado() const {
     for (const std::string& nombre : registros_)
-      if (posibles_.at(nombre).size() != 1) return false;
-    return escritos(historial_) == sincronizados(historial_);
-  }
-  void enlazar(const std::string& nombre, const std::string& ino) {
-    enlaces_[nombre] = ino;
-    posibles_[nombre].insert(ino);
+      if (disco_.posibles(nombre).size() != 1) return false;
+    return disco_.escritos(historial_) == disco_.sincronizados(historial_);
   }
   void falta(const std::string& que, const Llamada& l) { faltas_.push_back(que + "\n    at: " + l.linea); }
 
   std::string historial_;
+  llamadas::Disco disco_;
   std::set<std::string> originales_, registros_, nuevos_;
-  std::map<std::string, std::string> enlaces_;
-  std::map<std::string, std::set<std::string>> posibles_;
-  std::map<std::string, long long> escritos_, sincronizados_;
   std::vector<std::string> faltas_;
 };
 

@@ -25,6 +25,7 @@
 
 #include "archivo_entero.h"
 #include "arnes.h"
+#include "disco.h"
 #include "llamadas.h"
 
 namespace {
@@ -36,14 +37,7 @@ bool existe(const std::string& ruta) {
   return stat(ruta.c_str(), &datos) == 0;
 }
 
-// The device and inode of a path as the library notes them ("dev:ino"), ""
-// when it does not exist.
-std::string inodo(const std::string& ruta) {
-  struct stat datos;
-  if (stat(ruta.c_str(), &datos) != 0) return "";
-  return std::to_string(static_cast<long long>(datos.st_dev)) + ":" +
-         std::to_string(static_cast<long long>(datos.st_ino));
-}
+using llamadas::inodo;
 
 // A text field of `ancho` bytes: the text, then NULs.
 std::string campo(const std::string& texto, size_t ancho) { return texto + std::string(ancho - texto.size(), '\0'); }
@@ -127,47 +121,32 @@ const char* nombreEstado(Estado e) {
   return "?";
 }
 
-std::string base(const std::string& ruta) {
-  const auto barra = ruta.rfind('/');
-  return barra == std::string::npos ? ruta : ruta.substr(barra + 1);
-}
-
 // Follows the noted calls of one import and tells, after each, what a power
-// cut would leave under the register's name. Writes reach the disk in any
-// part until their file is synced; a name created or renamed may still show
-// what it showed before until its directory is synced.
+// cut would leave under the register's name (what reaches the disk when:
+// disco.h), and whether the register was written or replaced with no lock on it.
 class Corte {
  public:
   // `nombre`: the register's file; `original`: its inode before ("" none);
   // `antes`: its bytes before; `conFilas`: its bytes with every row.
   Corte(std::string nombre, const std::string& original, long long antes, long long conFilas)
-      : nombre_(std::move(nombre)), original_(original), antes_(antes), conFilas_(conFilas) {
-    enlaces_[nombre_] = original;
-    posibles_[nombre_] = {original};
-  }
+      : nombre_(std::move(nombre)),
+        original_(original),
+        antes_(antes),
+        conFilas_(conFilas),
+        disco_(std::map<std::string, std::string>{{nombre_, original}}) {}
 
   void ver(const Llamada& l) {
     const std::string ino = l["ino"];
-    if (l.nombre == "open" && l.bien()) {
-      if (l["creado"] == "1") enlazar(base(l["ruta"]), ino);
-    } else if ((l.nombre == "write" || l.nombre == "pwrite") && l["tipo"] == "reg" && l.bien()) {
-      escritos_[ino] += std::stoll(l["r"]);
-      if (ino == enlaces_[nombre_] && !bloqueado(ino)) falta("the register written with no lock on it", l);
-    } else if ((l.nombre == "write" || l.nombre == "pwrite") && l["tipo"] != "reg") {
+    const bool escritura = l.nombre == "write" || l.nombre == "pwrite";
+    if (escritura && l["tipo"] == "reg" && l.bien()) {
+      if (ino == disco_.enlace(nombre_) && !bloqueado(ino)) falta("the register written with no lock on it", l);
+    } else if (escritura && l["tipo"] != "reg") {
       // Someone is told something: what was done must be settled by now.
       const std::set<Estado> e = posibles();
       if (e.size() != 1) falta("output written while a power cut could still leave " + lista(e), l);
-    } else if ((l.nombre == "fsync" || l.nombre == "fdatasync") && l.bien()) {
-      if (l["tipo"] == "dir") {
-        for (auto& [n, inos] : posibles_) inos = {enlaces_[n]};
-      } else {
-        sincronizados_[ino] = escritos_[ino];
-      }
     } else if (l.nombre == "rename" && l.bien()) {
-      if (base(l["destino"]) == nombre_ && !bloqueado(enlaces_[nombre_]))
+      if (llamadas::base(l["destino"]) == nombre_ && !bloqueado(disco_.enlace(nombre_)))
         falta("the register replaced with no lock on it held", l);
-      enlazar(base(l["origen"]), "");
-      enlazar(base(l["destino"]), ino);
     } else if (l.nombre == "cerrojo" && l.bien()) {
       if (l["cerrojo"] == "UN")
         bloqueados_.erase({l["fd"], ino});
@@ -177,6 +156,7 @@ class Corte {
       // A lock goes with its own descriptor; another open of the file, closed, leaves it.
       bloqueados_.erase({l["fd"], ino});
     }
+    disco_.ver(l);
     for (Estado e : posibles()) {
       vistos_.insert(e);
       if (e == Estado::Parcial || e == Estado::Perdido)
@@ -187,7 +167,7 @@ class Corte {
   // What the register's name could hold if the power went now.
   std::set<Estado> posibles() const {
     std::set<Estado> e;
-    for (const std::string& ino : posibles_.at(nombre_)) e.insert(estadoDe(ino));
+    for (const std::string& ino : disco_.posibles(nombre_)) e.insert(estadoDe(ino));
     return e;
   }
 
@@ -195,29 +175,16 @@ class Corte {
   const std::vector<std::string>& faltas() const { return faltas_; }
 
  private:
-  long long escritos(const std::string& ino) const {
-    auto i = escritos_.find(ino);
-    return i == escritos_.end() ? 0 : i->second;
-  }
-  long long sincronizados(const std::string& ino) const {
-    auto i = sincronizados_.find(ino);
-    return i == sincronizados_.end() ? 0 : i->second;
-  }
-
   Estado estadoDe(const std::string& ino) const {
     if (ino.empty()) return original_.empty() ? Estado::Ninguna : Estado::Perdido;
     // Bytes not synced yet may be on disk in any part.
-    if (escritos(ino) != sincronizados(ino)) return Estado::Parcial;
+    const long long escritos = disco_.escritos(ino);
+    if (escritos != disco_.sincronizados(ino)) return Estado::Parcial;
     // The old register: rows appended in place; a new file: the whole of it.
-    const long long bytes = ino == original_ ? antes_ + escritos(ino) : escritos(ino);
+    const long long bytes = ino == original_ ? antes_ + escritos : escritos;
     if (bytes == antes_) return Estado::Ninguna;
     if (bytes == conFilas_) return Estado::Todas;
     return Estado::Parcial;
-  }
-
-  void enlazar(const std::string& nombre, const std::string& ino) {
-    enlaces_[nombre] = ino;
-    posibles_[nombre].insert(ino);
   }
 
   static std::string lista(const std::set<Estado>& e) {
@@ -236,10 +203,8 @@ class Corte {
 
   std::string nombre_, original_;
   long long antes_, conFilas_;
-  std::map<std::string, std::string> enlaces_;                 // name -> inode it has now ("" none)
-  std::map<std::string, std::set<std::string>> posibles_;      // name -> inodes it may have on disk
-  std::map<std::string, long long> escritos_, sincronizados_;  // inode -> bytes written, bytes synced
-  std::set<std::pair<std::string, std::string>> bloqueados_;   // descriptor and inode of each lock held
+  llamadas::Disco disco_;
+  std::set<std::pair<std::string, std::string>> bloqueados_;  // descriptor and inode of each lock held
   std::set<Estado> vistos_;
   std::vector<std::string> faltas_;
 };

@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include "ida_y_vuelta.h"
 #include "lectores.h"
 #include "registro_prueba.h"
 
@@ -23,25 +24,6 @@ std::string letras(std::mt19937& azar, int maximo) {
 std::string cifras(std::mt19937& azar, int cuantas) {
   std::string texto(cuantas, '0');
   for (char& c : texto) c = static_cast<char>('0' + std::uniform_int_distribution<int>(0, 9)(azar));
-  return texto;
-}
-
-// What a grade code may hold as the screens store it: any byte but NUL, CR
-// and LF (a line from a pipe keeps control bytes), those that CSV and JSON
-// must quote or escape among them. One byte in four is one of those: a
-// quote, a backslash, either separator, a control byte.
-std::string tecleado(std::mt19937& azar, int maximo) {
-  static const char ESPECIALES[] = "\"\\,;\t\x01\x1b\x7f\x85\x9b";
-  std::string texto(std::uniform_int_distribution<int>(0, maximo)(azar), ' ');
-  for (char& c : texto) {
-    int b;
-    if (std::uniform_int_distribution<int>(0, 3)(azar) == 0)
-      b = static_cast<unsigned char>(ESPECIALES[std::uniform_int_distribution<int>(0, sizeof ESPECIALES - 2)(azar)]);
-    else
-      do b = std::uniform_int_distribution<int>(1, 0xFF)(azar);
-      while (b == '\r' || b == '\n');
-    c = static_cast<char>(b);
-  }
   return texto;
 }
 
@@ -73,7 +55,7 @@ Registro registroAlAzar(unsigned semilla) {
   }
   for (int i = 0; i < 500; ++i)
     r.notas +=
-        nota(tecleado(azar, 9), tecleado(azar, 6),
+        nota(arnes::codigoTecleado(azar, 9), arnes::codigoTecleado(azar, 6),
              {numero(azar, 0, 20), numero(azar, 0, 20), numero(azar, 0, 20), numero(azar, 0, 20), numero(azar, 0, 20)});
   return r;
 }
@@ -93,10 +75,9 @@ TEST(IdaYVuelta, CadaFormaDevuelveLosMismosRegistros) {
     for (const Clase& clase :
          {Clase{"alumnos", "ALUMNO.txt"}, Clase{"cursos", "CURSO.txt"}, Clase{"notas", "NOTAALUMNO.txt"}}) {
       SCOPED_TRACE(std::string(forma) + " " + clase.palabra);
-      const Resultado exportado = ejecutar(origen.ruta(), {"exportar", "--formato", forma, clase.palabra});
+      const auto [exportado, importado] =
+          arnes::exportarEImportar(RUTA_REGISTRO, origen.ruta(), destino.ruta(), forma, clase.palabra);
       ASSERT_EQ(exportado.estado, 0) << exportado.errores;
-      const Resultado importado =
-          ejecutar(destino.ruta(), {"importar", "--formato", forma, clase.palabra, "-"}, exportado.salida);
       ASSERT_EQ(importado.estado, 0) << importado.errores;
       EXPECT_EQ(destino.leer(clase.archivo), origen.leer(clase.archivo));
     }
@@ -122,7 +103,8 @@ TEST(IdaYVuelta, FinesDeLineaEnUnTextoSalenCitados) {
   for (const char* forma : {"csv", "json"}) {
     SCOPED_TRACE(forma);
     const bool json = std::string(forma) == "json";
-    const Resultado exportado = ejecutar(d.ruta(), {"exportar", "--formato", forma, "notas"});
+    const auto [exportado, importado] =
+        arnes::exportarEImportar(RUTA_REGISTRO, d.ruta(), Directorio().ruta(), forma, "notas");
     ASSERT_EQ(exportado.estado, 0) << exportado;
     std::vector<Fila> filas;
     Lector lector;
@@ -139,8 +121,6 @@ TEST(IdaYVuelta, FinesDeLineaEnUnTextoSalenCitados) {
       EXPECT_EQ(fila.valores[0].texto, codigos[i][0]) << "row " << i;
       EXPECT_EQ(fila.valores[1].texto, codigos[i][1]) << "row " << i;
     }
-    const Resultado importado =
-        ejecutar(Directorio().ruta(), {"importar", "--formato", forma, "notas", "-"}, exportado.salida);
     EXPECT_EQ(importado.estado, 1) << importado;
     EXPECT_NE(importado.errores.find("codigoAlumno: tiene un salto de linea o un retorno de carro"), std::string::npos)
         << importado;

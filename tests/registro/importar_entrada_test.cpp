@@ -4,14 +4,6 @@
 // read (separator, case, trailing empty lines) or refused with a hint (not
 // UTF-8, CR-only line ends); options before or after the order; and inputs
 // with any number of bad rows, or none that ends, finish in bounded memory.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -237,47 +229,13 @@ TEST(Ordenes, OpcionesAntesDeLaOrdenYCuentasDeUno) {
 }
 
 // registro importar run with its standard input on `entrada` (a file or a
-// device), its messages in a file; its exit status, its peak resident
-// memory and its messages. Killed, and the test failed, past two minutes.
-struct Corrida {
-  int estado = -1;
-  long memoriaKiB = 0;
-  std::string errores;
-};
-
-Corrida importarDesde(const Directorio& d, const std::string& entrada, const std::vector<std::string>& argumentos) {
-  std::vector<std::string> todos{RUTA_REGISTRO, "importar"};
-  todos.insert(todos.end(), argumentos.begin(), argumentos.end());
-  std::vector<char*> argv;
-  for (std::string& a : todos) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string errores = d.en("errores.txt");
-  const pid_t hijo = fork();
-  if (hijo == 0) {
-    const int in = open(entrada.c_str(), O_RDONLY);
-    const int err = open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(err, 2) < 0 || chdir(d.ruta().c_str()) != 0) _exit(127);
-    execv(RUTA_REGISTRO, argv.data());
-    _exit(127);
-  }
-  Corrida c;
-  int estado = 0;
-  rusage uso{};
-  // Its end is waited for on a descriptor of the process, with a deadline.
-  const int fin = static_cast<int>(syscall(SYS_pidfd_open, hijo, 0));
-  pollfd espera{fin, POLLIN, 0};
-  const bool termino = fin >= 0 && poll(&espera, 1, 120000) == 1 && wait4(hijo, &estado, 0, &uso) == hijo;
-  if (fin >= 0) close(fin);
-  if (!termino) {
-    kill(hijo, SIGKILL);
-    waitpid(hijo, &estado, 0);
-    ADD_FAILURE() << "registro importar did not end from " << entrada;
-    return c;
-  }
-  c.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
-  c.memoriaKiB = uso.ru_maxrss;
-  c.errores = d.leer("errores.txt");
-  return c;
+// device): its exit status, its peak resident memory and its messages.
+// Killed, and the test failed, past two minutes.
+Resultado importarDesde(const Directorio& d, const std::string& entrada, std::vector<std::string> argumentos) {
+  argumentos.insert(argumentos.begin(), "importar");
+  return arnes::ejecutar(
+      {.programa = RUTA_REGISTRO, .argumentos = argumentos, .directorio = d.ruta(), .entradaDesde = entrada}, {},
+      std::chrono::minutes(2));
 }
 
 std::size_t lineas(const std::string& texto) {
@@ -293,7 +251,7 @@ TEST(Importar, FilasMalasSinLimiteEnMemoriaAcotada) {
   GTEST_SKIP() << "the peak memory is measured in the build without AddressSanitizer";
 #endif
   Directorio d;
-  Corrida corridas[2];
+  Resultado corridas[2];
   const std::uint64_t filas[2] = {100000, 10000000};
   for (int i = 0; i < 2; ++i) {
     // Written in pieces: the test's own memory, which the child starts
@@ -307,7 +265,7 @@ TEST(Importar, FilasMalasSinLimiteEnMemoriaAcotada) {
       ASSERT_TRUE(hoja.good());
     }
     corridas[i] = importarDesde(d, d.en("malas.csv"), {"cursos", "-"});
-    const Corrida& c = corridas[i];
+    const Resultado& c = corridas[i];
     EXPECT_EQ(c.estado, 1) << c.errores;
     EXPECT_EQ(lineas(c.errores), 102u) << c.errores.substr(0, 400);
     EXPECT_NE(c.errores.find("registro: linea 2: 1 campo; la cabecera tiene 3\n"), std::string::npos);
@@ -330,7 +288,7 @@ TEST(Importar, EntradaSinFinQueNoPuedeSerValida) {
   for (const std::vector<std::string>& argumentos :
        {std::vector<std::string>{"alumnos", "-"}, std::vector<std::string>{"--formato", "json", "notas", "-"}}) {
     Directorio d;
-    const Corrida c = importarDesde(d, "/dev/zero", argumentos);
+    const Resultado c = importarDesde(d, "/dev/zero", argumentos);
     EXPECT_EQ(c.estado, 1) << c.errores;
     EXPECT_NE(c.errores.find("registro: linea 1: un byte NUL\n"), std::string::npos) << c.errores;
     EXPECT_NE(c.errores.find("registro: se dejo de leer en la linea 1: no es un archivo de texto"), std::string::npos)

@@ -3,14 +3,15 @@
 // is gone (with SIGPIPE ignored; by default the order dies of it quietly).
 // Each ends with exit 2 and a message on standard error, and the register is
 // left as it was.
+#include <signal.h>
+
 #include "registro_prueba.h"
 
 using namespace prueba;
 
 namespace {
 
-// Enough students that the export fills a pipe: its write must meet the
-// closed reader, not land in the pipe's buffer.
+// Enough students that the first orders print more than a pipe holds.
 std::string muchosAlumnos() {
   std::string bytes;
   for (int i = 0; i < 2000; ++i) {
@@ -19,14 +20,6 @@ std::string muchosAlumnos() {
     bytes += alumno(codigo, "Perez", "Ana", 20);
   }
   return bytes;
-}
-
-// registro run by the shell with `redireccion` around it; the shell says
-// registro's exit status on standard error, after registro's own lines.
-Resultado conSalida(const Directorio& d, const std::string& redireccion, const std::vector<std::string>& orden) {
-  std::vector<std::string> argumentos = {"-c", redireccion, RUTA_REGISTRO};
-  argumentos.insert(argumentos.end(), orden.begin(), orden.end());
-  return arnes::ejecutar({.programa = "/bin/sh", .argumentos = argumentos, .directorio = d.ruta()});
 }
 
 TEST(SalidaFallida, CadaOrdenQueImprimeFallaConMotivo) {
@@ -47,16 +40,26 @@ TEST(SalidaFallida, CadaOrdenQueImprimeFallaConMotivo) {
   };
   const struct {
     const char* caso;
-    std::string shell;  // "$0" is registro, "$@" the order
+    arnes::Salida salida;
+    std::vector<int> ignoradas;
     std::string motivo;
     std::size_t cuantas;  // orders it is tried with: the first ones of the table
   } salidas[] = {
-      {"closed at the start", "\"$0\" \"$@\" >&-; echo \"estado=$?\" >&2",
-       "registro: no se pudo escribir la salida: la salida estandar estaba cerrada\n", ordenes.size()},
-      {"a full disk", "\"$0\" \"$@\" >/dev/full; echo \"estado=$?\" >&2",
-       "registro: no se pudo escribir la salida: el disco esta lleno\n", ordenes.size()},
-      {"a pipe with no reader, SIGPIPE ignored", "trap '' PIPE; { \"$0\" \"$@\"; echo \"estado=$?\" >&2; } | exit 0",
-       "registro: no se pudo escribir la salida: el otro extremo de la tuberia se cerro\n", 2},
+      {"closed at the start",
+       arnes::Salida::Cerrada,
+       {},
+       "registro: no se pudo escribir la salida: la salida estandar estaba cerrada\n",
+       ordenes.size()},
+      {"a full disk",
+       arnes::Salida::Llena,
+       {},
+       "registro: no se pudo escribir la salida: el disco esta lleno\n",
+       ordenes.size()},
+      {"a pipe with no reader, SIGPIPE ignored",
+       arnes::Salida::SinLector,
+       {SIGPIPE},
+       "registro: no se pudo escribir la salida: el otro extremo de la tuberia se cerro\n",
+       2},
   };
   for (const auto& s : salidas) {
     for (std::size_t i = 0; i < s.cuantas; ++i) {
@@ -64,8 +67,12 @@ TEST(SalidaFallida, CadaOrdenQueImprimeFallaConMotivo) {
       std::string texto = s.caso;
       for (const auto& a : orden) texto += " " + a;
       SCOPED_TRACE(texto);
-      const Resultado r = conSalida(d, s.shell, orden);
-      EXPECT_NE(r.errores.find("estado=2\n"), std::string::npos) << r;
+      const Resultado r = arnes::ejecutar({.programa = RUTA_REGISTRO,
+                                           .argumentos = orden,
+                                           .directorio = d.ruta(),
+                                           .salida = s.salida,
+                                           .ignoradas = s.ignoradas});
+      EXPECT_EQ(r.estado, 2) << r;
       EXPECT_EQ(r.errores.rfind(s.motivo, 0), 0u) << r;
     }
   }
