@@ -15,7 +15,6 @@
 // keep the old file.
 #include <sys/stat.h>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,23 +89,6 @@ const char* largoDeRenglon(const std::string& nombre, const char* texto, const c
   return nombre.size() <= std::strlen(ARCHIVO_TEMPORAL) ? texto : corto;
 }
 
-// The file that holds the register, behind a symbolic link if the name is
-// one, and the scratch file's name in that file's directory.
-bool rutasDelRegistro(std::string& registro, std::string& temporal) {
-  struct stat datos;
-  if (lstat(ARCHIVO_ALUMNOS, &datos) != 0) return false;
-  if (!S_ISLNK(datos.st_mode)) {
-    registro = ARCHIVO_ALUMNOS;
-    temporal = ARCHIVO_TEMPORAL;
-    return true;
-  }
-  char real[PATH_MAX];
-  if (!realpath(ARCHIVO_ALUMNOS, real)) return false;
-  registro = real;
-  temporal = directorioDe(registro) + "/" + ARCHIVO_TEMPORAL;
-  return true;
-}
-
 // Copies every record without the code into the scratch file and syncs it.
 // Returns the cause of a failure, or nullptr when the copy is whole.
 const char* copiarSinCodigo() {
@@ -130,7 +112,7 @@ const char* copiarSinCodigo() {
 // code, put in the register's place.
 Fallo reescribir() {
   std::string registro, temporal;
-  if (!rutasDelRegistro(registro, temporal) || !nombraAlArchivo(registro.c_str(), flujoAlumnos.descriptor))
+  if (!rutasDeReescritura(ARCHIVO_ALUMNOS, ARCHIVO_TEMPORAL, registro, temporal) || !nombraAlArchivo(registro.c_str(), flujoAlumnos.descriptor))
     return {" ERROR: no se pudo seguir ALUMNO.txt hasta el archivo del registro."};
   struct stat datos;
   if (fstat(flujoAlumnos.descriptor, &datos) != 0) return {NO_LEIDO};
