@@ -7,14 +7,9 @@
 // once the history's pending line is on disk (so the next order can tell
 // what landed), and nothing may be printed before everything is settled.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <time.h>
 
-#include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <random>
-
 #include <map>
 #include <set>
 #include <string>
@@ -132,14 +127,16 @@ TEST(CambiosCorte, CadaEstadoTrasUnCorteTieneCadaArchivoEnteroYElHistorialAntes)
 
 namespace {
 
-// A change of two files killed with SIGKILL at seeded random moments over
-// the time a whole one takes: each file is whole, before or after; the next
-// order (here historial) settles what was left, after which both files are
-// before or both after, and the history shows the change exactly when they
-// are after. The seed is fixed; what falls at each moment depends on the
-// machine's speed, and every outcome is checked the same way.
+// A change of two files killed with SIGKILL at chosen calls: one whole
+// change noted by the library gives its calls, and each run after it stops
+// itself just before one of them (llamadas::llamadasElegidas: every call when
+// they are few, else an even spread with every rename, sync and the first and
+// last write of each file) and is killed there. Each file is whole, before
+// or after; the next order (here historial) settles what was left, after
+// which both files are before or both after, and the history shows the
+// change exactly when they are after.
 TEST(CambiosCorte, MatadoEnCualquierMomentoQuedaAntesODespuesYElHistorialLoDice) {
-  constexpr int ALUMNOS = 20000, CORRIDAS = 12;
+  constexpr int ALUMNOS = 20000;
   std::string alumnos, notas, alumnosDespues, notasDespues;
   for (int i = 0; i < ALUMNOS; ++i) {
     char codigo[16];
@@ -161,29 +158,31 @@ TEST(CambiosCorte, MatadoEnCualquierMomentoQuedaAntesODespuesYElHistorialLoDice)
     EXPECT_TRUE(s.esperarFin()) << s.volcado();
     return s.codigoSalida();
   };
-  std::chrono::nanoseconds entera{};
+  // The calls of a whole change, uninterrupted.
+  std::vector<Llamada> entera;
   {
-    arnes::DirectorioTemporal dir;
+    arnes::DirectorioTemporal dir, registro;
     preparar(dir);
-    const auto inicio = std::chrono::steady_clock::now();
-    ASSERT_EQ(correr(dir, argumentos), 0);
-    entera = std::chrono::steady_clock::now() - inicio;
+    arnes::Opciones o{.programa = RUTA_REGISTRO, .argumentos = argumentos, .directorio = dir.ruta()};
+    arnes::Sesion s(llamadas::conLibreria(o, registro.archivo("llamadas.log")));
+    ASSERT_TRUE(s.esperarFin()) << s.volcado();
+    ASSERT_EQ(s.codigoSalida(), 0) << s.volcado();
     ASSERT_EQ(arnes::leerArchivoOVacio(dir.archivo("NOTAALUMNO.txt")), notasDespues);
+    entera = llamadas::delPrimero(llamadas::leer(registro.archivo("llamadas.log")));
+    ASSERT_FALSE(entera.empty());
   }
-  std::mt19937 azar(20261215);
-  std::uniform_int_distribution<long long> momento(0, entera.count() * 5 / 4);
+  // As many spread kills as the random ones that came before, plus the change's own steps.
+  const std::vector<long> paradas = llamadas::llamadasElegidas(entera, 1, 12);
   int antes = 0, despues = 0;
-  for (int corrida = 0; corrida < CORRIDAS; ++corrida) {
-    const long long espera = momento(azar);
-    SCOPED_TRACE("run " + std::to_string(corrida) + ", killed after " + std::to_string(espera / 1000) + " us");
+  for (const long k : paradas) {
+    const Llamada& en = entera[static_cast<size_t>(k - 1)];
+    SCOPED_TRACE("killed before call " + std::to_string(k) + " of " + std::to_string(entera.size()) + ": " + en.linea);
     arnes::DirectorioTemporal dir;
     preparar(dir);
     {
-      arnes::Sesion s({.programa = RUTA_REGISTRO, .argumentos = argumentos, .directorio = dir.ruta()});
-      const timespec t{static_cast<time_t>(espera / 1000000000), static_cast<long>(espera % 1000000000)};
-      nanosleep(&t, nullptr);
-      s.senalar(SIGKILL);
-      ASSERT_TRUE(s.esperarFin()) << s.volcado();
+      const arnes::Opciones o{.programa = RUTA_REGISTRO, .argumentos = argumentos, .directorio = dir.ruta()};
+      arnes::Sesion s(llamadas::conParadaEnLlamada(llamadas::conLibreria(o, ""), k));
+      ASSERT_TRUE(llamadas::matarDetenido(s));
     }
     const std::string a = arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt"));
     const std::string n = arnes::leerArchivoOVacio(dir.archivo("NOTAALUMNO.txt"));
@@ -200,8 +199,8 @@ TEST(CambiosCorte, MatadoEnCualquierMomentoQuedaAntesODespuesYElHistorialLoDice)
     EXPECT_EQ(correr(dir, argumentos), hecho ? 1 : 0);
     EXPECT_EQ(arnes::leerArchivoOVacio(dir.archivo("NOTAALUMNO.txt")), notasDespues);
   }
-  std::cout << "killed " << CORRIDAS << " changes of two files (a whole one takes " << entera.count() / 1000000
-            << " ms): " << antes << " left before, " << despues << " after\n";
+  std::cout << "killed " << paradas.size() << " changes of two files (a whole one makes " << entera.size()
+            << " noted calls): " << antes << " left before, " << despues << " after\n";
 }
 
 }  // namespace

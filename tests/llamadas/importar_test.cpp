@@ -1,7 +1,7 @@
 // An import stores all of its rows or none, whatever ends it:
-// - killed with SIGKILL at seeded random moments, the register holds exactly
-//   the records it had or those and every row, and an import run again
-//   afterwards finishes the job (or refuses rows already stored);
+// - killed with SIGKILL before any one of its noted calls, the register
+//   holds exactly the records it had or those and every row, and an import
+//   run again afterwards finishes the job (or refuses rows already stored);
 // - a power cut after any of its system calls: from the calls the preloaded
 //   library notes, the states the disk could be left in are worked out (a
 //   write is on disk once its file is synced; a name created or renamed
@@ -9,16 +9,12 @@
 //   the rows or all of them, and once it has ended (or writes to a terminal
 //   or pipe through the system's write) a power cut leaves one state only.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <map>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -332,46 +328,45 @@ TEST(ImportarCorte, CadaEstadoTrasUnCorteTieneTodasLasFilasONinguna) {
 
 // ------------------------------------------------------------------ kill -9
 
-// Kills an import at seeded random moments spread over the time one whole
-// import takes, and checks after each what it left; then runs it again to
-// its end. The seed is fixed, so the moments are the same on every run of the
-// test (what falls at each one depends on the machine's speed, and every
-// outcome is checked the same way).
+// Kills an import at chosen calls: one whole import noted by the library
+// gives its calls, and each run after it stops itself just before one of
+// them (llamadas::llamadasElegidas: every call when they are few, else an
+// even spread with every rename, sync and the first and last write of each
+// file) and is killed there. After each, what it left is checked; then it is
+// run again to its end.
 TEST(ImportarCorte, MatadoEnCualquierMomentoDejaTodasLasFilasONinguna) {
   const Tipo& tipo = TIPOS[0];
-  constexpr int GUARDADOS = 5000, FILAS = 5000, CORRIDAS = 16;
+  constexpr int GUARDADOS = 5000, FILAS = 5000;
   const std::string antes = registros(tipo, 0, GUARDADOS);
   const std::string conFilas = antes + registros(tipo, GUARDADOS, GUARDADOS + FILAS);
   arnes::DirectorioTemporal entrada;
   arnes::escribirArchivo(entrada.archivo("filas.csv"), csv(tipo, GUARDADOS, GUARDADOS + FILAS));
   const std::vector<std::string> argumentos = {"importar", "alumnos", entrada.archivo("filas.csv")};
 
-  // How long a whole import takes here, uninterrupted.
-  std::chrono::nanoseconds entera{};
+  // The calls of a whole import, uninterrupted.
+  std::vector<Llamada> entera;
   {
-    arnes::DirectorioTemporal dir;
+    arnes::DirectorioTemporal dir, notas;
     arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
-    const auto inicio = std::chrono::steady_clock::now();
-    ASSERT_EQ(importar(dir, argumentos), 0);
-    entera = std::chrono::steady_clock::now() - inicio;
+    ASSERT_EQ(importar(dir, argumentos, notas.archivo("llamadas.log")), 0);
     ASSERT_EQ(arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt")), conFilas);
+    entera = llamadas::delPrimero(llamadas::leer(notas.archivo("llamadas.log")));
+    ASSERT_FALSE(entera.empty());
   }
+  // As many spread kills as the random ones that came before, plus the change's own steps.
+  const std::vector<long> paradas = llamadas::llamadasElegidas(entera, 1, 16);
 
-  std::mt19937 azar(20261215);
-  std::uniform_int_distribution<long long> momento(0, entera.count() * 5 / 4);
   int ninguna = 0, todas = 0;
-  for (int corrida = 0; corrida < CORRIDAS; ++corrida) {
-    const long long espera = momento(azar);
-    SCOPED_TRACE("run " + std::to_string(corrida) + ", killed after " + std::to_string(espera / 1000) + " us");
+  for (const long k : paradas) {
+    const Llamada& en = entera[static_cast<size_t>(k - 1)];
+    SCOPED_TRACE("killed before call " + std::to_string(k) + " of " + std::to_string(entera.size()) + ": " + en.linea);
     arnes::DirectorioTemporal dir;
     const std::string ruta = dir.archivo("ALUMNO.txt");
     arnes::escribirArchivo(ruta, antes);
     {
-      arnes::Sesion s({.programa = RUTA_REGISTRO, .argumentos = argumentos, .directorio = dir.ruta()});
-      const timespec t{static_cast<time_t>(espera / 1000000000), static_cast<long>(espera % 1000000000)};
-      nanosleep(&t, nullptr);
-      s.senalar(SIGKILL);
-      ASSERT_TRUE(s.esperarFin()) << s.volcado();
+      const arnes::Opciones o{.programa = RUTA_REGISTRO, .argumentos = argumentos, .directorio = dir.ruta()};
+      arnes::Sesion s(llamadas::conParadaEnLlamada(llamadas::conLibreria(o, ""), k));
+      ASSERT_TRUE(llamadas::matarDetenido(s));
     }
     const std::string quedo = arnes::leerArchivoOVacio(ruta);
     if (quedo == antes) {
@@ -389,9 +384,8 @@ TEST(ImportarCorte, MatadoEnCualquierMomentoDejaTodasLasFilasONinguna) {
                     << " it had nor the " << conFilas.size() << " with every row";
     }
   }
-  std::cout << "killed " << CORRIDAS << " imports of " << FILAS << " rows (a whole one takes "
-            << entera.count() / 1000000 << " ms): " << ninguna << " left none of the rows, " << todas
-            << " all of them\n";
+  std::cout << "killed " << paradas.size() << " imports of " << FILAS << " rows (a whole one makes " << entera.size()
+            << " noted calls): " << ninguna << " left none of the rows, " << todas << " all of them\n";
 }
 
 }  // namespace

@@ -2,15 +2,20 @@
 // it noted.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <signal.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "alcanzable.h"
 #include "arnes.h"
+#include "esperas.h"
 
 namespace llamadas {
 
@@ -81,6 +86,73 @@ inline arnes::Opciones conParadaEnLectura(arnes::Opciones o, const std::string& 
   o.entorno["LLAMADAS_PARAR_LECTURA"] = nombre;
   o.entorno["LLAMADAS_PARAR_BYTE"] = std::to_string(desde);
   return o;
+}
+
+// To options made by conLibreria: the process stops itself (SIGSTOP) just
+// before its `n`-th noted call (1-based, counted as lines of its log), so a
+// test can kill it at a chosen call.
+inline arnes::Opciones conParadaEnLlamada(arnes::Opciones o, long n) {
+  o.entorno["LLAMADAS_PARAR_LLAMADA"] = std::to_string(n);
+  return o;
+}
+
+// Where a sweep of kills stops a process whose whole run noted `lista` (its
+// own lines only), as call numbers for conParadaEnLlamada, from the
+// `desde`-th call on: each of them when they are no more than `cuantas`;
+// otherwise about `cuantas` spread evenly, always with the first and last,
+// plus each rename and sync and the first and last write of each regular
+// file: the steps of the change, each killed right before it (and so right
+// after the one before) whatever the spacing.
+inline std::vector<long> llamadasElegidas(const std::vector<Llamada>& lista, long desde = 1, long cuantas = 40) {
+  const long n = static_cast<long>(lista.size());
+  std::set<long> k;
+  if (n - desde + 1 <= cuantas) {
+    for (long i = desde; i <= n; ++i) k.insert(i);
+    return {k.begin(), k.end()};
+  }
+  for (long i = 0; i < cuantas; ++i) k.insert(desde + (n - desde) * i / (cuantas - 1));
+  std::map<std::string, std::pair<long, long>> escrituras;  // inode: its first and last write
+  for (long i = desde; i <= n; ++i) {
+    const Llamada& l = lista[static_cast<size_t>(i - 1)];
+    const std::string& que = l.nombre;
+    if (que == "rename" || que == "fsync" || que == "fdatasync" || que == "syncfs")
+      k.insert(i);
+    else if ((que == "write" || que == "pwrite") && l["tipo"] == "reg") {
+      auto [e, nueva] = escrituras.try_emplace(l["ino"], i, i);
+      if (!nueva) e->second.second = i;
+    }
+  }
+  for (const auto& [ino, primeraYUltima] : escrituras) {
+    k.insert(primeraYUltima.first);
+    k.insert(primeraYUltima.second);
+  }
+  return {k.begin(), k.end()};
+}
+
+// The lines of `lista` noted by its first process (the program the test
+// started, not a program it ran in turn).
+inline std::vector<Llamada> delPrimero(const std::vector<Llamada>& lista) {
+  std::vector<Llamada> suyas;
+  if (lista.empty()) return suyas;
+  for (const Llamada& l : lista)
+    if (l.pid == lista.front().pid) suyas.push_back(l);
+  return suyas;
+}
+
+// For a session started with conParadaEnLlamada: waits (with a deadline)
+// until the program has stopped itself at its call, taking in its output
+// meanwhile so that no write to the terminal blocks it on the way, then kills
+// it there (SIGKILL) and reaps it.
+inline ::testing::AssertionResult matarDetenido(arnes::Sesion& s) {
+  const auto detenido = [&] {
+    s.recibir();
+    return arnes::estadoDe(s.pid()) == 'T';
+  };
+  if (!arnes::esperarHasta(detenido, arnes::kPlazo))
+    return ::testing::AssertionFailure() << "it never stopped at its call\n" << s.volcado();
+  s.senalar(SIGKILL);
+  if (!s.esperarFin()) return ::testing::AssertionFailure() << "not ended by SIGKILL\n" << s.volcado();
+  return ::testing::AssertionSuccess();
 }
 
 // To options made by conLibreria: reads of a file opened as `nombre` fail

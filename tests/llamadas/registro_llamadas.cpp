@@ -14,6 +14,9 @@
 //                            path whose last component is <name> at or past
 //   LLAMADAS_PARAR_BYTE=<n>  this file offset (0 if unset): a test can act in
 //                            the middle of a scan and let it go on
+//   LLAMADAS_PARAR_LLAMADA=<n> stop the process (SIGSTOP) just before its n-th
+//                            noted call (1 for the first; one per line it would
+//                            log, log or not), so a test can kill it at any call
 //
 // Failed reads, for the tests of what a program does with a file it cannot
 // read to the end (a failing disk gives EIO in the middle of a file):
@@ -125,6 +128,8 @@ struct Linea {
 int registro = -1;  // the log's descriptor, out of the programs' way
 
 const char* parar = nullptr;       // the name that stops the process, if any
+long pararLlamada = 0;             // the noted call to stop before (1-based), 0 for none
+long llamadasNotadas = 0;          // noted calls of this process so far
 bool cerrojosFalsos = false;       // every lock granted, none taken
 bool syncDirectorioFalla = false;  // fsync of a directory and syncfs fail with EIO
 
@@ -215,6 +220,14 @@ void notarApertura(int fd, const char* ruta) {
 void pararSiToca(int fd, long long desde) {
   if (paradoEnLectura || fd < 0 || fd >= MAX_FALLAS || !conParada[fd] || desde < pararByte) return;
   paradoEnLectura = true;
+  const int guardado = errno;
+  syscall(SYS_kill, syscall(SYS_getpid), SIGSTOP);
+  errno = guardado;
+}
+
+// Before a call that will be noted: the stop asked at that call's number.
+void contarLlamada() {
+  if (++llamadasNotadas != pararLlamada) return;
   const int guardado = errno;
   syscall(SYS_kill, syscall(SYS_getpid), SIGSTOP);
   errno = guardado;
@@ -318,6 +331,7 @@ __attribute__((constructor)) void iniciar() {
   }
   const char* nombre = getenv("LLAMADAS_PARAR");
   if (nombre && *nombre) parar = nombre;
+  if (const char* n = getenv("LLAMADAS_PARAR_LLAMADA")) pararLlamada = strtol(n, nullptr, 10);
   const char* falsos = getenv("LLAMADAS_CERROJOS_FALSOS");
   cerrojosFalsos = falsos && falsos[0] == '1';
   const char* syncFalla = getenv("LLAMADAS_FALLA_SYNC_DIRECTORIO");
@@ -372,6 +386,7 @@ void notarSync(const char* llamada, int fd, int r, int error) {
 // notes it with whether it created the file.
 int abrir(const char* llamada, int dirfd, const char* ruta, int banderas, mode_t modo,
           int (*hacer)(int, const char*, int, mode_t)) {
+  contarLlamada();
   if (esParar(ruta)) syscall(SYS_kill, syscall(SYS_getpid), SIGSTOP);
   const bool elegida = terminaEn(ruta, abrirNombre) && ++aperturasAbrir >= abrirDesde && abrirVeces > 0;
   if (elegida) --abrirVeces;
@@ -456,6 +471,7 @@ void notarCerrojo(int fd, int orden, const struct flock* c, int r, int error) {
 
 int llamarFcntl(Fcntl f, int fd, int orden, void* argumento) {
   if (!esCerrojo(orden)) return f(fd, orden, argumento);
+  contarLlamada();
   const int r = cerrojosFalsos ? 0 : f(fd, orden, argumento);
   const int error = errno;
   notarCerrojo(fd, orden, static_cast<const struct flock*>(argumento), r, error);
@@ -477,6 +493,7 @@ int abrirReal(Openat f, int dirfd, const char* ruta, int banderas, mode_t modo) 
 extern "C" {
 
 ssize_t write(int fd, const void* datos, size_t bytes) {
+  if (fd != registro) contarLlamada();
   const ssize_t r = real(realWrite, "write")(fd, datos, bytes);
   const int error = errno;
   notarEscritura("write", fd, bytes, r, error);
@@ -485,6 +502,7 @@ ssize_t write(int fd, const void* datos, size_t bytes) {
 }
 
 ssize_t pwrite(int fd, const void* datos, size_t bytes, off_t desde) {
+  if (fd != registro) contarLlamada();
   const ssize_t r = real(realPwrite, "pwrite")(fd, datos, bytes, desde);
   const int error = errno;
   notarEscritura("pwrite", fd, bytes, r, error);
@@ -493,6 +511,7 @@ ssize_t pwrite(int fd, const void* datos, size_t bytes, off_t desde) {
 }
 
 ssize_t pwrite64(int fd, const void* datos, size_t bytes, off_t desde) {
+  if (fd != registro) contarLlamada();
   const ssize_t r = real(realPwrite64, "pwrite64")(fd, datos, bytes, desde);
   const int error = errno;
   notarEscritura("pwrite", fd, bytes, r, error);
@@ -505,7 +524,10 @@ ssize_t pwrite64(int fd, const void* datos, size_t bytes, off_t desde) {
 ssize_t read(int fd, void* datos, size_t bytes) {
   struct stat d;
   const int guardado = errno;
-  if (!(syscall(SYS_fstat, fd, &d) == 0 && S_ISREG(d.st_mode))) notarEspera(fd);
+  if (!(syscall(SYS_fstat, fd, &d) == 0 && S_ISREG(d.st_mode))) {
+    contarLlamada();
+    notarEspera(fd);
+  }
   if (fd >= 0 && fd < MAX_FALLAS && conParada[fd]) pararSiToca(fd, syscall(SYS_lseek, fd, 0, SEEK_CUR));
   const long long dejados =
       conFallas(fd) ? permitido(bytes, syscall(SYS_lseek, fd, 0, SEEK_CUR)) : static_cast<long long>(bytes);
@@ -542,7 +564,10 @@ ssize_t pread64(int fd, void* datos, size_t bytes, off_t desde) {
 int poll(pollfd* fds, nfds_t cuantos, int plazo) {
   const int guardado = errno;
   for (nfds_t i = 0; i < cuantos; ++i)
-    if (fds[i].events & POLLIN) notarEspera(fds[i].fd);
+    if (fds[i].events & POLLIN) {
+      contarLlamada();
+      notarEspera(fds[i].fd);
+    }
   errno = guardado;
   return real(realPoll, "poll")(fds, cuantos, plazo);
 }
@@ -553,6 +578,7 @@ static bool esDirectorio(int fd) {
 }
 
 int fsync(int fd) {
+  contarLlamada();
   const bool falla = syncDirectorioFalla && esDirectorio(fd);
   const int r = falla ? -1 : real(realFsync, "fsync")(fd);
   const int error = falla ? EIO : errno;
@@ -562,6 +588,7 @@ int fsync(int fd) {
 }
 
 int fdatasync(int fd) {
+  contarLlamada();
   const int r = real(realFdatasync, "fdatasync")(fd);
   const int error = errno;
   notarSync("fdatasync", fd, r, error);
@@ -571,6 +598,7 @@ int fdatasync(int fd) {
 
 // A sync of the whole file system that holds the descriptor's file.
 int syncfs(int fd) {
+  contarLlamada();
   const int r = syncDirectorioFalla ? -1 : real(realSyncfs, "syncfs")(fd);
   const int error = syncDirectorioFalla ? EIO : errno;
   notarSync("syncfs", fd, r, error);
@@ -581,6 +609,7 @@ int syncfs(int fd) {
 // Noted before the call, while the descriptor still names its file.
 // The check right after an open, failed where asked (noted as a call).
 static int fstatFallando(int fd) {
+  contarLlamada();
   fstatFallido[fd] = false;
   Linea l;
   empezar(l, "fstat");
@@ -606,6 +635,7 @@ int close(int fd) {
     fstatFallido[fd] = false;
   }
   if (fd != registro) {
+    contarLlamada();
     const int guardado = errno;
     Linea l;
     empezar(l, "close");
@@ -617,6 +647,7 @@ int close(int fd) {
 }
 
 int rename(const char* origen, const char* destino) {
+  contarLlamada();
   struct stat antes;
   const bool habia = syscall(SYS_newfstatat, AT_FDCWD, origen, &antes, AT_SYMLINK_NOFOLLOW) == 0;
   const int r = real(realRename, "rename")(origen, destino);
@@ -627,6 +658,7 @@ int rename(const char* origen, const char* destino) {
 }
 
 int renameat(int dirOrigen, const char* origen, int dirDestino, const char* destino) {
+  contarLlamada();
   struct stat antes;
   const bool habia = syscall(SYS_newfstatat, dirOrigen, origen, &antes, AT_SYMLINK_NOFOLLOW) == 0;
   const int r = real(realRenameat, "renameat")(dirOrigen, origen, dirDestino, destino);
@@ -637,6 +669,7 @@ int renameat(int dirOrigen, const char* origen, int dirDestino, const char* dest
 }
 
 int renameat2(int dirOrigen, const char* origen, int dirDestino, const char* destino, unsigned banderas) {
+  contarLlamada();
   struct stat antes;
   const bool habia = syscall(SYS_newfstatat, dirOrigen, origen, &antes, AT_SYMLINK_NOFOLLOW) == 0;
   const int r = real(realRenameat2, "renameat2")(dirOrigen, origen, dirDestino, destino, banderas);
@@ -663,6 +696,7 @@ int fcntl64(int fd, int orden, ...) {
 }
 
 int flock(int fd, int operacion) {
+  contarLlamada();
   const int r = cerrojosFalsos ? 0 : real(realFlock, "flock")(fd, operacion);
   const int error = errno;
   Linea l;

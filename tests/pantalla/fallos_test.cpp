@@ -1,6 +1,6 @@
 // Faults of the system around the register, swept over every kind of write:
 // a file-size limit at each append and at the deletion's rewrite, kill -9 at
-// random points of a large deletion, read-only directories and files for
+// chosen calls of a large deletion, read-only directories and files for
 // every option, and SIGTERM / SIGHUP while a key or a line is read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,15 +18,13 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <optional>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "archivo_entero.h"
 #include "arnes.h"
 #include "esperas.h"
+#include "llamadas.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
 #include "tipos_registro.h"
@@ -172,96 +170,108 @@ TEST(FallosLimiteArchivo, ReescrituraDelBorrado) {
 // kill -9 during the deletion of a large register
 // ===========================================================================
 
-// Size of a file, or -1 when it does not exist; and its inode.
-std::pair<long long, ino_t> estado(const std::string& ruta) {
-  struct stat datos;
-  if (stat(ruta.c_str(), &datos) != 0) return {-1, 0};
-  return {static_cast<long long>(datos.st_size), datos.st_ino};
-}
-
-// The program is killed at random points between the answer S and the end of
+// The program is killed at chosen calls between the answer S and the end of
 // the rewrite: "ALUMNO.txt" is then always the old register or the new one,
-// whole, never missing. Half the kills come after a random time; the other
-// half once the scratch copy has reached a random size, so that kills land
-// all through the copy, in its sync and around the rename however fast the
-// disk is. A scratch copy left behind is reused by the next deletion.
+// whole, never missing. One whole deletion noted by the library gives the
+// calls of the deletion; each run after it stops itself just before one of
+// them and is killed there (llamadas::llamadasElegidas: an even spread with
+// the first and last write of the scratch copy, every sync and the rename),
+// so kills land before the copy, all through it, with it whole and around
+// its sync, and after the rename, however fast the disk is. Each run starts
+// from the same files, so it makes the same calls; after a kill that left the
+// old register, a deletion run to its end must cope with whatever the killed
+// one left behind (its scratch copy among it).
 TEST(FallosKill, BorradoDeUnRegistroGrande) {
   constexpr int ALUMNOS = 200000;
-  constexpr int MUERTES = 50;
-  DirectorioTemporal dir;
+  DirectorioTemporal notas;
   const std::string antes = registroDe(ALUMNOS);
   const std::string codigo = codigoAlumno(ALUMNOS / 2);
   const std::string despues = registros::sinCodigo(antes, codigo);
-  const std::string ruta = dir.archivo("ALUMNO.txt");
-  const std::string temporal = dir.archivo("TEMPORAL.txt");
 
-  // Up to the question, ready for the S.
-  auto hastaLaPregunta = [&] {
-    auto s = std::make_unique<Sesion>(arnes::Opciones{.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()});
+  // Up to the question in `dir`, ready for the S; the calls noted into `log`,
+  // and the program stopped at call `parada` when it is not 0.
+  auto hastaLaPregunta = [&](const DirectorioTemporal& dir, const std::string& log, long parada) {
+    arnes::Opciones o = llamadas::conLibreria({.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()}, log);
+    if (parada > 0) o = llamadas::conParadaEnLlamada(o, parada);
+    auto s = std::make_unique<Sesion>(o);
     EXPECT_TRUE(s->esperarInactivo()) << s->volcado();
     EXPECT_TRUE(teclearTodo(*s, {"5\r", codigo + "\r"}));
     EXPECT_TRUE(s->contiene("[S/N]", 10)) << s->volcado();
     return s;
   };
 
-  // One whole deletion, timed, to know how long the rewrite lasts here.
-  arnes::escribirArchivo(ruta, antes);
-  auto s = hastaLaPregunta();
-  const auto inicio = std::chrono::steady_clock::now();
-  ASSERT_TRUE(teclear(*s, "S"));
-  const auto duracion = std::chrono::steady_clock::now() - inicio;
-  ASSERT_TRUE(arnes::leerArchivo(ruta) == despues) << "the deletion itself works";
-  s.reset();
-
-  std::mt19937 azar(4242);
-  const auto microsegundos = std::chrono::duration_cast<std::chrono::microseconds>(duracion).count();
-  std::map<std::string, int> resultados;
-  for (int i = 0; i < MUERTES && !HasFailure(); ++i) {
-    if (arnes::leerArchivo(ruta) != antes) arnes::escribirArchivo(ruta, antes);
-    const bool porTamano = i % 2 == 1;
-    if (porTamano) std::remove(temporal.c_str());  // a leftover would show its old size
-    auto sesion = hastaLaPregunta();
-    const ino_t nodoViejo = estado(ruta).second;
-    std::string donde;
-    // The copy's sizes are looked at as the directory reports its writes.
-    std::optional<arnes::VigiaDirectorio> vigia;
-    if (porTamano) vigia.emplace(dir.ruta());
-    sesion->enviar("S");
-    if (porTamano) {
-      // A third of these wait for the whole copy, then a moment more: the
-      // sync and the rename come within that.
-      const bool entera = azar() % 3 == 0;
-      const long long meta = entera ? static_cast<long long>(despues.size()) : azar() % (despues.size() + 1);
-      long long tamano = -1;
-      const bool llegado = vigia->esperarHasta(
-          [&] {
-            tamano = estado(temporal).first;
-            if (estado(ruta).second != nodoViejo) donde = "after the rename";
-            return !donde.empty() || tamano >= meta;
-          },
-          arnes::kPlazo);
-      if (!llegado) {
-        donde = "never reached";
-      } else if (donde.empty()) {
-        if (entera)
-          std::this_thread::sleep_for(
-              std::chrono::microseconds(azar() % static_cast<std::uint32_t>(microsegundos + 1)));
-        donde = tamano < static_cast<long long>(despues.size()) ? "during the copy" : "with the copy whole";
-      }
-    } else {
-      std::this_thread::sleep_for(
-          std::chrono::microseconds(azar() % static_cast<std::uint32_t>(2 * microsegundos + 1)));
-      donde = "after a time";
-    }
-    sesion->senalar(SIGKILL);
-    ASSERT_TRUE(sesion->esperarFin()) << sesion->volcado();
-    const auto ahora = arnes::leerArchivo(ruta);
-    ASSERT_TRUE(ahora.has_value()) << "ALUMNO.txt missing after a kill " << donde;
-    const bool nuevo = *ahora == despues;
-    EXPECT_TRUE(nuevo || *ahora == antes) << "ALUMNO.txt of " << ahora->size() << " bytes after a kill " << donde;
-    ++resultados[donde + " -> " + (nuevo ? "new" : "old")];
+  // One whole deletion, its calls noted: those up to the question, then the
+  // deletion's, up to the wait for a key after it.
+  const std::string log = notas.archivo("entera.log");
+  long pregunta = 0;
+  std::vector<llamadas::Llamada> entera;
+  {
+    DirectorioTemporal dir;
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
+    auto s = hastaLaPregunta(dir, log, 0);
+    pregunta = static_cast<long>(llamadas::delPrimero(llamadas::leer(log)).size());
+    ASSERT_TRUE(teclear(*s, "S"));
+    ASSERT_TRUE(arnes::leerArchivo(dir.archivo("ALUMNO.txt")) == despues) << "the deletion itself works";
+    entera = llamadas::delPrimero(llamadas::leer(log));
   }
-  std::cout << "[ kill -9  ] rewrite of " << ALUMNOS << " students: " << microsegundos << " us here; kills:";
+
+  // Where each call falls: the scratch copy is the file renamed onto
+  // ALUMNO.txt; its first and last write, and the rename.
+  long primera = 0, ultima = 0, renombre = 0;
+  for (long i = 1; i <= static_cast<long>(entera.size()); ++i) {
+    const llamadas::Llamada& l = entera[static_cast<size_t>(i - 1)];
+    if (l.nombre == "rename" && l["destino"].ends_with("ALUMNO.txt")) renombre = i;
+  }
+  ASSERT_GT(renombre, pregunta) << "no rename onto ALUMNO.txt noted";
+  const std::string copia = entera[static_cast<size_t>(renombre - 1)]["ino"];
+  for (long i = pregunta + 1; i < renombre; ++i) {
+    const llamadas::Llamada& l = entera[static_cast<size_t>(i - 1)];
+    if ((l.nombre == "write" || l.nombre == "pwrite") && l["ino"] == copia) {
+      if (primera == 0) primera = i;
+      ultima = i;
+    }
+  }
+  ASSERT_GT(primera, 0) << "no write of the scratch copy noted";
+  const auto donde = [&](long k) {  // killed before call k: calls 1..k-1 made
+    if (k <= primera) return "before the copy";
+    if (k <= ultima) return "during the copy";
+    if (k <= renombre) return "with the copy whole";
+    return "after the rename";
+  };
+
+  const std::vector<long> paradas = llamadas::llamadasElegidas(entera, pregunta + 1);
+  std::map<std::string, int> resultados;
+  for (size_t i = 0; i < paradas.size() && !HasFailure(); ++i) {
+    const long k = paradas[i];
+    SCOPED_TRACE("killed before call " + std::to_string(k) + ": " + entera[static_cast<size_t>(k - 1)].linea);
+    DirectorioTemporal dir;
+    const std::string ruta = dir.archivo("ALUMNO.txt");
+    arnes::escribirArchivo(ruta, antes);
+    const std::string corrida = notas.archivo("corrida" + std::to_string(i) + ".log");
+    {
+      auto sesion = hastaLaPregunta(dir, corrida, k);
+      sesion->enviar("S");
+      ASSERT_TRUE(llamadas::matarDetenido(*sesion));
+    }
+    // The run went the whole one's way: the call it stopped after is the same.
+    const std::vector<llamadas::Llamada> hechas = llamadas::delPrimero(llamadas::leer(corrida));
+    ASSERT_EQ(hechas.size(), static_cast<size_t>(k - 1));
+    EXPECT_EQ(hechas.back().nombre, entera[static_cast<size_t>(k - 2)].nombre)
+        << hechas.back().linea << "\n  in the whole one: " << entera[static_cast<size_t>(k - 2)].linea;
+    const auto ahora = arnes::leerArchivo(ruta);
+    ASSERT_TRUE(ahora.has_value()) << "ALUMNO.txt missing after a kill " << donde(k);
+    const bool nuevo = *ahora == despues;
+    EXPECT_TRUE(nuevo || *ahora == antes) << "ALUMNO.txt of " << ahora->size() << " bytes after a kill " << donde(k);
+    EXPECT_EQ(nuevo, k > renombre) << "the new register exactly once the rename is made";
+    ++resultados[std::string(donde(k)) + " -> " + (nuevo ? "new" : "old")];
+    if (!nuevo) {
+      auto otra = hastaLaPregunta(dir, "", 0);
+      ASSERT_TRUE(teclear(*otra, "S"));
+      EXPECT_TRUE(arnes::leerArchivo(ruta) == despues) << "a deletion after the killed one";
+    }
+  }
+  std::cout << "[ kill -9  ] rewrite of " << ALUMNOS << " students: " << entera.size() - pregunta
+            << " noted calls; kills:";
   for (const auto& [que, veces] : resultados) std::cout << " " << que << " " << veces << ";";
   std::cout << "\n";
 }
