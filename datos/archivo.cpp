@@ -272,12 +272,22 @@ bool huboError(const Flujo& flujo) { return flujo.error != 0; }
 
 void rebobinar(Flujo& flujo) { leerDesde(flujo, 0); }
 
-bool leerRegistro(Flujo& flujo, void* registro, size_t tamano) {
+namespace {
+
+// Whether the buffer holds the next whole record of `tamano` bytes, read in
+// when it does not yet; false as leerRegistro says.
+bool hayRegistroEntero(Flujo& flujo, size_t tamano) {
   if (!abierto(flujo) || tamano == 0 || tamano > sizeof flujo.datos) {
     errno = EINVAL;
     return false;
   }
-  if (flujo.fin - flujo.inicio < tamano && !rellenar(flujo, tamano)) return false;
+  return flujo.fin - flujo.inicio >= tamano || rellenar(flujo, tamano);
+}
+
+}  // namespace
+
+bool leerRegistro(Flujo& flujo, void* registro, size_t tamano) {
+  if (!hayRegistroEntero(flujo, tamano)) return false;
   std::memcpy(registro, flujo.datos + flujo.inicio, tamano);
   flujo.inicio += tamano;
   return true;
@@ -285,11 +295,7 @@ bool leerRegistro(Flujo& flujo, void* registro, size_t tamano) {
 
 const unsigned char* leerRegistros(Flujo& flujo, size_t tamano, size_t& cuantos) {
   cuantos = 0;
-  if (!abierto(flujo) || tamano == 0 || tamano > sizeof flujo.datos) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  if (flujo.fin - flujo.inicio < tamano && !rellenar(flujo, tamano)) return nullptr;
+  if (!hayRegistroEntero(flujo, tamano)) return nullptr;
   const unsigned char* registros = flujo.datos + flujo.inicio;
   cuantos = (flujo.fin - flujo.inicio) / tamano;
   flujo.inicio += cuantos * tamano;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,17 @@ std::string_view codigoUnicoDe(const Clase& clase, const unsigned char* registro
 
 // The text of a field as stored: up to its first NUL or its width.
 std::string_view textoDe(const Campo& campo, const unsigned char* registro);
+
+// Whether a text field holds exactly `texto`, as textoDe would say, without
+// a search for the field's end: its first byte settles nearly every record,
+// which matters to the orders that scan a whole file for one code.
+inline bool textoEs(const Campo& campo, const unsigned char* registro, std::string_view texto) {
+  const unsigned char* p = registro + campo.desplazamiento;
+  if (texto.empty()) return p[0] == 0;
+  return texto.size() <= campo.ancho && p[0] == static_cast<unsigned char>(texto[0]) &&
+         std::memcmp(p, texto.data(), texto.size()) == 0 && (texto.size() == campo.ancho || p[texto.size()] == 0) &&
+         texto.find('\0') == std::string_view::npos;
+}
 
 // The value of a number field, little-endian.
 std::int32_t numeroDe(const Campo& campo, const unsigned char* registro);

@@ -109,7 +109,7 @@ bool imprimirUna(Impresion& im, const NotasPorAlumno& n, const std::string& codi
   unsigned char alumno[MAXIMO_REGISTRO];
   bool hayAlumno = false;
   const bool leido = recorrer(archivos.alumnos, ALUMNOS, [&](const unsigned char* r, std::uint64_t) {
-    if (hayAlumno || textoDe(campo, r) != codigo) return;
+    if (hayAlumno || !textoEs(campo, r, codigo)) return;
     std::memcpy(alumno, r, ALUMNOS.tamano);
     hayAlumno = true;
   });

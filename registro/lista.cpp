@@ -29,16 +29,6 @@ struct Leido {
 };
 constexpr std::uint32_t NINGUNA = UINT32_MAX;
 
-// Whether the text field holds exactly `texto`, as textoDe would say, with
-// no search for its end: one byte decides for nearly every record.
-bool campoEs(const Campo& campo, const unsigned char* r, std::string_view texto) {
-  const unsigned char* p = r + campo.desplazamiento;
-  if (texto.empty()) return p[0] == 0;
-  return texto.size() <= campo.ancho && p[0] == static_cast<unsigned char>(texto[0]) &&
-         std::memcmp(p, texto.data(), texto.size()) == 0 && (texto.size() == campo.ancho || p[texto.size()] == 0) &&
-         texto.find('\0') == std::string_view::npos;
-}
-
 // A bit per hash of a code's first 8 bytes, set for the course's students:
 // a clear bit tells a student record out without a lookup, which keeps the
 // pass over the students close to the cost of reading them. Useless (all
@@ -78,7 +68,7 @@ bool puedeEstar(const Filtro& filtro, const unsigned char* codigo) {
 
 bool leerCurso(Lista& l) {
   return recorrer(archivos.cursos, CURSOS, [&](const unsigned char* r, std::uint64_t) {
-    if (l.hayCurso || textoDe(CURSOS.campos[CURSO_CODIGO], r) != l.codigo) return;
+    if (l.hayCurso || !textoEs(CURSOS.campos[CURSO_CODIGO], r, l.codigo)) return;
     l.hayCurso = true;
     l.nombre = textoDe(CURSOS.campos[CURSO_NOMBRE], r);
     l.creditos = numeroDe(CURSOS.campos[CURSO_CREDITOS], r);
@@ -88,7 +78,7 @@ bool leerCurso(Lista& l) {
 bool leerNotas(Leido& d) {
   std::vector<std::uint32_t> ultima;  // by student number: the code's last row so far
   const bool leido = recorrer(archivos.notas, NOTAS, [&](const unsigned char* r, std::uint64_t) {
-    if (!campoEs(NOTAS.campos[NOTA_CURSO], r, d.lista.codigo)) return;
+    if (!textoEs(NOTAS.campos[NOTA_CURSO], r, d.lista.codigo)) return;
     const auto fila = static_cast<std::uint32_t>(d.otraFila.size());
     d.notas.insert(d.notas.end(), r, r + NOTAS.tamano);
     d.otraFila.push_back(NINGUNA);
