@@ -216,21 +216,26 @@ void notarApertura(int fd, const char* ruta) {
   conParada[fd] = terminaEn(ruta, pararLectura);
 }
 
-// Before a read of `fd` at `desde`: the one stop asked for, when this is it.
-void pararSiToca(int fd, long long desde) {
-  if (paradoEnLectura || fd < 0 || fd >= MAX_FALLAS || !conParada[fd] || desde < pararByte) return;
-  paradoEnLectura = true;
+// Stops the process here (SIGSTOP to itself) until a test lets it go on;
+// the call about to be made sees errno as it was.
+void pararAqui() {
   const int guardado = errno;
   syscall(SYS_kill, syscall(SYS_getpid), SIGSTOP);
   errno = guardado;
 }
 
+bool conParadas(int fd) { return fd >= 0 && fd < MAX_FALLAS && conParada[fd]; }
+
+// Before a read of `fd` at `desde`: the one stop asked for, when this is it.
+void pararSiToca(int fd, long long desde) {
+  if (paradoEnLectura || !conParadas(fd) || desde < pararByte) return;
+  paradoEnLectura = true;
+  pararAqui();
+}
+
 // Before a call that will be noted: the stop asked at that call's number.
 void contarLlamada() {
-  if (++llamadasNotadas != pararLlamada) return;
-  const int guardado = errno;
-  syscall(SYS_kill, syscall(SYS_getpid), SIGSTOP);
-  errno = guardado;
+  if (++llamadasNotadas == pararLlamada) pararAqui();
 }
 
 bool conFallas(int fd) { return fd >= 0 && fd < MAX_FALLAS && conFalla[fd]; }
@@ -387,7 +392,7 @@ void notarSync(const char* llamada, int fd, int r, int error) {
 int abrir(const char* llamada, int dirfd, const char* ruta, int banderas, mode_t modo,
           int (*hacer)(int, const char*, int, mode_t)) {
   contarLlamada();
-  if (esParar(ruta)) syscall(SYS_kill, syscall(SYS_getpid), SIGSTOP);
+  if (esParar(ruta)) pararAqui();
   const bool elegida = terminaEn(ruta, abrirNombre) && ++aperturasAbrir >= abrirDesde && abrirVeces > 0;
   if (elegida) --abrirVeces;
   const bool fallida = elegida && !abrirEnFstat;
@@ -528,7 +533,7 @@ ssize_t read(int fd, void* datos, size_t bytes) {
     contarLlamada();
     notarEspera(fd);
   }
-  if (fd >= 0 && fd < MAX_FALLAS && conParada[fd]) pararSiToca(fd, syscall(SYS_lseek, fd, 0, SEEK_CUR));
+  if (conParadas(fd)) pararSiToca(fd, syscall(SYS_lseek, fd, 0, SEEK_CUR));
   const long long dejados =
       conFallas(fd) ? permitido(bytes, syscall(SYS_lseek, fd, 0, SEEK_CUR)) : static_cast<long long>(bytes);
   errno = guardado;
