@@ -61,10 +61,14 @@ instalar_faltantes "${paquetes[@]}"
 # --- Scratch directory, namespace, and what was there before ---------------
 W="$(mktemp -d /tmp/gluster-registro.XXXXXX)"
 NS="gluster-registro-$$"
-G=(timeout 60 nsenter --net="/var/run/netns/$NS" gluster --mode=script)
+# glusterd's socket for the command line lives in the scratch directory, not
+# at its default /var/run/glusterd.socket, which it would leave behind.
+SOCKET="$W/glusterd.socket"
+G=(timeout 60 nsenter --net="/var/run/netns/$NS" gluster --mode=script --glusterd-sock="$SOCKET")
 SISTEMA=(/var/run/gluster /var/log/glusterfs /var/lib/glusterd)
+# Each folder itself is listed too: one that the run made goes at the end.
 for d in "${SISTEMA[@]}"; do
-  if [ -e "$d" ]; then find "$d" -mindepth 1; fi
+  if [ -e "$d" ]; then find "$d"; fi
 done | sort >"$W/antes"
 netnsPrevio=false
 [ -d /var/run/netns ] && netnsPrevio=true
@@ -123,7 +127,7 @@ limpiar() {
   if ! $netnsPrevio; then rmdir /var/run/netns 2>/dev/null; fi
   # Gluster's files outside the working directory: only those it made now.
   for d in "${SISTEMA[@]}"; do
-    if [ -e "$d" ]; then find "$d" -mindepth 1; fi
+    if [ -e "$d" ]; then find "$d"; fi
   done | sort >"$W/despues"
   comm -13 "$W/antes" "$W/despues" | sort -r | while IFS= read -r f; do rm -rf -- "$f"; done
   if [ $estado -ne 0 ] && [ -d "$W/gd/log" ]; then
@@ -156,6 +160,7 @@ mkdir -p "$W/gd/wd" "$W/gd/log"
 cp -a /var/lib/glusterd/groups /var/lib/glusterd/hooks "$W/gd/wd/"
 sed -e "s|option working-directory .*|option working-directory $W/gd/wd|" \
   -e "/option transport-type/a\\    option transport.socket.bind-address $ANFITRION" \
+  -e "/option transport-type/a\\    option glusterd-sockfile $SOCKET" \
   /etc/glusterfs/glusterd.vol >"$W/gd/glusterd.vol"
 nsenter --net="/var/run/netns/$NS" /usr/sbin/glusterd -f "$W/gd/glusterd.vol" \
   -l "$W/gd/log/glusterd.log" -p "$W/gd/glusterd.pid"
@@ -217,12 +222,25 @@ ladrillosEnLinea() {
   [ "$("${G[@]}" volume status "$1" --xml | grep -c '<status>1</status>')" -ge "$2" ]
 }
 
+# What is left to heal is told by glfsheal, which the command line runs for
+# 'volume heal VOL info' without passing it the socket it was given: it is
+# run here itself, with the socket.
+GLFSHEAL=""
+for f in /usr/lib/*/glusterfs/glfsheal /usr/libexec/glusterfs/glfsheal; do
+  if [ -x "$f" ]; then GLFSHEAL="$f"; fi
+done
+[ -n "$GLFSHEAL" ] || {
+  decir "glfsheal not found (glusterfs-server installed?)"
+  exit 1
+}
+porSanar() { timeout 60 nsenter --net="/var/run/netns/$NS" "$GLFSHEAL" "$1" glusterd-sock "$SOCKET"; }
+
 # Asks for a heal (refused while the self-heal daemon has not yet reached
 # the brick that came back) and whether nothing is left to heal.
 sanado() {
   "${G[@]}" volume heal "$1" >/dev/null 2>&1 || true
   local info
-  info="$("${G[@]}" volume heal "$1" info)" || return 1
+  info="$(porSanar "$1")" || return 1
   [ "$(grep -c '^Number of entries: 0$' <<<"$info")" -eq 2 ]
 }
 
@@ -242,8 +260,14 @@ victima="$(pidDeLadrillo repvol "$W/b2/r")"
   exit 1
 }
 estres replica ESTRES_A_MITAD="kill -9 $victima"
-kill -0 "$victima" 2>/dev/null && {
-  decir "the brick process $victima was not killed"
+# The brick, killed, stays a zombie until PID 1 reaps it, which on some
+# machines takes a second or more; kill -0 still succeeds on a zombie, and
+# glusterd takes a brick whose pid is still there for a running one ("already
+# running") and starts none at 'volume start force'. So wait until its pid
+# is gone from /proc altogether.
+sinProceso() { [ ! -e "/proc/$1" ]; }
+hasta 60 sinProceso "$victima" || {
+  decir "the brick process $victima was not killed: $(grep -s '^State:' "/proc/$victima/status")"
   exit 1
 }
 mkdir -p "$W/final"
@@ -255,7 +279,7 @@ hasta 60 ladrillosEnLinea repvol 2 || {
   exit 1
 }
 hasta 120 sanado repvol || {
-  "${G[@]}" volume heal repvol info
+  porSanar repvol
   decir "not healed within 120 s"
   exit 1
 }

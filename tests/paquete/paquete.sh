@@ -23,6 +23,9 @@ paquete=registro-alumnos
 arquitectura="$(dpkg --print-architecture)"
 
 trabajo="$(mktemp -d)"
+# What the tools below keep in a scratch file (lintian leaves some behind)
+# goes into this run's own directory, removed at the end.
+export TMPDIR="$trabajo"
 instalado_aqui=0
 limpiar() {
   # A failure between dpkg -i and dpkg -r must not leave the package behind.
@@ -384,7 +387,9 @@ else
   # as in minimal container images, which keep the copyright files with a
   # path-include) does not install those. dpkg reads dpkg.cfg.d/ in name
   # order, then dpkg.cfg; the last pattern that matches a path decides.
-  filtros="$(cat /etc/dpkg/dpkg.cfg.d/* /etc/dpkg/dpkg.cfg 2>/dev/null |
+  # An empty dpkg.cfg.d/ (a fresh Debian) leaves the glob unexpanded: only
+  # the files that are there are read.
+  filtros="$(for f in /etc/dpkg/dpkg.cfg.d/* /etc/dpkg/dpkg.cfg; do if [ -f "$f" ]; then cat -- "$f"; fi; done |
     sed -nE 's/^(path-exclude|path-include)[= ]+([^ ]+).*/\1 \2/p')"
   excluido() {  # path
     local orden patron sale=1

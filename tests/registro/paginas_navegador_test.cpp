@@ -32,15 +32,16 @@ Resultado correr(const std::string& programa, const std::vector<std::string>& ar
 }
 
 // The register: three students and a code with grades and no student;
-// stored bytes that must stay text (markup, quotes, an ampersand, control
-// bytes, Latin-1 letters, a grade record whose student code is "<script>").
+// stored bytes that must stay text (markup, quotes, an ampersand, one before
+// an entity's name, control bytes, Latin-1 letters, a grade record whose
+// student code is "<script>").
 void registroHostil(const Directorio& d) {
   d.escribir("ALUMNO.txt", alumno("12345678A", "O'Hara&<b>", "\"Ana\"", 20) +
                                alumno("87654321B",
                                       "\xD1"
                                       "and\xFA",
                                       "Jos\xE9", 30) +
-                               alumno("11111111C", "Tab\x01X", "Luis", 40));
+                               alumno("11111111C", "Tab\x01X", "Luis&lt;x", 40));
   d.escribir("CURSO.txt", curso("AB123C", "F\xEDsica & <i>", 4) + curso("CD456E", "Qu\xEDmica", 3));
   d.escribir("NOTAALUMNO.txt",
              nota("12345678A", "AB123C", {10, 12, 14, 0, 20}) + nota("12345678A", "ZZ999Z", {1, 2, 3, 4, 5}) +
@@ -67,9 +68,13 @@ struct Impreso {
 Impreso imprimir(const std::string& pagina) {
   const std::string pdf = pagina + ".pdf";
   const std::string perfil = pagina + ".perfil";  // a new, empty browser profile
+  // Beside the profile, Chromium keeps its crash reports and caches under the
+  // home directory's .config and .cache: those go into the scratch directory
+  // too, so a run leaves nothing in the user's home.
   const Resultado c =
-      correr(enRuta("chromium"),
-             {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+      correr("/usr/bin/env",
+             {"HOME=" + perfil, "XDG_CONFIG_HOME=" + perfil + "/config", "XDG_CACHE_HOME=" + perfil + "/cache",
+              enRuta("chromium"), "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
               "--disable-background-networking", "--disable-component-update", "--disable-sync",
               "--user-data-dir=" + perfil, "--print-to-pdf=" + pdf, "--no-pdf-header-footer", "file://" + pagina});
   EXPECT_EQ(c.estado, 0) << c;
@@ -135,7 +140,7 @@ TEST(Navegador, PaginasImpresas) {
         "Bolet\xC3\xADn de notas",
         "Promedio ponderado por cr\xC3\xA9"
         "ditos",
-        "Tab\\x01X"}},
+        "Tab\\x01X", "Luis&lt;x"}},
       {"boletin de uno", {"boletin", "--formato", "html", "87654321B"}, 1, {"Jos\xC3\xA9", "20.00"}},
       {"lista",
        {"lista", "--formato", "html", "AB123C"},
