@@ -1,7 +1,12 @@
 // boletin (one code and --todos) and lista run as a user would, in the text,
 // CSV and JSON forms: whole outputs for a small register, the means and
 // their rounding at the half-hundredth, courses not stored, codes with
-// grades and no student, a course nobody takes, the class list's order.
+// grades and no student, a course nobody takes, the class list's order, a
+// code stored twice; and on the printable page, the class chart's bands and
+// stored text kept as text.
+#include <algorithm>
+#include <map>
+#include <regex>
 #include <sstream>
 
 #include "registro_prueba.h"
@@ -343,6 +348,115 @@ TEST(Lista, Orden) {
       "99999999a", "99999999B",               // no student: last, by code
   };
   EXPECT_EQ(codigos, esperados) << r.salida;
+}
+
+// ---- A code stored twice (files written some other way than through
+// pregunta1): the report card and the class list both take the first
+// student record and the first course record of the code, so the two agree
+// on whose grades they are and in which course.
+TEST(BoletinYLista, CodigoGuardadoDosVecesTomaElPrimerRegistro) {
+  Directorio d;
+  d.escribir("ALUMNO.txt", ANA + LUIS + alumno("12345678A", "Ruiz", "Eva", 33));
+  d.escribir("CURSO.txt", FISICA + QUIMICA + curso("AB123C", "Fisicas", 5));
+  d.escribir("NOTAALUMNO.txt", nota("12345678A", "AB123C", {10, 12, 14, 0, 20}));
+  const Caso casos[] = {
+      {{"boletin", "--formato", "csv", "12345678A"},
+       0,
+       CSV_BOLETIN + "12345678A,Perez,Ana,20,AB123C,Fisica,4,10,12,14,0,20,11.20,11.20,11.20\r\n"},
+      {{"lista", "--formato", "csv", "AB123C"},
+       0,
+       CSV_LISTA + "AB123C,Fisica,4,12345678A,Perez,Ana,10,12,14,0,20,11.20\r\n"},
+  };
+  for (const auto& caso : casos) comprobar(d, caso);
+}
+
+// ---- The class list's chart on the printable page: how many averages fall
+// in each two-point band, 0 to under 2 ... 18 to 20 inclusive, each bar as
+// tall as its count against the fullest band's.
+
+struct Tramo {
+  std::string etiqueta;
+  int cuantos;
+  int alto;
+  bool operator==(const Tramo&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Tramo& t) {
+  return os << "{" << t.etiqueta << ", " << t.cuantos << ", alto " << t.alto << "}";
+}
+
+// The chart's bars in order: each one's height, the figure above it, its label.
+std::vector<Tramo> tramosDe(const std::string& html) {
+  static const std::regex BARRA(
+      "<rect [^>]*height=\"(\\d+)\"[^>]*/><text [^>]*>(\\d+)</text><text [^>]*>([^<]*)</text>");
+  std::vector<Tramo> tramos;
+  for (std::sregex_iterator i(html.begin(), html.end(), BARRA), fin; i != fin; ++i)
+    tramos.push_back({(*i)[3], std::stoi((*i)[2]), std::stoi((*i)[1])});
+  return tramos;
+}
+
+TEST(Lista, GraficoDeTramosDeLaPagina) {
+  struct CasoGrafico {
+    const char* que;
+    std::vector<std::vector<std::int32_t>> notas;  // one grade record of AB123C each
+    std::map<std::string, int> cuantos;            // the bands that hold averages
+  };
+  const CasoGrafico casos[] = {
+      {"20.00 en el ultimo tramo",
+       {{20, 20, 20, 20, 20}, {20, 20, 20, 20, 20}, {10, 10, 10, 10, 10}},
+       {{"10-12", 1}, {"18-20", 2}}},
+      {"cada tramo empieza en su cifra par",
+       {{18, 18, 18, 18, 18}, {18, 18, 18, 18, 17}, {2, 2, 2, 2, 2}, {2, 2, 2, 2, 1}},
+       {{"0-2", 1}, {"2-4", 1}, {"16-18", 1}, {"18-20", 1}}},
+      // Never stored by the entry screens, but a file may hold them.
+      {"promedios fuera de 0 a 20 en ningun tramo", {{21, 21, 21, 21, 21}, {-1}, {0}}, {{"0-2", 1}}},
+  };
+  for (const CasoGrafico& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    Directorio d;
+    d.escribir("CURSO.txt", FISICA);
+    std::string notas;
+    for (const auto& cinco : caso.notas) notas += nota("12345678A", "AB123C", cinco);
+    d.escribir("NOTAALUMNO.txt", notas);
+    const Resultado r = ejecutar(d.ruta(), {"lista", "--formato", "html", "AB123C"});
+    ASSERT_EQ(r.estado, 0) << r;
+    const std::vector<Tramo> dibujados = tramosDe(r.salida);
+    int mayor = 0, pleno = 0;
+    for (const auto& [etiqueta, cuantos] : caso.cuantos) mayor = std::max(mayor, cuantos);
+    for (const Tramo& t : dibujados) pleno = std::max(pleno, t.alto);
+    EXPECT_GT(pleno, 0) << r.salida;
+    std::vector<Tramo> esperados;
+    for (int desde = 0; desde < 20; desde += 2) {
+      const std::string etiqueta = std::to_string(desde) + "-" + std::to_string(desde + 2);
+      const auto hay = caso.cuantos.find(etiqueta);
+      const int cuantos = hay == caso.cuantos.end() ? 0 : hay->second;
+      esperados.push_back({etiqueta, cuantos, cuantos * pleno / mayor});
+    }
+    EXPECT_EQ(dibujados, esperados);
+  }
+}
+
+// ---- Stored text on the printable page stays text: its "&" is written
+// "&amp;", so a name holding an entity's characters ("&lt;x") shows those
+// characters, not the one the entity names.
+TEST(Html, AmpersandGuardadoSaleComoTexto) {
+  Directorio d;
+  d.escribir("ALUMNO.txt", alumno("12345678A", "Perez", "&lt;x", 20));
+  d.escribir("CURSO.txt", curso("AB123C", "F&amp;Q", 4));
+  d.escribir("NOTAALUMNO.txt", nota("12345678A", "AB123C", {1}) + nota("&#60;", "AB123C", {2}));
+  const struct {
+    std::vector<std::string> argumentos;
+    std::vector<std::string> enPagina;
+  } casos[] = {
+      {{"boletin", "--formato", "html", "12345678A"}, {"<td>&amp;lt;x</td>", "<td>F&amp;amp;Q</td>"}},
+      {{"lista", "--formato", "html", "AB123C"}, {"<td>&amp;lt;x</td>", "<td>F&amp;amp;Q</td>", "<td>&amp;#60;</td>"}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(textoDe(caso.argumentos));
+    const Resultado r = ejecutar(d.ruta(), caso.argumentos);
+    ASSERT_EQ(r.estado, 0) << r;
+    for (const std::string& pieza : caso.enPagina) EXPECT_NE(r.salida.find(pieza), std::string::npos) << pieza;
+  }
 }
 
 }  // namespace

@@ -30,11 +30,18 @@ void registroEjemplo(const Directorio& d) {
   d.escribir("NOTAALUMNO.txt", NOTAS);
 }
 
-// One case: the files it must leave (unchanged when not given).
+// One case: the files it must leave (unchanged when not given), and the
+// codes whose own history must show the change.
 struct Caso {
   std::vector<std::string> argumentos;
   int estado;
   std::string enErrores = "";
+  std::string alumnos = ALUMNOS, cursos = CURSOS, notas = NOTAS;
+  std::vector<std::string> historialDe = {};
+};
+
+// The files a case starts from.
+struct Archivos {
   std::string alumnos = ALUMNOS, cursos = CURSOS, notas = NOTAS;
 };
 
@@ -46,10 +53,12 @@ std::string linea(const std::vector<std::string>& argumentos) {
 
 // Runs each case on a fresh register and checks the files, the message and
 // the history: one change shown, with the order as typed, exactly when the
-// files changed.
-void comprobar(const Caso& caso) {
+// files changed; and shown again by `historial CODIGO` for each code given.
+void comprobar(const Caso& caso, const Archivos& antes = {}) {
   Directorio d;
-  registroEjemplo(d);
+  d.escribir("ALUMNO.txt", antes.alumnos);
+  d.escribir("CURSO.txt", antes.cursos);
+  d.escribir("NOTAALUMNO.txt", antes.notas);
   const Resultado r = ejecutar(d.ruta(), caso.argumentos);
   const std::string orden = linea(caso.argumentos);
   SCOPED_TRACE(orden);
@@ -58,10 +67,15 @@ void comprobar(const Caso& caso) {
   EXPECT_EQ(d.leer("ALUMNO.txt"), caso.alumnos);
   EXPECT_EQ(d.leer("CURSO.txt"), caso.cursos);
   EXPECT_EQ(d.leer("NOTAALUMNO.txt"), caso.notas);
-  const bool cambio = caso.alumnos != ALUMNOS || caso.cursos != CURSOS || caso.notas != NOTAS;
+  const bool cambio = caso.alumnos != antes.alumnos || caso.cursos != antes.cursos || caso.notas != antes.notas;
   const Resultado h = ejecutar(d.ruta(), {"historial"});
   EXPECT_EQ(h.estado, cambio ? 0 : 1) << h;
   EXPECT_EQ(h.salida.find(": " + orden + "\n") != std::string::npos, cambio) << h;
+  for (const std::string& codigo : caso.historialDe) {
+    const Resultado delCodigo = ejecutar(d.ruta(), {"historial", codigo});
+    EXPECT_EQ(delCodigo.estado, 0) << codigo << "\n" << delCodigo;
+    EXPECT_NE(delCodigo.salida.find(": " + orden + "\n"), std::string::npos) << codigo << "\n" << delCodigo;
+  }
   for (const char* sobra : {"TEMPORAL.ALUMNO.txt", "TEMPORAL.CURSO.txt", "TEMPORAL.NOTAALUMNO.txt"})
     EXPECT_FALSE(d.existe(sobra)) << sobra;
 }
@@ -132,13 +146,27 @@ TEST(Corregir, Tabla) {
 TEST(Borrar, Tabla) {
   const Caso casos[] = {
       {{"borrar", "alumnos", "12345678A"}, 1, "tiene 2 registros de notas en NOTAALUMNO.txt; --con-notas"},
-      {{"borrar", "alumnos", "12345678A", "--con-notas"}, 0, "", LUIS, CURSOS, N3 + N4},
+      // The grade records deleted with their student are in the history of
+      // each code they carry.
+      {{"borrar", "alumnos", "12345678A", "--con-notas"},
+       0,
+       "",
+       LUIS,
+       CURSOS,
+       N3 + N4,
+       {"12345678A", "AB123C", "CD456E"}},
       {{"borrar", "cursos", "CD456E"}, 1, "tiene 1 registro de notas"},
-      {{"borrar", "cursos", "CD456E", "--con-notas"}, 0, "", ALUMNOS, FISICA + LATIN, N1 + N3 + N4},
+      {{"borrar", "cursos", "CD456E", "--con-notas"}, 0, "", ALUMNOS, FISICA + LATIN, N1 + N3 + N4, {"12345678A"}},
       {{"borrar", "cursos", "EF789G"}, 0, "", ALUMNOS, FISICA + QUIMICA},
-      {{"borrar", "notas", "12345678A", "AB123C"}, 0, "", ALUMNOS, CURSOS, N2 + N3 + N4},
+      {{"borrar", "notas", "12345678A", "AB123C"}, 0, "", ALUMNOS, CURSOS, N2 + N3 + N4, {"12345678A", "AB123C"}},
       {{"borrar", "notas", "87654321B", "AB123C"}, 1, "(registros 3, 4)"},
-      {{"borrar", "notas", "87654321B", "AB123C", "--registro", "3"}, 0, "", ALUMNOS, CURSOS, N1 + N2 + N4},
+      {{"borrar", "notas", "87654321B", "AB123C", "--registro", "3"},
+       0,
+       "",
+       ALUMNOS,
+       CURSOS,
+       N1 + N2 + N4,
+       {"87654321B", "AB123C"}},
       {{"borrar", "notas", "87654321B", "AB123C", "--registro", "2"}, 1, "no es de"},
       {{"borrar", "alumnos", "99999999Z"}, 1, "no hay alumno 99999999Z"},
       {{"borrar", "notas", "12345678A", "AB123C", "--con-notas"}, 2, "--con-notas es para"},
@@ -146,6 +174,21 @@ TEST(Borrar, Tabla) {
       {{"borrar", "--simular", "alumnos", "12345678A", "--con-notas"}, 0},
   };
   for (const Caso& caso : casos) comprobar(caso);
+}
+
+// Files written some other way than through pregunta1 may hold a student's
+// or a course's code twice. Deleting the code deletes every record of it, as
+// a deletion from the screens does: one left behind would still show on the
+// report cards and class lists.
+TEST(Borrar, CodigoGuardadoDosVecesSeBorraEnCadaRegistro) {
+  const std::string ANA_OTRA = alumno("12345678A", "Ruiz", "Eva", 33);
+  const std::string FISICA_OTRA = curso("AB123C", "Fisicas", 5);
+  const Archivos doble{ANA + LUIS + ANA_OTRA, FISICA + QUIMICA + FISICA_OTRA, N3 + N4};
+  const Caso casos[] = {
+      {{"borrar", "alumnos", "12345678A"}, 0, "", LUIS, doble.cursos, doble.notas, {"12345678A"}},
+      {{"borrar", "cursos", "AB123C", "--con-notas"}, 0, "", doble.alumnos, QUIMICA, "", {"AB123C"}},
+  };
+  for (const Caso& caso : casos) comprobar(caso, doble);
 }
 
 // What a changing order prints, in each form, and the same in the history.

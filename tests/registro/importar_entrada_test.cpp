@@ -77,6 +77,21 @@ TEST(MensajesVisibles, NingunByteDeLaEntradaManejaLaTerminal) {
        "",
        "nombre desconocido: \"\\x1b[2J\""},
       {"texto buscado", {"buscar", "\x1b[31mrojo"}, "", "", "ningun alumno contiene \"\\x1b[31mrojo\""},
+      // DEL and U+0080 at the edges of the controls: the first byte past the
+      // printable ASCII, the first C1 control.
+      {"texto buscado con DEL",
+       {"buscar",
+        "a\x7F"
+        "b"},
+       "",
+       "",
+       "ningun alumno contiene \"a\\x7fb\""},
+      {"cabecera con U+0080 en UTF-8",
+       {"importar", "cursos", "-"},
+       "codigo,\xC2\x80"
+       "x,creditos\r\n",
+       "",
+       "columna desconocida: \"\\u0080x\""},
       {"codigo de boletin que no es UTF-8",
        {"boletin",
         "\x9B"
@@ -103,6 +118,16 @@ TEST(MensajesVisibles, NingunByteDeLaEntradaManejaLaTerminal) {
        "",
        nota("A", "\x9B\xE9", {1, 1, 1, 1, 1}),
        "no registrado: \\u009b\xC3\xA9"},
+      {"codigo de alumno guardado con DEL",
+       {"verificar"},
+       "",
+       nota("A\x7F", "B", {1, 1, 1, 1, 1}),
+       "notas de un alumno no registrado: A\\x7f"},
+      {"codigo de curso guardado con U+0080 en Latin-1",
+       {"verificar"},
+       "",
+       nota("A", "B\x80", {1, 1, 1, 1, 1}),
+       "notas de un curso no registrado: B\\u0080"},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nombre);
