@@ -17,6 +17,7 @@
 
 #include "archivo_entero.h"
 #include "arnes.h"
+#include "esperas.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
 
@@ -334,6 +335,23 @@ bool algunaFilaDe(const Foto& f, const Sesion& s) {
   return false;
 }
 
+// Whether the shell has taken note that its job `trabajo` is stopped, asked
+// of the shell itself (`jobs -ps` lists the stopped jobs' process ids, in
+// any locale) until it says so. A job continued in the background stops
+// again at its next read of the terminal, and nothing announces that stop;
+// the kernel shows the job stopped a moment before it tells the shell, and a
+// shell that still counts its job as running sends `fg` no continue: the job
+// would stay stopped and the shell take the terminal back. A person types
+// `fg` long after; a test must wait.
+bool elShellLoSabeDetenido(Sesion& s, pid_t trabajo) {
+  return arnes::esperarHasta(
+      [&s, trabajo] {
+        s.salidaAjena("\x1b[H\x1b[2J");
+        return s.enviarYEsperar("jobs -ps\r") && s.contiene(std::to_string(trabajo) + " ");
+      },
+      arnes::kPlazo, std::chrono::milliseconds(20));
+}
+
 TEST(Trabajos, ModosYPantallaTrasCadaParadaYVuelta) {
   for (const auto& t : TRABAJOS) {
     SCOPED_TRACE(t.nombre);
@@ -371,6 +389,12 @@ TEST(Trabajos, ModosYPantallaTrasCadaParadaYVuelta) {
         ASSERT_TRUE(s.esperarQuieto(programa)) << s.volcado();
         EXPECT_EQ(arnes::comoStty(s.modos()), arnes::comoStty(modosShell));
         EXPECT_FALSE(algunaFilaDe(antes, s)) << "drawn while not in the foreground" << s.volcado();
+        if (t.pasos[i] == Paso::Bg || t.pasos[i] == Paso::Cont) {
+          ASSERT_TRUE(elShellLoSabeDetenido(s, programa))
+              << "the job: state " << arnes::estadoDe(programa) << ", call "
+              << (arnes::llamadaEnCurso(programa).empty() ? -1L : static_cast<long>(arnes::llamadaEnCurso(programa)[0]))
+              << s.volcado();
+        }
       }
     }
     pantalla::teclas(s, "cia\r");
