@@ -59,6 +59,22 @@ void CerrojoPrueba::soltar() {
   fd_ = -1;
 }
 
+LecturaLarga::LecturaLarga(const std::string& ruta) {
+  fd_ = open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) fallo("open " + ruta);
+  struct flock c {};
+  c.l_type = F_RDLCK;
+  c.l_whence = SEEK_SET;
+  if (fcntl(fd_, F_OFD_SETLK, &c) != 0) {
+    const int error = errno;
+    close(fd_);
+    errno = error;
+    fallo("read lock " + ruta);
+  }
+}
+
+LecturaLarga::~LecturaLarga() { close(fd_); }
+
 bool libre(const std::string& ruta) {
   int fd = open(ruta.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;

@@ -39,6 +39,19 @@ class CerrojoPrueba {
   int fd_ = -1;
 };
 
+// A read lock over a whole file, taken without waiting and held by the test
+// as a long export holds it: it keeps writers out and lets readers through.
+class LecturaLarga {
+ public:
+  explicit LecturaLarga(const std::string& ruta);  // throws if it cannot be had at once
+  ~LecturaLarga();
+  LecturaLarga(const LecturaLarga&) = delete;
+  LecturaLarga& operator=(const LecturaLarga&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // True when nobody holds a lock on the file now (tried without waiting).
 bool libre(const std::string& ruta);
 

@@ -1,8 +1,8 @@
-// registro importar while pregunta1 enters students in another terminal:
-// nothing either stores is lost and no code is stored twice. The order in
-// which they reach the register is forced: the test holds the register's
-// lock until both wait on it, and stops the one that must go second before
-// letting the lock go.
+// registro importar while pregunta1 enters students in another terminal, or
+// while another import brings the same code: nothing either stores is lost
+// and no code is stored twice. The order in which they reach the register is
+// forced: the test holds a lock on the register until they wait on it, and
+// stops the one that must go second before letting the lock go.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -121,6 +121,61 @@ TEST(ImportarConcurrente, ImportacionYAltaEnOtraTerminal) {
     }
     const std::string quedo = arnes::leerArchivoOVacio(ruta);
     EXPECT_EQ(quedo, registros::registros(c.queda));
+    for (const auto& [codigo, veces] : cuentaCodigos(quedo)) EXPECT_EQ(veces, 1) << codigo << " stored twice";
+  }
+}
+
+// Two imports that bring the same new code. The first has read its rows and
+// checked them while the test holds a read lock, which lets any look at the
+// stored codes through but keeps its write lock waiting; it is stopped there
+// and the second runs to its end. Only what the first finds under its own
+// lock tells it the code is now stored: it refuses its row, or with
+// --reemplazar puts its row in the place of the one the second stored.
+TEST(ImportarConcurrente, DosImportacionesDelMismoCodigoNuevo) {
+  const struct {
+    const char* caso;
+    std::vector<std::string> argumentos;
+    int estado;        // the first one's
+    std::string dice;  // on its standard output or error
+    std::vector<Campos> queda;
+  } casos[] = {
+      {"appended",
+       {"importar", "alumnos", "primera.csv"},
+       1,
+       "linea 2: codigo 56789012E ya guardado en ALUMNO.txt\n",
+       {ANA, BETO, EVA}},
+      {"--reemplazar",
+       {"importar", "--reemplazar", "alumnos", "primera.csv"},
+       0,
+       "ALUMNO.txt: 0 registros agregados, 1 reemplazado, 0 iguales a los guardados\n",
+       {ANA, BETO, OTRA_EVA}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    DirectorioTemporal dir;
+    const std::string ruta = dir.archivo("ALUMNO.txt");
+    arnes::escribirArchivo(ruta, registros::registros({ANA, BETO}));
+    arnes::escribirArchivo(dir.archivo("primera.csv"), csvDe({OTRA_EVA}));
+    arnes::escribirArchivo(dir.archivo("segunda.csv"), csvDe({EVA}));
+    std::unique_ptr<arnes::Proceso> primera;
+    {
+      LecturaLarga lectura(ruta);
+      primera = std::make_unique<arnes::Proceso>(
+          arnes::Orden{.programa = RUTA_REGISTRO, .argumentos = c.argumentos, .directorio = dir.ruta()});
+      ASSERT_TRUE(esperarEnCerrojo(primera->pid(), primera.get())) << primera->errores();
+      primera->senalar(SIGSTOP);
+      ASSERT_TRUE(esperarDetenido(primera->pid()));
+    }
+    const arnes::Resultado segunda = arnes::ejecutar(
+        {.programa = RUTA_REGISTRO, .argumentos = {"importar", "alumnos", "segunda.csv"}, .directorio = dir.ruta()});
+    ASSERT_EQ(segunda.estado, 0) << segunda;
+    primera->senalar(SIGCONT);
+    ASSERT_TRUE(primera->esperarFin()) << primera->errores();
+    EXPECT_EQ(primera->codigoSalida(), c.estado) << primera->errores();
+    EXPECT_NE((primera->salida() + primera->errores()).find(c.dice), std::string::npos)
+        << primera->salida() << primera->errores();
+    const std::string quedo = arnes::leerArchivoOVacio(ruta);
+    EXPECT_EQ(registros::leerCampos(quedo), c.queda);
     for (const auto& [codigo, veces] : cuentaCodigos(quedo)) EXPECT_EQ(veces, 1) << codigo << " stored twice";
   }
 }

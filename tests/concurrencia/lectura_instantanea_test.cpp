@@ -1,11 +1,15 @@
 // registro's reads as one moment of the register: a read waits for a writer
 // that holds a file (and says so on standard error), then shows the state
-// the writer left; boletin holds all three files at once; a writer waiting
-// behind a read is told as it is told of any other holder; exports during a
-// pipe-fed pregunta1 that enters and deletes students each show one state
-// it passed through. Each moment is forced by a lock the test holds.
+// the writer left; boletin holds all three files at once, and a changing
+// order behind it never waits in a ring with it; a writer waiting behind a
+// read is told as it is told of any other holder; a stop stops a read that
+// holds its lock; exports during a pipe-fed pregunta1 that enters and
+// deletes students each show one state it passed through. Each moment is
+// forced by a lock the test holds, a stop, or a pipe nobody reads.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +37,8 @@ using registros::CIRO;
 using registros::EVA;
 
 const std::string ESPERA_LECTURA = "registro: otro programa esta cambiando ALUMNO.txt; se espera a que termine...\n";
+const std::string ESPERA_NOTAS = "registro: otro programa esta cambiando NOTAALUMNO.txt; se espera a que termine...\n";
+const std::string ESPERA_CAMBIO = "registro: otro terminal esta usando el registro; esperando...\n";
 
 std::unique_ptr<Proceso> registro(const DirectorioTemporal& dir, const std::vector<std::string>& argumentos) {
   return std::make_unique<Proceso>(
@@ -45,6 +51,18 @@ testing::AssertionResult esperandoAlEscritor(Proceso& p, const std::string& avis
   if (!p.esperar([&] { return p.errores().find(aviso) != std::string::npos; }))
     return testing::AssertionFailure() << "no notice: " << p.errores();
   return testing::AssertionSuccess();
+}
+
+// Until the process is blocked in a write to its standard output: the pipe
+// is full and nobody reads it.
+bool escribiendoSinLector(pid_t pid) {
+  return arnes::esperarHasta(
+      [pid] {
+        const auto llamada = arnes::llamadaEnCurso(pid);
+        return arnes::estadoDe(pid) == 'S' && llamada.size() > 1 && llamada[0] == SYS_write &&
+               llamada[1] == STDOUT_FILENO;
+      },
+      kPlazo);
 }
 
 // Whether another open of `ruta` could take a write lock now (it is let go
@@ -114,8 +132,7 @@ TEST(LecturaInstantanea, ElBoletinTieneLosTresArchivosALaVez) {
   {
     CerrojoPrueba cerrojo(dir.archivo("NOTAALUMNO.txt"));
     p = registro(dir, {"boletin", "--formato", "csv", ANA.codigo});
-    ASSERT_TRUE(
-        esperandoAlEscritor(*p, "registro: otro programa esta cambiando NOTAALUMNO.txt; se espera a que termine...\n"));
+    ASSERT_TRUE(esperandoAlEscritor(*p, ESPERA_NOTAS));
     EXPECT_FALSE(seDejaEscribir(dir.archivo("ALUMNO.txt")));
     EXPECT_FALSE(seDejaEscribir(dir.archivo("CURSO.txt")));
     arnes::escribirArchivo(dir.archivo("NOTAALUMNO.txt"), notas + otra);
@@ -127,19 +144,66 @@ TEST(LecturaInstantanea, ElBoletinTieneLosTresArchivosALaVez) {
   EXPECT_TRUE(seDejaEscribir(dir.archivo("ALUMNO.txt")));
 }
 
-// A read lock held over ALUMNO.txt, as a long export holds it.
-class LecturaLarga {
- public:
-  explicit LecturaLarga(const std::string& ruta) : fd_(open(ruta.c_str(), O_RDONLY | O_CLOEXEC)) {
-    struct flock f {};
-    f.l_type = F_RDLCK;
-    if (fcntl(fd_, F_OFD_SETLK, &f) != 0) ADD_FAILURE() << "no read lock on " << ruta;
+// Orders that lock several files take them in one order, so a changing
+// order never waits in a ring with a reader that holds part of the three. The
+// reader owns ALUMNO.txt and CURSO.txt and waits for the grades, which the
+// test holds; it is stopped there and the grades let go, so a writer that
+// took NOTAALUMNO.txt before the files the reader owns would keep it from
+// the reader once it goes on, and the two would wait for each other for
+// ever. Both end, the reader showing the register as it was before the
+// change.
+TEST(LecturaInstantanea, UnCambioNoSeCruzaConUnaLecturaAMedias) {
+  using registros::Nota;
+  const std::string CURSO = "AB123C";
+  const Nota notaAna{ANA.codigo, CURSO, {10, 12, 14, 16, 18}}, notaBeto{BETO.codigo, CURSO, {1, 2, 3, 4, 5}};
+  const struct {
+    const char* caso;
+    std::vector<std::string> lectura, cambio;
+    std::vector<registros::Campos> alumnos;  // what the change leaves
+    std::vector<Nota> notas;
+  } casos[] = {
+      {"boletin, corregir notas",
+       {"boletin", "--formato", "csv", ANA.codigo},
+       {"corregir", "notas", ANA.codigo, CURSO, "examenFinal=20"},
+       {ANA, BETO},
+       {{ANA.codigo, CURSO, {10, 12, 14, 16, 20}}, notaBeto}},
+      {"lista, borrar alumnos --con-notas",
+       {"lista", "--formato", "csv", CURSO},
+       {"borrar", "alumnos", BETO.codigo, "--con-notas"},
+       {ANA},
+       {notaAna}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    DirectorioTemporal dir;
+    const std::string notas = dir.archivo("NOTAALUMNO.txt");
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
+    arnes::escribirArchivo(dir.archivo("CURSO.txt"), registros::curso(CURSO, "Fisica", 4));
+    arnes::escribirArchivo(notas, registros::registros({notaAna, notaBeto}));
+    const arnes::Resultado antes =
+        arnes::ejecutar({.programa = RUTA_REGISTRO, .argumentos = c.lectura, .directorio = dir.ruta()});
+    ASSERT_EQ(antes.estado, 0) << antes;
+    std::unique_ptr<Proceso> lectura, cambio;
+    {
+      CerrojoPrueba cerrojo(notas);
+      lectura = registro(dir, c.lectura);
+      ASSERT_TRUE(esperandoAlEscritor(*lectura, ESPERA_NOTAS));
+      lectura->senalar(SIGSTOP);
+      ASSERT_TRUE(esperarDetenido(lectura->pid()));
+    }
+    cambio = registro(dir, c.cambio);
+    ASSERT_TRUE(esperandoAlEscritor(*cambio, ESPERA_CAMBIO));
+    lectura->senalar(SIGCONT);
+    ASSERT_TRUE(lectura->esperarFin()) << "the reader never had NOTAALUMNO.txt: the writer holds it\n"
+                                       << lectura->errores();
+    ASSERT_TRUE(cambio->esperarFin()) << cambio->errores();
+    EXPECT_EQ(lectura->codigoSalida(), 0) << lectura->errores();
+    EXPECT_EQ(lectura->salida(), antes.salida) << "the register as the change found it";
+    EXPECT_EQ(cambio->codigoSalida(), 0) << cambio->errores();
+    EXPECT_EQ(registros::leerCampos(arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt"))), c.alumnos);
+    EXPECT_EQ(registros::leerNotas(arnes::leerArchivoOVacio(notas)), c.notas);
   }
-  ~LecturaLarga() { close(fd_); }
-
- private:
-  int fd_;
-};
+}
 
 // A writer behind a read: the screens show their notice on row 23 and
 // registro its line, as for any other holder; each goes on by itself.
@@ -170,7 +234,7 @@ TEST(LecturaInstantanea, UnEscritorTrasUnaLecturaEsAvisado) {
       LecturaLarga lectura(ruta);
       p = registro(dir, {"importar", "alumnos", "-"});
       p->terminarEntrada("codigo,apellido,nombre,edad\n56789012E,Luna,Eva,20\n");
-      ASSERT_TRUE(esperandoAlEscritor(*p, "registro: otro terminal esta usando el registro; esperando...\n"));
+      ASSERT_TRUE(esperandoAlEscritor(*p, ESPERA_CAMBIO));
       EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros({ANA}));
     }
     ASSERT_TRUE(p->esperarFin());
@@ -235,6 +299,45 @@ TEST(LecturaInstantanea, CadaExportacionDuranteAltasYBajasEsUnEstado) {
   EXPECT_EQ(pregunta1.codigoSalida(), 0);
   EXPECT_EQ(arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt")).size(), INICIALES * registros::TAM_ALUMNO);
   RecordProperty("exportaciones", exportaciones);
+}
+
+// While a read holds its lock, a stop (Ctrl+Z) stops it at once, even in a
+// write to a pipe nobody reads (`registro exportar | less`, the pager
+// stopped): it keeps the writers out meanwhile, and once continued it
+// prints all it would have printed. The output is larger than the output
+// buffer, so the read is halfway when it blocks.
+TEST(LecturaInstantanea, CtrlZDetieneUnaLecturaQueTieneSuCerrojo) {
+  const struct {
+    const char* caso;
+    std::vector<std::string> argumentos;
+    int alumnos;
+  } casos[] = {
+      {"exportar", {"exportar", "--formato", "csv", "alumnos"}, 80000},
+      {"boletin --todos, the three files", {"boletin", "--todos"}, 25000},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    DirectorioTemporal dir;
+    const std::string ruta = dir.archivo("ALUMNO.txt");
+    arnes::escribirArchivo(ruta, datos::registroGrande(c.alumnos));
+    arnes::escribirArchivo(dir.archivo("CURSO.txt"), registros::curso("AB123C", "Fisica", 4));
+    arnes::escribirArchivo(dir.archivo("NOTAALUMNO.txt"),
+                           registros::nota(datos::alumnoNumero(0).codigo, "AB123C", {10, 12, 14, 16, 18}));
+    const arnes::Resultado entera =
+        arnes::ejecutar({.programa = RUTA_REGISTRO, .argumentos = c.argumentos, .directorio = dir.ruta()});
+    ASSERT_EQ(entera.estado, 0) << entera.errores;
+    ASSERT_GT(entera.salida.size(), std::size_t{2} << 20) << "the read would not be halfway";
+    auto p = registro(dir, c.argumentos);
+    ASSERT_TRUE(escribiendoSinLector(p->pid())) << p->errores();
+    EXPECT_FALSE(libre(ruta)) << "the read lock is not held";
+    p->senalar(SIGTSTP);
+    ASSERT_TRUE(esperarDetenido(p->pid())) << "a read lock held the stop back";
+    EXPECT_FALSE(libre(ruta)) << "the stopped read keeps the writers out";
+    p->senalar(SIGCONT);
+    ASSERT_TRUE(p->esperarFin());
+    EXPECT_EQ(p->codigoSalida(), 0) << p->errores();
+    EXPECT_TRUE(p->salida() == entera.salida) << "output differs from an unbroken run";
+  }
 }
 
 }  // namespace
