@@ -1,8 +1,9 @@
 // What a power cut could leave on disk, followed through the calls the
 // preloaded library notes: a write may reach the disk in any part until its
 // file is synced; a name created or renamed may still show what it showed
-// before until its directory is synced. The power-cut tests judge each state
-// by their own rules on top of it.
+// before until its directory is synced (the directory that holds it, when a
+// test says which one that is). The power-cut tests judge each state by
+// their own rules on top of it.
 #pragma once
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "llamadas.h"
 
@@ -32,8 +34,12 @@ inline std::string inodo(const std::string& ruta) {
 
 class Disco {
  public:
-  // The names watched, each with the inode it has before ("" none), all on disk.
-  explicit Disco(const std::map<std::string, std::string>& nombres) {
+  // The names watched, each with the inode it has before ("" none), all on
+  // disk; `directorios`: the directory ("dev:ino") that holds a name, whose
+  // sync alone settles it. A name not given there is settled by the sync of
+  // any directory, as when every file lives in one.
+  explicit Disco(const std::map<std::string, std::string>& nombres, std::map<std::string, std::string> directorios = {})
+      : directorios_(std::move(directorios)) {
     for (const auto& [nombre, ino] : nombres) enlazar(nombre, ino);
   }
 
@@ -44,10 +50,12 @@ class Disco {
     } else if ((l.nombre == "write" || l.nombre == "pwrite") && l["tipo"] == "reg" && l.bien()) {
       escritos_[ino] += std::stoll(l["r"]);
     } else if ((l.nombre == "fsync" || l.nombre == "fdatasync") && l.bien()) {
-      if (l["tipo"] == "dir")
-        for (auto& [n, inos] : posibles_) inos = {enlaces_[n]};
-      else
+      if (l["tipo"] == "dir") {
+        for (auto& [n, inos] : posibles_)
+          if (enDirectorio(n, ino)) inos = {enlaces_[n]};
+      } else {
         sincronizados_[ino] = escritos_[ino];
+      }
     } else if (l.nombre == "rename" && l.bien()) {
       enlazar(base(l["origen"]), "");
       enlazar(base(l["destino"]), ino);
@@ -70,11 +78,16 @@ class Disco {
     const auto i = bytes.find(ino);
     return i == bytes.end() ? 0 : i->second;
   }
+  bool enDirectorio(const std::string& nombre, const std::string& directorio) const {
+    const auto i = directorios_.find(nombre);
+    return i == directorios_.end() || i->second == directorio;
+  }
   void enlazar(const std::string& nombre, const std::string& ino) {
     enlaces_[nombre] = ino;
     posibles_[nombre].insert(ino);
   }
 
+  std::map<std::string, std::string> directorios_;             // name -> the directory that holds it
   std::map<std::string, std::string> enlaces_;                 // name -> inode it has now ("" none)
   std::map<std::string, std::set<std::string>> posibles_;      // name -> inodes it may have on disk
   std::map<std::string, long long> escritos_, sincronizados_;  // inode -> bytes written, bytes synced
