@@ -29,6 +29,11 @@
 #   the stress run on a local directory, on the one brick and on the replica.
 #   GLUSTER_OPERACIONES: operations per process on the volumes (default 150).
 set -euo pipefail
+# The daemons this starts (glusterd, its bricks, the FUSE clients) take the
+# lowest free descriptors for their own files, then point 0, 1 and 2 at
+# /dev/null as they detach: started with standard input closed (as under CI),
+# glusterd's event loop would be descriptor 0, closed under it.
+exec </dev/null
 
 VOLUMEN_OPCIONES=(write-behind read-ahead io-cache quick-read stat-prefetch open-behind readdir-ahead)
 MONTAJE_OPCIONES="attribute-timeout=0,entry-timeout=0,negative-timeout=0,direct-io-mode=enable"
