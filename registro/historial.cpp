@@ -48,7 +48,11 @@ void imprimirCambio(Formato formato, const ValorJson& linea) {
                         ",\"orden\":" + crudoDe(linea["orden"]) + ",\"cambios\":" + crudoDe(&cambios) + "}\n");
     return;
   }
-  if (formato == Formato::Texto) agregar(salida, fecha + " " + usuario + ": " + orden + "\n");
+  // The text form is read on a terminal: what was recorded (a file name
+  // typed in the order, a user name) is shown as messages show it, never as
+  // a control sequence. CSV and JSON carry the bytes for scripts.
+  if (formato == Formato::Texto)
+    agregar(salida, visible(fecha) + " " + visible(usuario) + ": " + visible(orden) + "\n");
   for (const ValorJson& c : cambios.elementos) {
     const std::string archivo = textoDe(c["archivo"]), numero = crudoDe(c["registro"]);
     const std::string antes = crudoDe(c["antes"]), despues = crudoDe(c["despues"]);
@@ -58,7 +62,8 @@ void imprimirCambio(Formato formato, const ValorJson& linea) {
                           campoCsv(despues == "null" ? "" : despues) + "\r\n");
       continue;
     }
-    agregar(salida, "  " + archivo + " registro " + numero + ": " + antes + " -> " + despues + "\n");
+    agregar(salida, "  " + visible(archivo) + " registro " + visible(numero) + ": " + visible(antes) + " -> " +
+                        visible(despues) + "\n");
   }
 }
 

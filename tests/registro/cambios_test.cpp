@@ -219,6 +219,24 @@ TEST(Corregir, SalidaEnCadaFormaEHistorial) {
       << r;
 }
 
+// The history's text form is read on a terminal: a file name recorded with
+// the order that holds control bytes (a title, a screen wipe) shows them
+// escaped, as every message does; CSV and JSON keep the bytes for scripts.
+TEST(Historial, TextoMuestraEscapadoLoQueSeAnoto) {
+  Directorio d;
+  registroEjemplo(d);
+  const std::string nombre = "x\x1b]0;PWNED\a\x1b[2J\xc2\x9b.csv";
+  d.escribir(nombre, "codigo,apellido,nombre,edad\n52345678E,Garcia,Eva,20\n");
+  ASSERT_EQ(ejecutar(d.ruta(), {"importar", "alumnos", nombre}).estado, 0);
+  Resultado r = ejecutar(d.ruta(), {"historial"});
+  EXPECT_EQ(r.estado, 0) << r;
+  EXPECT_NE(r.salida.find(": importar alumnos x\\x1b]0;PWNED\\x07\\x1b[2J\\u009b.csv\n"), std::string::npos) << r;
+  for (const char control : {'\x1b', '\a'}) EXPECT_EQ(r.salida.find(control), std::string::npos) << r;
+  EXPECT_EQ(r.salida.find("\xc2\x9b"), std::string::npos) << r;
+  r = ejecutar(d.ruta(), {"historial", "--formato", "csv"});
+  EXPECT_NE(r.salida.find(",importar alumnos " + nombre + ","), std::string::npos) << r;
+}
+
 // A file a rewrite would lose something of is left as it is.
 TEST(Corregir, RegistroQueNoSePuedeReescribir) {
   Directorio d;
