@@ -118,11 +118,26 @@ int abrirUnaVez(const char* nombre, int modo, bool unSoloEnlace, bool crear) {
 constexpr int REINTENTOS_APERTURA = 4;
 constexpr long PAUSA_APERTURA_NS = 5 * 1000000L;
 
+// Whether the directory holds the name at all (a link counts, whatever it
+// leads to). An open that says ENOENT for a name the directory does not hold
+// is a file simply missing (a register with no CURSO.txt yet), not a share
+// still catching up with a rename: no pause for it.
+bool nombreEnDirectorio(const char* nombre) {
+  struct stat datos;
+  return fstatat(AT_FDCWD, nombre, &datos, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
 int abrirRegular(const char* nombre, int modo, bool unSoloEnlace) {
   for (int intento = 0;; ++intento) {
     const bool ultimo = intento == REINTENTOS_APERTURA;
     const int descriptor = abrirUnaVez(nombre, modo, unSoloEnlace, ultimo);
     if (descriptor >= 0 || (errno != ENOENT && errno != ESTALE) || ultimo) return descriptor;
+    if (errno == ENOENT && !nombreEnDirectorio(nombre)) {
+      errno = ENOENT;
+      if (!(modo & O_CREAT)) return -1;
+      intento = REINTENTOS_APERTURA - 1;  // the next try is the last, the one that creates, made at once
+      continue;
+    }
     const timespec pausa{0, PAUSA_APERTURA_NS << intento};
     nanosleep(&pausa, nullptr);
   }

@@ -31,12 +31,14 @@ constexpr const char* PREGUNTA = " Desea ingresar datos de otro alumno <S/N> : "
 const std::vector<Campos> GUARDADOS{{"11111111A", "Ruiz", "Ana", 20}, {"22222222B", "Soto", "Luz", 30}};
 const Campos NUEVO{"33333333C", "Diaz", "Ciro", 26};
 
-// The opens of ALUMNO.txt noted in `log`, in order.
-std::vector<llamadas::Llamada> aperturas(const std::string& log) {
+// The opens of `nombre` (ALUMNO.txt unless given) noted in `log`, in order.
+std::vector<llamadas::Llamada> aperturas(const std::string& log, const std::string& nombre = "ALUMNO.txt") {
   std::vector<llamadas::Llamada> r;
   for (auto& l : llamadas::leer(log)) {
     const std::string ruta = l["ruta"];
-    if (l.nombre == "open" && ruta.size() >= 10 && ruta.compare(ruta.size() - 10, 10, "ALUMNO.txt") == 0)
+    if (l.nombre == "open" &&
+        (ruta == nombre || (ruta.size() > nombre.size() &&
+                            ruta.compare(ruta.size() - nombre.size() - 1, std::string::npos, "/" + nombre) == 0)))
       r.push_back(l);
   }
   return r;
@@ -117,6 +119,59 @@ TEST(AperturaReintentada, FalloQuePersisteSeInformaTrasPocosIntentos) {
   const auto abiertas = aperturas(log);
   EXPECT_GT(abiertas.size(), 1u) << "tried again";
   EXPECT_LE(abiertas.size(), static_cast<size_t>(MAX_INTENTOS)) << "a bounded number of tries";
+}
+
+// A file the directory does not hold at all is simply missing (a register
+// with no courses or grades yet, or none at all): it is opened once, with no
+// pause for a share to catch up with a rename, whichever program asks.
+TEST(AperturaReintentada, ArchivoQueNoEstaSeAbreUnaVez) {
+  const struct {
+    const char* que;
+    std::string programa;
+    std::vector<std::string> argumentos;
+    bool conAlumnos;  // ALUMNO.txt there; CURSO.txt and NOTAALUMNO.txt never
+    std::vector<std::string> faltan;
+    std::vector<std::string> antes = {};  // an order run first, without the library
+  } casos[] = {
+      {"pregunta2, no register", RUTA_PREGUNTA2, {}, false, {"ALUMNO.txt"}},
+      {"registro historial",
+       RUTA_REGISTRO,
+       {"historial"},
+       true,
+       {"CURSO.txt", "NOTAALUMNO.txt"},
+       {"corregir", "alumnos", "11111111A", "edad=22"}},
+      {"registro corregir",
+       RUTA_REGISTRO,
+       {"corregir", "alumnos", "11111111A", "edad=21"},
+       true,
+       {"CURSO.txt", "NOTAALUMNO.txt"}},
+      {"registro importar", RUTA_REGISTRO, {"importar", "alumnos", "filas.csv"}, true, {"CURSO.txt", "NOTAALUMNO.txt"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    arnes::DirectorioTemporal dir, notas;
+    if (c.conAlumnos) arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros(GUARDADOS));
+    arnes::escribirArchivo(dir.archivo("filas.csv"), "codigo,apellido,nombre,edad\n33333333C,Diaz,Ciro,26\n");
+    if (!c.antes.empty()) {
+      arnes::Sesion primero({.programa = RUTA_REGISTRO, .argumentos = c.antes, .directorio = dir.ruta()});
+      ASSERT_TRUE(primero.esperarFin()) << primero.volcado();
+      ASSERT_EQ(primero.codigoSalida(), 0) << primero.volcado();
+    }
+    const std::string log = notas.archivo("llamadas.log");
+    arnes::Sesion s(
+        llamadas::conLibreria({.programa = c.programa, .argumentos = c.argumentos, .directorio = dir.ruta()}, log));
+    if (c.programa == RUTA_PREGUNTA2) {
+      ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+      EXPECT_TRUE(s.contiene(SIN_ALUMNOS)) << s.volcado();
+    } else {
+      ASSERT_TRUE(s.esperarFin()) << s.volcado();
+      EXPECT_EQ(s.codigoSalida(), 0) << s.volcado();
+    }
+    for (const std::string& nombre : c.faltan) {
+      EXPECT_EQ(aperturas(log, nombre).size(), 1u) << nombre;
+      EXPECT_FALSE(arnes::existe(dir.archivo(nombre))) << nombre << " made";
+    }
+  }
 }
 
 }  // namespace
