@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "historial_archivo.h"
 #include "json.h"
 #include "mensajes.h"
+#include "reescritura.h"
 #include "sistema.h"
 
 namespace {
@@ -43,6 +45,63 @@ bool leerReemplazos(const ValorJson& cabecera, std::vector<Reemplazo>& reemplazo
     reemplazos.push_back(r);
   }
   return true;
+}
+
+const Clase* claseDe(const std::string& archivo) {
+  for (const Clase* c : {&ALUMNOS, &CURSOS, &NOTAS})
+    if (archivo == c->archivo) return c;
+  return nullptr;
+}
+
+// Whether `nombre` is `base` or a scratch file of its own beside it,
+// "<base>.XXXXXX" (crearTemporal).
+bool esTemporalDe(const std::string& nombre, const std::string& base) {
+  if (nombre == base) return true;
+  if (nombre.size() != base.size() + 7 || nombre.compare(0, base.size(), base) != 0 || nombre[base.size()] != '.')
+    return false;
+  for (std::size_t i = base.size() + 1; i < nombre.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(nombre[i]))) return false;
+  return true;
+}
+
+// HISTORIAL.txt is written by every member of the register's group, so what
+// a pending line names is input: a file is settled only when the line names
+// one of the register's files, by the path that file has now (the file behind
+// a link), and a scratch name beside it. Nothing else is ever touched.
+bool esDelRegistro(const Reemplazo& r) {
+  const Clase* clase = claseDe(r.archivo);
+  if (!clase) return false;
+  std::string destino, temporal;
+  const std::string base = std::string("TEMPORAL.") + clase->archivo;
+  return rutasDeReescritura(clase->archivo, base.c_str(), destino, temporal) && r.destino == destino &&
+         esTemporalDe(r.temporal, temporal);
+}
+
+bool todosDelRegistro(const std::vector<Reemplazo>& reemplazos) {
+  for (std::size_t i = 0; i < reemplazos.size(); ++i) {
+    if (!esDelRegistro(reemplazos[i])) return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (reemplazos[j].archivo == reemplazos[i].archivo) return false;
+  }
+  return true;
+}
+
+// A scratch file this order may remove: a plain file of this user with no
+// other name, as a change of this user made it. Another user's is left for
+// that user's next order to remove.
+bool temporalPropio(const struct stat& datos) {
+  return S_ISREG(datos.st_mode) && datos.st_uid == geteuid() && datos.st_nlink == 1;
+}
+
+// A scratch file this order may rename over `destino` to complete a change:
+// a plain file with no other name, this user's, or another user's where that
+// user could have renamed it there as well (the directory is not sticky). A
+// member never gets through another's order what the directory denies them.
+bool temporalPonible(const struct stat& datos, const std::string& destino) {
+  if (!S_ISREG(datos.st_mode) || datos.st_nlink != 1) return false;
+  if (datos.st_uid == geteuid()) return true;
+  struct stat directorio;
+  return stat(directorioDe(destino).c_str(), &directorio) == 0 && !(directorio.st_mode & S_ISVTX);
 }
 
 std::string inodoEn(const std::string& ruta, bool seguir) {
@@ -83,16 +142,15 @@ bool leerTodo(int descriptor, std::int64_t desde, std::string& datos) {
 // since it was read go after the scratch file's, which is then synced and
 // renamed over it. The file must still be the one the change read.
 std::string completar(const Reemplazo& r) {
-  const Clase* clase = nullptr;
-  for (const Clase* c : {&ALUMNOS, &CURSOS, &NOTAS})
-    if (r.archivo == c->archivo) clase = c;
+  const Clase* clase = claseDe(r.archivo);
   if (!clase) return "archivo desconocido: " + r.archivo;
   if (inodoEn(r.destino, true) != r.original) return r.archivo + " fue reemplazado por otro";
   const int temporal = open(r.temporal.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   const int destino = open(r.destino.c_str(), O_RDONLY | O_CLOEXEC);
   std::string motivo, agregados;
   struct stat datos;
-  if (temporal < 0 || destino < 0 || fstat(temporal, &datos) != 0 || inodoDe(datos) != r.inodo)
+  if (temporal < 0 || destino < 0 || fstat(temporal, &datos) != 0 || inodoDe(datos) != r.inodo ||
+      !temporalPonible(datos, r.destino))
     motivo = "no se pudo abrir " + r.temporal;
   else if (!leerTodo(destino, static_cast<std::int64_t>(r.tamano), agregados))
     motivo = "no se pudo leer " + r.archivo;
@@ -127,13 +185,22 @@ bool asentarPendiente(int historial) {
     avisar(std::string(ARCHIVO_HISTORIAL) + ": la ultima linea es un cambio pendiente ilegible; no se cambia nada");
     return false;
   }
+  if (!todosDelRegistro(reemplazos)) {
+    avisar(std::string(ARCHIVO_HISTORIAL) +
+           ": la ultima linea es un cambio pendiente que nombra archivos que no son de este registro; no se cambia "
+           "nada");
+    return false;
+  }
   const std::int64_t numero = std::strtoll(id->texto.c_str(), nullptr, 10);
   std::size_t llegados = 0;
   for (const Reemplazo& r : reemplazos) llegados += llego(r);
   bool anotado = false;
   if (llegados == 0) {
-    for (const Reemplazo& r : reemplazos)
-      if (inodoEn(r.temporal, false) == r.inodo) unlink(r.temporal.c_str());
+    for (const Reemplazo& r : reemplazos) {
+      struct stat datos;
+      if (lstat(r.temporal.c_str(), &datos) == 0 && inodoDe(datos) == r.inodo && temporalPropio(datos))
+        unlink(r.temporal.c_str());
+    }
     anotado = anotarEstado(historial, numero, "no hecho");
   } else if (llegados < reemplazos.size()) {
     for (const Reemplazo& r : reemplazos) {

@@ -2,7 +2,10 @@
 // order over one small register: the files after each case (byte by byte),
 // the exit status, the message, and what the history then holds.
 #include <sys/stat.h>
+
 #include <unistd.h>
+#include <filesystem>
+#include <functional>
 
 #include "registro_prueba.h"
 
@@ -318,6 +321,137 @@ TEST(Historial, CambioQueNoLlegoANingunArchivoSeAnotaNoHecho) {
   r = ejecutar(d.ruta(), {"historial"});
   EXPECT_EQ(r.salida.find("codigo=22222222D"), std::string::npos) << r;
   EXPECT_NE(r.salida.find("edad=15"), std::string::npos) << r;
+}
+
+// One file of a pending line, as a line names it.
+struct Nombrado {
+  std::string archivo, destino, temporal, inodo, original;
+};
+
+std::string lineaPendiente(const std::vector<Nombrado>& archivos) {
+  std::string t =
+      R"({"id":0,"estado":"pendiente","fecha":"2026-01-01T00:00:00Z","usuario":"x","orden":["corregir"],"archivos":[)";
+  for (std::size_t i = 0; i < archivos.size(); ++i) {
+    const Nombrado& a = archivos[i];
+    t += std::string(i ? "," : "") + R"({"archivo":")" + a.archivo + R"(","destino":")" + a.destino +
+         R"(","temporal":")" + a.temporal + R"(","inodo":")" + a.inodo + R"(","original":")" + a.original +
+         R"(","tamano":0})";
+  }
+  return t + R"(],"cambios":[]})" + "\n";
+}
+
+// HISTORIAL.txt is written by every member of the register's group: a
+// pending line written by hand may name any path and any inode. Settling
+// acts only on the register's own files and the scratch names beside them,
+// so a forged line that names anything else changes nothing anywhere; the
+// order says so and stops.
+TEST(Historial, LineaPendienteFalsificadaNoTocaNadaFuera) {
+  Directorio otro;
+  const std::string VICTIMA = "no es del registro\n";
+  // Relative to the register's directory, as a line can name it.
+  const std::string victimaRelativa = "../" + otro.ruta().substr(otro.ruta().rfind('/') + 1) + "/victima";
+  const struct {
+    const char* que;
+    std::function<std::vector<Nombrado>(const Directorio&, const std::string& victima)> archivos;
+  } casos[] = {
+      {"a scratch file outside, by its absolute path and inode",
+       [](const Directorio&, const std::string& v) {
+         return std::vector<Nombrado>{{"ALUMNO.txt", "ALUMNO.txt", v, inodo(v), "1:1"}};
+       }},
+      {"a scratch file outside, through ..",
+       [&](const Directorio&, const std::string& v) {
+         return std::vector<Nombrado>{{"ALUMNO.txt", "ALUMNO.txt", victimaRelativa, inodo(v), "1:1"}};
+       }},
+      {"the register's own file as the scratch file",
+       [](const Directorio& r, const std::string&) {
+         return std::vector<Nombrado>{{"ALUMNO.txt", "ALUMNO.txt", "ALUMNO.txt", inodo(r.en("ALUMNO.txt")), "1:1"}};
+       }},
+      {"a file outside as the file to complete, a planted scratch file over it",
+       [](const Directorio& r, const std::string& v) {
+         r.escribir("TEMPORAL.NOTAALUMNO.txt", "plantado");
+         return std::vector<Nombrado>{
+             {"ALUMNO.txt", "ALUMNO.txt", "TEMPORAL.ALUMNO.txt", "1:1", "1:2"},
+             {"NOTAALUMNO.txt", v, "TEMPORAL.NOTAALUMNO.txt", inodo(r.en("TEMPORAL.NOTAALUMNO.txt")), inodo(v)}};
+       }},
+      {"a file that is not the register's",
+       [](const Directorio&, const std::string& v) {
+         return std::vector<Nombrado>{{"../victima", v, "TEMPORAL.ALUMNO.txt", "1:1", inodo(v)}};
+       }},
+      {"one register file named twice",
+       [](const Directorio& r, const std::string&) {
+         return std::vector<Nombrado>{
+             {"ALUMNO.txt", "ALUMNO.txt", "TEMPORAL.ALUMNO.txt", "1:1", "1:2"},
+             {"ALUMNO.txt", "ALUMNO.txt", "TEMPORAL.ALUMNO.txt", "1:1", inodo(r.en("ALUMNO.txt"))}};
+       }},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    for (const char* orden : {"historial", "corregir"}) {
+      SCOPED_TRACE(orden);
+      Directorio r;
+      registroEjemplo(r);
+      const std::string victima = otro.en("victima");
+      arnes::escribirArchivo(victima, VICTIMA);
+      const std::string inodoVictima = inodo(victima);
+      const std::string linea = lineaPendiente(caso.archivos(r, victima));
+      r.escribir("HISTORIAL.txt", linea);
+      const Resultado res = std::string(orden) == "historial"
+                                ? ejecutar(r.ruta(), {"historial"})
+                                : ejecutar(r.ruta(), {"corregir", "alumnos", "12345678A", "edad=15"});
+      EXPECT_EQ(res.estado, 2) << res;
+      EXPECT_NE(res.errores.find("que nombra archivos que no son de este registro; no se cambia nada"),
+                std::string::npos)
+          << res;
+      EXPECT_EQ(arnes::leerArchivoOVacio(victima), VICTIMA);
+      EXPECT_EQ(inodo(victima), inodoVictima);
+      EXPECT_EQ(r.leer("ALUMNO.txt"), ALUMNOS);
+      EXPECT_EQ(r.leer("NOTAALUMNO.txt"), NOTAS);
+      EXPECT_EQ(r.leer("HISTORIAL.txt"), linea);
+      std::filesystem::remove(victima);
+    }
+  }
+}
+
+// A change of another user left half done is completed by whoever comes next,
+// with that user's scratch file, only where its owner could have renamed it
+// over the register as well: in a sticky directory the file is left, and the
+// order stops; a scratch file of another user that did not land is left for
+// its owner's next order to remove.
+TEST(Historial, TemporalDeOtroUsuario) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  constexpr uid_t NADIE = 65534;
+  const struct {
+    const char* que;
+    mode_t directorio;
+    bool llegoAlumnos;  // the students' rename landed: the grades' is completed
+    int estado;
+    bool completado;
+  } casos[] = {
+      {"completed in a plain shared directory", 0777, true, 0, true},
+      {"not completed in a sticky directory", 01777, true, 2, false},
+      {"a change that did not land, its scratch file left", 01777, false, 0, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    Directorio r;
+    registroEjemplo(r);
+    ASSERT_EQ(chmod(r.ruta().c_str(), c.directorio), 0);
+    const std::string PLANTADO = nota("22222222D", "AB123C", {1, 2, 3, 4, 5});
+    r.escribir("TEMPORAL.NOTAALUMNO.txt", PLANTADO);
+    ASSERT_EQ(chown(r.en("TEMPORAL.NOTAALUMNO.txt").c_str(), NADIE, NADIE), 0);
+    if (!c.llegoAlumnos) r.escribir("TEMPORAL.ALUMNO.txt", ALUMNOS);
+    const std::string alumnos = c.llegoAlumnos ? "1:1" : inodo(r.en("TEMPORAL.ALUMNO.txt"));
+    const std::string original = c.llegoAlumnos ? "1:2" : inodo(r.en("ALUMNO.txt"));
+    r.escribir("HISTORIAL.txt",
+               lineaPendiente({{"ALUMNO.txt", "ALUMNO.txt", "TEMPORAL.ALUMNO.txt", alumnos, original},
+                               {"NOTAALUMNO.txt", "NOTAALUMNO.txt", "TEMPORAL.NOTAALUMNO.txt",
+                                inodo(r.en("TEMPORAL.NOTAALUMNO.txt")), inodo(r.en("NOTAALUMNO.txt"))}}));
+    const Resultado res = ejecutar(r.ruta(), {"historial"});
+    EXPECT_EQ(res.estado == 2, c.estado == 2) << res;
+    // The line gives the file's size as 0: all it holds counts as appended since, and is kept.
+    EXPECT_EQ(r.leer("NOTAALUMNO.txt"), c.completado ? PLANTADO + NOTAS : NOTAS);
+    EXPECT_EQ(r.existe("TEMPORAL.NOTAALUMNO.txt"), !c.completado);
+  }
 }
 
 }  // namespace
