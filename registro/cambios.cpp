@@ -46,27 +46,34 @@ bool abierto(Archivo a) { return flujos[a].descriptor >= 0; }
 void esperando() { avisar("otro terminal esta usando el registro; esperando..."); }
 
 // Opens and locks one file; a missing one (not to be made) stays closed.
-bool tomar(Flujo& flujo, const char* nombre, bool crear, bool simular) {
-  const bool abrio = simular ? abrirLectura(flujo, nombre)
-                     : crear ? abrirLecturaAgregado(flujo, nombre)
-                             : abrirActualizacion(flujo, nombre);
+bool tomar(Flujo& flujo, const char* nombre, bool crear) {
+  const bool abrio = crear ? abrirLecturaAgregado(flujo, nombre) : abrirActualizacion(flujo, nombre);
   if (!abrio && errno == ENOENT) return true;
   if (!abrio) {
     avisar(std::string("no se puede abrir ") + nombre + ": " + motivoDeApertura(errno));
     return false;
   }
-  if (simular || bloquearVigente(flujo)) return true;
+  if (bloquearVigente(flujo)) return true;
   if (errno == ENOENT) return true;  // removed while this order waited: closed
   avisar(std::string("no se pudo bloquear ") + nombre + ": " + std::strerror(errno));
   return false;
 }
 
+// A simulation changes nothing and settles nothing: it reads the register as
+// every read does, under the shared locks, so it sees the state a writer
+// leaves and never one it is halfway through.
+bool tomarParaSimular() {
+  Lectura lecturas[ARCHIVOS];
+  for (std::size_t a = 0; a < ARCHIVOS; ++a) lecturas[a] = {&flujos[a], CLASES[a]};
+  return abrirJuntos(lecturas, ARCHIVOS, SiNoExiste::Vacio);
+}
+
 bool tomarTodo(const Clase* crear, bool simular) {
+  if (simular) return tomarParaSimular();
   alEsperarCerrojo(esperando, nullptr);
   for (std::size_t a = 0; a < ARCHIVOS; ++a)
-    if (!tomar(flujos[a], CLASES[a]->archivo, CLASES[a] == crear, simular)) return false;
-  if (simular) return true;
-  if (!tomar(flujoHistorial, ARCHIVO_HISTORIAL, true, false)) return false;
+    if (!tomar(flujos[a], CLASES[a]->archivo, CLASES[a] == crear)) return false;
+  if (!tomar(flujoHistorial, ARCHIVO_HISTORIAL, true)) return false;
   return flujoHistorial.descriptor >= 0;
 }
 

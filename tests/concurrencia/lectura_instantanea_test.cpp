@@ -119,6 +119,47 @@ TEST(LecturaInstantanea, UnaExportacionEsperaAlQueEscribeYMuestraLoQueDejo) {
   }
 }
 
+// A simulated change reads as every read does: it waits for the writer that
+// holds ALUMNO.txt (register ANA, BETO; the writer appends CIRO) and answers
+// for the state it left, changing nothing and recording nothing.
+TEST(LecturaInstantanea, UnaSimulacionEsperaAlQueEscribeYRespondePorLoQueDejo) {
+  const std::string antes = registros::registros({ANA, BETO});
+  const std::string despues = registros::registros({ANA, BETO, CIRO});
+  const registros::Campos CIRO_MAYOR{CIRO.codigo, CIRO.apellido, CIRO.nombre, CIRO.edad + 1};
+  const struct {
+    std::vector<std::string> argumentos;
+    std::string dice;  // on standard output, about CIRO as the writer left him
+  } casos[] = {
+      {{"corregir", "--simular", "alumnos", CIRO.codigo, "edad=" + std::to_string(CIRO_MAYOR.edad)},
+       "1 registro cambiado; simulacion: no se guardo nada\n"},
+      {{"borrar", "--simular", "alumnos", CIRO.codigo},
+       "ALUMNO.txt registro 3 borrado: 34567890C  Diaz        Ciro          26\n"},
+      {{"importar", "--simular", "--reemplazar", "alumnos", "filas.csv"},
+       "ALUMNO.txt: 0 registros agregados, 1 reemplazado, 0 iguales a los guardados; simulacion: no se guardo nada\n"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.argumentos[0]);
+    DirectorioTemporal dir;
+    const std::string ruta = dir.archivo("ALUMNO.txt");
+    arnes::escribirArchivo(ruta, antes);
+    arnes::escribirArchivo(dir.archivo("filas.csv"), "codigo,apellido,nombre,edad\n" + CIRO_MAYOR.codigo + "," +
+                                                         CIRO_MAYOR.apellido + "," + CIRO_MAYOR.nombre + "," +
+                                                         std::to_string(CIRO_MAYOR.edad) + "\n");
+    std::unique_ptr<Proceso> p;
+    {
+      CerrojoPrueba cerrojo(ruta);
+      p = registro(dir, c.argumentos);
+      ASSERT_TRUE(esperandoAlEscritor(*p, ESPERA_LECTURA));
+      arnes::escribirArchivo(ruta, despues);
+    }
+    ASSERT_TRUE(p->esperarFin());
+    EXPECT_EQ(p->codigoSalida(), 0) << p->errores();
+    EXPECT_NE(p->salida().find(c.dice), std::string::npos) << p->salida() << p->errores();
+    EXPECT_TRUE(arnes::leerArchivoOVacio(ruta) == despues);
+    EXPECT_FALSE(arnes::existe(dir.archivo("HISTORIAL.txt")));
+  }
+}
+
 // While boletin waits for the grades, it already holds the students and the
 // courses: no writer changes them before it has read the grades.
 TEST(LecturaInstantanea, ElBoletinTieneLosTresArchivosALaVez) {
