@@ -256,14 +256,38 @@ void soltarRegistro() {
   }
 }
 
+namespace {
+
+// Whether a file the streams hold is no longer the one under its name: the
+// settle renamed a completed file over it.
+bool algunoReemplazado() {
+  for (std::size_t a = 0; a < ARCHIVOS; ++a)
+    if (abierto(Archivo(a)) && !nombraAlArchivo(CLASES[a]->archivo, flujos[a].descriptor)) return true;
+  return false;
+}
+
+// Takes every lock and settles a change left half done. When the settle put
+// a new file under a name, the locks are let go and taken again in their one
+// order, so that what follows works on the files the settle left, never on
+// the ones it replaced.
+bool tomarYAsentar(const Clase* crear) {
+  for (;;) {
+    if (!tomarTodo(crear, false) || !asentarPendiente(flujoHistorial.descriptor)) return false;
+    if (!algunoReemplazado()) return true;
+    soltarRegistro();
+  }
+}
+
+}  // namespace
+
 bool asentarHistorial() {
-  const bool bien = tomarTodo(nullptr, false) && asentarPendiente(flujoHistorial.descriptor);
+  const bool bien = tomarYAsentar(nullptr);
   if (!bien) soltarRegistro();
   return bien;
 }
 
 int cambiar(const Opciones& opciones, const Planificar& planificar, const Clase* crear, bool imprimir) {
-  if (!tomarTodo(crear, opciones.simular) || (!opciones.simular && !asentarPendiente(flujoHistorial.descriptor))) {
+  if (opciones.simular ? !tomarTodo(crear, true) : !tomarYAsentar(crear)) {
     soltarRegistro();
     return FALLO;
   }

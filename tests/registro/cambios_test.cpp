@@ -278,20 +278,28 @@ std::string pendiente(const Directorio& d, const std::string& inodoAlumnos, cons
          "\n";
 }
 
-TEST(Historial, CambioCortadoEntreSusArchivosSeCompletaAlVolver) {
-  const std::string ANA2 = alumno("22222222D", "Perez", "Ana", 20);
-  const std::string MOVIDAS =
-      nota("22222222D", "AB123C", {10, 12, 14, 16, 5}) + nota("22222222D", "CD456E", {1, 2, 3, 4, 5}) + N3 + N4;
-  const std::string NUEVA = nota("87654321B", "CD456E", {7, 7, 7, 7, 7});
-  Directorio d;
+// A change of the student's code cut after the students' rename, before the
+// grades': the grades moved to the new code wait in their scratch file, and a
+// grade entered since (NUEVA) is in the file.
+const std::string ANA2 = alumno("22222222D", "Perez", "Ana", 20);
+const std::string MOVIDA1 = nota("22222222D", "AB123C", {10, 12, 14, 16, 5});
+const std::string MOVIDA2 = nota("22222222D", "CD456E", {1, 2, 3, 4, 5});
+const std::string MOVIDAS = MOVIDA1 + MOVIDA2 + N3 + N4;
+const std::string NUEVA = nota("87654321B", "CD456E", {7, 7, 7, 7, 7});
+
+void cortadoEntreSusArchivos(const Directorio& d) {
   registroEjemplo(d);
-  // Cut after the students' rename, before the grades': a grade entered since is kept.
   d.escribir("ALUMNO.txt", ANA2 + LUIS);
   d.escribir("TEMPORAL.NOTAALUMNO.txt", MOVIDAS);
   d.escribir("HISTORIAL.txt", pendiente(d, inodo(d.en("ALUMNO.txt")), "1:1", inodo(d.en("NOTAALUMNO.txt")),
                                         NOTAS.size()) +
                                   R"({"id":0,"esta)");  // and a line cut short after it
   d.escribir("NOTAALUMNO.txt", NOTAS + NUEVA);
+}
+
+TEST(Historial, CambioCortadoEntreSusArchivosSeCompletaAlVolver) {
+  Directorio d;
+  cortadoEntreSusArchivos(d);
   const Resultado r = ejecutar(d.ruta(), {"historial"});
   EXPECT_EQ(r.estado, 0) << r;
   EXPECT_NE(r.errores.find("se completo un cambio que habia quedado a medias: corregir alumnos 12345678A"),
@@ -301,6 +309,39 @@ TEST(Historial, CambioCortadoEntreSusArchivosSeCompletaAlVolver) {
   EXPECT_EQ(d.leer("NOTAALUMNO.txt"), MOVIDAS + NUEVA);
   EXPECT_FALSE(d.existe("TEMPORAL.NOTAALUMNO.txt"));
   EXPECT_EQ(d.leer("ALUMNO.txt"), ANA2 + LUIS);
+}
+
+// The order that completes a change plans on the files the completion left,
+// not on the ones it replaced: the grades moved to the new code are found
+// under it.
+TEST(Historial, LaOrdenQueCompletaUnCambioTrabajaSobreLoQueDejo) {
+  const Caso casos[] = {
+      {{"borrar", "alumnos", "22222222D"},
+       1,
+       "tiene 2 registros de notas en NOTAALUMNO.txt",
+       ANA2 + LUIS,
+       CURSOS,
+       MOVIDAS + NUEVA},
+      {{"borrar", "notas", "22222222D", "AB123C"}, 0, "", ANA2 + LUIS, CURSOS, MOVIDA2 + N3 + N4 + NUEVA},
+      {{"corregir", "alumnos", "22222222D", "codigo=33333333E"},
+       0,
+       "",
+       alumno("33333333E", "Perez", "Ana", 20) + LUIS,
+       CURSOS,
+       nota("33333333E", "AB123C", {10, 12, 14, 16, 5}) + nota("33333333E", "CD456E", {1, 2, 3, 4, 5}) + N3 + N4 +
+           NUEVA},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(linea(caso.argumentos));
+    Directorio d;
+    cortadoEntreSusArchivos(d);
+    const Resultado r = ejecutar(d.ruta(), caso.argumentos);
+    EXPECT_EQ(r.estado, caso.estado) << r;
+    EXPECT_NE(r.errores.find(caso.enErrores), std::string::npos) << r;
+    EXPECT_EQ(d.leer("ALUMNO.txt"), caso.alumnos);
+    EXPECT_EQ(d.leer("NOTAALUMNO.txt"), caso.notas);
+    EXPECT_FALSE(d.existe("TEMPORAL.NOTAALUMNO.txt"));
+  }
 }
 
 TEST(Historial, CambioQueNoLlegoANingunArchivoSeAnotaNoHecho) {
