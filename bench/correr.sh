@@ -8,7 +8,8 @@
 # prints the median of several runs of:
 #   1. pregunta2 end to end (load, four screens, four keys) against
 #      `cat ALUMNO.txt > /dev/null` and bench/piso.cpp (load into heap nodes,
-#      count, sum, maximum): wall time and peak memory;
+#      one walk, the same screen bytes in one write; checked with cmp): wall
+#      time, CPU time and peak memory;
 #   2. one student entry in pregunta1 against the million-record register, and
 #      `cat` of the same file;
 #   3. one deletion from the million-record register, and `cp` of the file
@@ -183,10 +184,12 @@ for n in $TAMANOS; do
   printf 'abcd' | (cd "$d" && "$P2") >"$OBRA/salida-p2.txt"
   grep -q "Numero de nodos que tiene la lista : $(printf '%g' "$n")" "$OBRA/salida-p2.txt" ||
     { echo "pregunta2 no mostro $n nodos" >&2; exit 1; }
-  (cd "$d" && "$PISO") | grep -q "^cantidad $n " || { echo "piso no cargo $n registros" >&2; exit 1; }
+  # The floor must write the very bytes pregunta2 writes for the same keys.
+  printf 'abcd' | (cd "$d" && "$PISO") >"$OBRA/salida-piso.txt"
+  cmp -s "$OBRA/salida-p2.txt" "$OBRA/salida-piso.txt" || { echo "piso y pregunta2 no escriben lo mismo en $n" >&2; exit 1; }
   p2=$(medir -d "$d" -e 'abcd' -- "$P2")
   gato=$(medir -d "$d" -- cat ALUMNO.txt)
-  piso=$(medir -d "$d" -- "$PISO")
+  piso=$(medir -d "$d" -e 'abcd' -- "$PISO")
   printf '%9s | %9s %7s %7s %7s | %9s %7s %7s %7s | %9s %7s %7s\n' "$n" \
     "$(ms "$p2")" "$(ms "$gato")" "$(ms "$piso")" "$(razon "$(ms "$p2")" "$(ms "$piso")")" \
     "$(cpu "$p2")" "$(cpu "$gato")" "$(cpu "$piso")" "$(razon "$(cpu "$p2")" "$(cpu "$piso")")" \

@@ -1,26 +1,34 @@
 #include "pantalla.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 constexpr int TABULACION = 8;
 
-CeldaPantalla* filaEn(ModeloPantalla& m, int fila) { return m.celdas[(m.primera + fila - 1) % FILAS_PANTALLA]; }
+// Every write looks its row up: a compare, not a division.
+int indiceDeFila(const ModeloPantalla& m, int fila) {
+  const int indice = m.primera + fila - 1;
+  return indice < FILAS_PANTALLA ? indice : indice - FILAS_PANTALLA;
+}
 
-void blanquear(CeldaPantalla* desde, CeldaPantalla* hasta) { std::fill(desde, hasta, CeldaPantalla{}); }
+// Columns desde..hasta - 1 (0-based) of the row at `indice` left blank.
+void blanquear(ModeloPantalla& m, int indice, int desde, int hasta) {
+  std::memset(m.caracteres[indice] + desde, ' ', static_cast<std::size_t>(hasta - desde));
+  std::memset(m.colores[indice] + desde, COLOR_DE_CONSOLA, static_cast<std::size_t>(hasta - desde));
+}
 
 // The top row leaves; a blank one comes in at the bottom.
 void desplazar(ModeloPantalla& m) {
-  CeldaPantalla* arriba = m.celdas[m.primera];
-  blanquear(arriba, arriba + COLUMNAS_PANTALLA);
+  blanquear(m, m.primera, 0, COLUMNAS_PANTALLA);
   m.primera = (m.primera + 1) % FILAS_PANTALLA;
 }
 
 }  // namespace
 
 void limpiarModelo(ModeloPantalla& m) {
-  blanquear(&m.celdas[0][0], &m.celdas[0][0] + FILAS_PANTALLA * COLUMNAS_PANTALLA);
+  for (int indice = 0; indice < FILAS_PANTALLA; ++indice) blanquear(m, indice, 0, COLUMNAS_PANTALLA);
   m.primera = 0;
   m.columna = 1;
   m.fila = 1;
@@ -36,14 +44,15 @@ bool moverCursor(ModeloPantalla& m, int columna, int fila) {
 }
 
 void limpiarRestoDeFila(ModeloPantalla& m) {
-  CeldaPantalla* fila = filaEn(m, m.fila);
-  blanquear(fila + m.columna - 1, fila + COLUMNAS_PANTALLA);
+  blanquear(m, indiceDeFila(m, m.fila), m.columna - 1, COLUMNAS_PANTALLA);
   m.finDeFila = false;
 }
 
 bool ponerCaracter(ModeloPantalla& m, unsigned char caracter, int color) {
   const bool desplazo = m.finDeFila && nuevaLinea(m);
-  filaEn(m, m.fila)[m.columna - 1] = {caracter, static_cast<signed char>(color)};
+  const int indice = indiceDeFila(m, m.fila);
+  m.caracteres[indice][m.columna - 1] = caracter;
+  m.colores[indice][m.columna - 1] = static_cast<signed char>(color);
   if (m.columna < COLUMNAS_PANTALLA)
     ++m.columna;
   else
@@ -54,9 +63,15 @@ bool ponerCaracter(ModeloPantalla& m, unsigned char caracter, int color) {
 std::size_t ponerTramo(ModeloPantalla& m, const char* texto, std::size_t n, int color) {
   if (m.finDeFila || n == 0) return 0;
   const std::size_t cabe = std::min<std::size_t>(n, static_cast<std::size_t>(COLUMNAS_PANTALLA - m.columna + 1));
-  CeldaPantalla* celda = filaEn(m, m.fila) + m.columna - 1;
-  for (std::size_t i = 0; i < cabe; ++i)
-    celda[i] = {static_cast<unsigned char>(texto[i]), static_cast<signed char>(color)};
+  const int indice = indiceDeFila(m, m.fila);
+  unsigned char* caracteres = m.caracteres[indice] + m.columna - 1;
+  signed char* colores = m.colores[indice] + m.columna - 1;
+  // A loop the compiler widens in place: a run is a few cells, too short for
+  // a call to memcpy and memset to pay for itself.
+  for (std::size_t i = 0; i < cabe; ++i) {
+    caracteres[i] = static_cast<unsigned char>(texto[i]);
+    colores[i] = static_cast<signed char>(color);
+  }
   m.columna += static_cast<int>(cabe);
   if (m.columna > COLUMNAS_PANTALLA) {
     m.columna = COLUMNAS_PANTALLA;
@@ -96,8 +111,9 @@ bool nuevaLinea(ModeloPantalla& m) {
   return bajarFila(m);
 }
 
-const CeldaPantalla& celdaEn(const ModeloPantalla& m, int columna, int fila) {
-  return m.celdas[(m.primera + fila - 1) % FILAS_PANTALLA][columna - 1];
+CeldaPantalla celdaEn(const ModeloPantalla& m, int columna, int fila) {
+  const int indice = indiceDeFila(m, fila);
+  return {m.caracteres[indice][columna - 1], m.colores[indice][columna - 1]};
 }
 
 bool celdaVacia(const CeldaPantalla& c) { return c.caracter == ' ' || c.caracter == 0; }

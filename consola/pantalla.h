@@ -18,14 +18,26 @@ struct CeldaPantalla {
   signed char color = COLOR_DE_CONSOLA;  // PC colour 0..15, or the console's own
 };
 
+// Characters and colours are kept apart, each row of them contiguous, so a
+// run of text is a plain copy into one array and a fill of the other, which
+// the compiler widens to several cells a store.
 struct ModeloPantalla {
-  CeldaPantalla celdas[FILAS_PANTALLA][COLUMNAS_PANTALLA];
-  int primera = 0;  // index in `celdas` of the top row
+  unsigned char caracteres[FILAS_PANTALLA][COLUMNAS_PANTALLA] = {};
+  signed char colores[FILAS_PANTALLA][COLUMNAS_PANTALLA] = {};
+  int primera = 0;  // index in `caracteres` and `colores` of the top row
   int columna = 1;
   int fila = 1;
   // The last column was just written: the cursor stays on it, and the next
   // character goes to column 1 of the next row (the terminals' pending wrap).
   bool finDeFila = false;
+
+  // A blank screen, as limpiarModelo leaves it.
+  constexpr ModeloPantalla() {
+    for (auto& fila : caracteres)
+      for (unsigned char& c : fila) c = ' ';
+    for (auto& fila : colores)
+      for (signed char& c : fila) c = COLOR_DE_CONSOLA;
+  }
 };
 
 // Blank screen, cursor at (1, 1).
@@ -56,7 +68,7 @@ bool bajarFila(ModeloPantalla& m);
 // Column 1 of the next row, scrolling past the last. True when it scrolled.
 bool nuevaLinea(ModeloPantalla& m);
 
-const CeldaPantalla& celdaEn(const ModeloPantalla& m, int columna, int fila);
+CeldaPantalla celdaEn(const ModeloPantalla& m, int columna, int fila);
 // True when the cell shows nothing: a blank (or a NUL, shown as one).
 bool celdaVacia(const CeldaPantalla& c);
 // The lowest row that shows something, 0 on a blank screen.

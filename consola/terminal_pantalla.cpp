@@ -83,7 +83,7 @@ void dibujarFila(int fila) {
   secuenciaPosicion(1, fila);
   int pluma = COLOR_DE_CONSOLA;
   for (int columna = 1; columna <= ultima; ++columna) {
-    const CeldaPantalla& celda = celdaEn(modelo, columna, fila);
+    const CeldaPantalla celda = celdaEn(modelo, columna, fila);
     if (celda.color != pluma) secuenciaPluma(pluma = celda.color);
     agregarGlifo(celda.caracter);
   }

@@ -1,6 +1,7 @@
 #include "lista.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -65,15 +66,20 @@ Carga cargarLista(NodoAlumno*& lista) {
   limpiarPantalla();
   lista = nullptr;
   float cantidad = 0.0f;
+  // Taken as the records go by, so no walk of the list is needed for it: the
+  // conversion to a 32-bit real never puts two ages out of order (it may make
+  // them equal), so the highest integer converts to the highest real.
+  std::int32_t mayor = INT32_MIN;
   // Read only: nothing is written, so a read-only register still loads.
   if (!abrirLectura(flujoAlumnos, ARCHIVO_ALUMNOS)) terminarSinAlumnos(errno);
   while (leerRegistro(flujoAlumnos, &alumno, sizeof alumno)) {
     cantidad += 1.0f;
+    if (alumno.edad > mayor) mayor = alumno.edad;
     NodoAlumno* nodo = crearNodo(alumno.codigo, alumno.apellido, alumno.nombre, alumno.edad);
     if (!nodo) terminarSinMemoria(lista);
     nodo->siguiente = lista;
     lista = nodo;
   }
   cerrar(flujoAlumnos, false);
-  return {cantidad, sumaEdades(lista)};
+  return {cantidad, sumaEdades(lista), lista ? static_cast<float>(mayor) : 0.0f};
 }

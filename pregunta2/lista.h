@@ -21,6 +21,7 @@ struct NodoAlumno {
 struct Carga {
   float cantidadNodos;  // one added per node
   float sumaEdades;     // every node's age added in list order, from its head
+  float mayorEdad;      // the highest age as a 32-bit real; 0 for an empty list
 };
 
 // A new node, not yet linked, holding copies of the three texts and the age.
@@ -31,7 +32,7 @@ NodoAlumno* crearNodo(const char* codigo, const char* apellido, const char* nomb
 
 // Clears the screen and loads every whole record of the student file, each in
 // front of the list, so the list runs in reverse file order, and returns the
-// count and the sum of the ages. The file is only read. When it cannot be opened,
+// count, the sum of the ages and the highest age. The file is only read. When it cannot be opened,
 // tells the user to create it with the first program and ends the program
 // (status 0) after one key; when memory runs out before the last node, says
 // so and ends the same way.

@@ -18,7 +18,7 @@ int main() {
   const Carga carga = cargarLista(lista);
   mostrarCantidadNodos(carga.cantidadNodos);
   reporteEdades(lista);
-  reporteMayorEdad(lista);
+  reporteMayorEdad(lista, carga.mayorEdad);
   mostrarPromedio(promedioEdades(carga));
   return 0;
 }

@@ -4,14 +4,6 @@
 
 namespace {
 
-// The list must not be empty.
-float edadMayor(const NodoAlumno* lista) {
-  float mayorEdad = static_cast<float>(lista->edad);
-  for (const NodoAlumno* nodo = lista; nodo; nodo = nodo->siguiente)
-    if (static_cast<float>(nodo->edad) > mayorEdad) mayorEdad = static_cast<float>(nodo->edad);
-  return mayorEdad;
-}
-
 void escribirFilaEdades(const NodoAlumno& nodo, int fila) {
   irA(10, fila);
   escribirDato(nodo.codigo);
@@ -61,7 +53,7 @@ void reporteEdades(const NodoAlumno* lista) {
   leerTeclaEco();
 }
 
-void reporteMayorEdad(const NodoAlumno* lista) {
+void reporteMayorEdad(const NodoAlumno* lista, float mayorEdad) {
   limpiarPantalla();
   irA(8, 2);
   escribir("LISTADO DE ALUMNOS CON MAYOR EDAD :");
@@ -70,7 +62,6 @@ void reporteMayorEdad(const NodoAlumno* lista) {
   irA(12, 5);
   escribir("------------        ----");
   if (lista) {
-    const float mayorEdad = edadMayor(lista);
     int filas = 0;
     for (const NodoAlumno* nodo = lista; nodo; nodo = nodo->siguiente)
       if (static_cast<float>(nodo->edad) == mayorEdad) escribirFilaMayor(*nodo, 6 + ++filas);
