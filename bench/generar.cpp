@@ -27,6 +27,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "alumno.h"
@@ -178,15 +179,21 @@ int notas(uint64_t cantidad, const char* nombre, const char* nombreAlumnos, cons
   const uint64_t cuantosCursos = todosCursos.size() / sizeof(CursoCrudo);
   std::FILE* archivo = crear(nombre);
   std::mt19937_64 azar(SEMILLA + 2);
+  // A pair already drawn is drawn again: a valid register holds each
+  // student's grades in a course once, and verificar must find nothing.
+  std::unordered_set<uint64_t> pares;
   for (uint64_t i = 0; i < cantidad; ++i) {
+    uint64_t alumno, curso;
+    do {
+      alumno = hasta(azar, cuantosAlumnos);
+      curso = hasta(azar, cuantosCursos);
+    } while (cantidad < cuantosAlumnos * cuantosCursos && !pares.insert(alumno * cuantosCursos + curso).second);
     NotaCruda registro;
     std::memset(&registro, 0, sizeof registro);
     // A student code is 9 characters: it fills the field, no NUL.
-    std::memcpy(registro.codigoAlumno,
-                todosAlumnos.data() + hasta(azar, cuantosAlumnos) * sizeof(Alumno) + offsetof(Alumno, codigo),
+    std::memcpy(registro.codigoAlumno, todosAlumnos.data() + alumno * sizeof(Alumno) + offsetof(Alumno, codigo),
                 sizeof registro.codigoAlumno);
-    std::memcpy(registro.codigoCurso, todosCursos.data() + hasta(azar, cuantosCursos) * sizeof(CursoCrudo),
-                sizeof registro.codigoCurso);
+    std::memcpy(registro.codigoCurso, todosCursos.data() + curso * sizeof(CursoCrudo), sizeof registro.codigoCurso);
     for (int32_t& nota : registro.notas) nota = static_cast<int32_t>(hasta(azar, 21));
     escribir(archivo, &registro, sizeof registro, nombre);
   }

@@ -1,5 +1,6 @@
 #include "codigos.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -7,7 +8,7 @@ namespace {
 Clave claveDe(std::string_view codigo) {
   Clave clave;
   std::memcpy(clave.bytes, codigo.data(), codigo.size());
-  clave.bytes[15] = static_cast<unsigned char>(codigo.size());
+  clave.bytes[15] = static_cast<unsigned char>(codigo.size() + 1);
   return clave;
 }
 
@@ -28,30 +29,44 @@ std::uint64_t dispersion(const Clave& clave) {
   return mezclar(a ^ mezclar(b + 0x9E3779B97F4A7C15ull));
 }
 
-// The slot of `clave`, or the free slot where it would go.
+// The slot of `clave`, or the free slot where it would go. The hash's high
+// half scaled to the number of slots picks the first: any number will do.
 std::size_t lugar(const TablaCodigos& tabla, const Clave& clave) {
-  const std::size_t mascara = tabla.entradas.size() - 1;
-  std::size_t i = dispersion(clave) & mascara;
-  while (tabla.entradas[i].ocupada && !(tabla.entradas[i].clave == clave)) i = (i + 1) & mascara;
+  const std::size_t slots = tabla.entradas.size();
+  std::size_t i = static_cast<std::size_t>(((dispersion(clave) >> 32) * slots) >> 32);
+  while (ocupada(tabla.entradas[i]) && !(tabla.entradas[i].clave == clave))
+    if (++i == slots) i = 0;
   return i;
 }
 
-void agrandar(TablaCodigos& tabla) {
+void reconstruir(TablaCodigos& tabla, std::size_t slots, std::size_t limite) {
   std::vector<Entrada> viejas = std::move(tabla.entradas);
-  tabla.entradas.assign(viejas.empty() ? 64 : viejas.size() * 2, Entrada{});
+  tabla.entradas.assign(slots, Entrada{});
+  tabla.limite = limite;
   for (const Entrada& e : viejas)
-    if (e.ocupada) tabla.entradas[lugar(tabla, e.clave)] = e;
+    if (ocupada(e)) tabla.entradas[lugar(tabla, e.clave)] = e;
+}
+
+void agrandar(TablaCodigos& tabla) {
+  const std::size_t slots = std::max<std::size_t>(64, 2 * tabla.entradas.size());
+  reconstruir(tabla, slots, slots / 2);
 }
 
 }  // namespace
 
+void reservarCodigos(TablaCodigos& tabla, std::size_t cuantos) {
+  if (cuantos <= tabla.limite) return;
+  // At 15/16 full a lookup still probes a few neighbouring slots, most in the same cache line.
+  reconstruir(tabla, cuantos + cuantos / 15 + 1, cuantos);
+}
+
 const std::uint32_t* agregarCodigo(TablaCodigos& tabla, std::string_view codigo, std::uint32_t valor) {
   if (codigo.size() > MAXIMO_CODIGO) return nullptr;
-  if (2 * (tabla.usadas + 1) > tabla.entradas.size()) agrandar(tabla);
+  if (tabla.usadas + 1 > tabla.limite) agrandar(tabla);
   const Clave clave = claveDe(codigo);
   Entrada& e = tabla.entradas[lugar(tabla, clave)];
-  if (e.ocupada) return &e.valor;
-  e = {clave, valor, true};
+  if (ocupada(e)) return &e.valor;
+  e = {clave, valor};
   ++tabla.usadas;
   return nullptr;
 }
@@ -59,5 +74,5 @@ const std::uint32_t* agregarCodigo(TablaCodigos& tabla, std::string_view codigo,
 const std::uint32_t* buscarCodigoEn(const TablaCodigos& tabla, std::string_view codigo) {
   if (codigo.size() > MAXIMO_CODIGO || tabla.entradas.empty()) return nullptr;
   const Entrada& e = tabla.entradas[lugar(tabla, claveDe(codigo))];
-  return e.ocupada ? &e.valor : nullptr;
+  return ocupada(e) ? &e.valor : nullptr;
 }

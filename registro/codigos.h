@@ -12,20 +12,31 @@
 inline constexpr std::size_t MAXIMO_CODIGO = 15;
 
 struct Clave {
-  unsigned char bytes[16] = {};  // the code, then zeros; its length in the last byte
+  unsigned char bytes[16] = {};  // the code, then zeros; its length plus one in the last byte (0: a free slot)
   bool operator==(const Clave&) const = default;
 };
 
+// 20 bytes, no flag of its own: a free slot is one whose key has no length.
 struct Entrada {
   Clave clave;
   std::uint32_t valor = 0;
-  bool ocupada = false;
 };
 
+inline bool ocupada(const Entrada& e) { return e.clave.bytes[15] != 0; }
+// The length of an occupied slot's code.
+inline std::size_t largoDe(const Clave& clave) { return clave.bytes[15] - 1u; }
+
 struct TablaCodigos {
-  std::vector<Entrada> entradas;  // a power of two of them, at most half used
+  std::vector<Entrada> entradas;  // any number of slots
   std::size_t usadas = 0;
+  std::size_t limite = 0;  // codes it takes before it is rebuilt larger
 };
+
+// Sizes an empty table for `cuantos` codes known beforehand (one per record
+// of a file): 16 slots for every 15 codes, never rebuilt while they come, so
+// its memory is that of the codes it will hold. A table never reserved grows
+// by doubling, at most half full.
+void reservarCodigos(TablaCodigos& tabla, std::size_t cuantos);
 
 // Adds `codigo` with `valor` when it is not there yet and returns nullptr;
 // otherwise returns the value it already has. A code longer than

@@ -50,8 +50,8 @@ unsigned bitDe(const unsigned char* codigo) {
 Filtro filtroDe(const TablaCodigos& tabla) {
   Filtro filtro;
   for (const Entrada& e : tabla.entradas) {
-    if (!e.ocupada) continue;
-    if (e.clave.bytes[15] < 8) {
+    if (!ocupada(e)) continue;
+    if (largoDe(e.clave) < 8) {
       filtro.util = false;
       break;
     }

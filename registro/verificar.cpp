@@ -87,6 +87,23 @@ void parUnico(Revision& rev, const unsigned char* r, std::uint64_t numero) {
                       std::to_string(*primero) + ")");
 }
 
+// Records of the open file as it stands: the scan holds its lock, so no
+// more can come while it runs.
+std::size_t registrosEn(Archivo archivo) {
+  struct stat datos;
+  if (flujos[archivo].descriptor < 0 || fstat(flujos[archivo].descriptor, &datos) != 0) return 0;
+  return static_cast<std::size_t>(datos.st_size) / CLASES[archivo]->tamano;
+}
+
+// Each table of codes sized once for every record it may take, so it holds
+// no more slots than its codes need and is never rebuilt on the way.
+void reservarTablas(Revision& rev) {
+  for (std::size_t archivo = 0; archivo < ARCHIVOS; ++archivo)
+    if (CLASES[archivo]->campoUnico >= 0)
+      reservarCodigos(rev.codigos[archivo], registrosEn(static_cast<Archivo>(archivo)));
+  reservarCodigos(rev.pares, registrosEn(DE_NOTAS));
+}
+
 // A change that an order left half done: the next changing order settles it.
 void revisarPendiente(Revision& rev) {
   const int historial = open(ARCHIVO_HISTORIAL, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -174,6 +191,7 @@ int verificar(const Opciones& opciones) {
   // In the order of the register's locks, each held until every file is checked.
   for (std::size_t archivo = 0; archivo < ARCHIVOS; ++archivo)
     if (!abrirParaLeer(flujos[archivo], *CLASES[archivo], SiNoExiste::Vacio)) rev.ilegible = true;
+  reservarTablas(rev);
   for (std::size_t archivo = 0; archivo < ARCHIVOS; ++archivo) {
     revisarArchivo(rev, static_cast<Archivo>(archivo));
     revisarEnlaces(rev, static_cast<Archivo>(archivo));
