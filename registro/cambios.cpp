@@ -116,6 +116,7 @@ std::string copiarConEdiciones(Archivo a, const Ediciones& ed, Reemplazo& r) {
   if (!escrito || !sincronizarTemporal(temporal) || fstat(temporal.descriptor, &nuevo) != 0)
     return "no se pudo escribir " + temporal.nombre + ": " + std::strerror(errno);
   r.inodo = inodoDe(nuevo);
+  r.tamanoTemporal = static_cast<std::int64_t>(nuevo.st_size);
   // The scratch file's name must last too: it tells a landed rename from one that did not.
   sincronizarDirectorio(directorioDe(r.temporal), temporal.descriptor);
   return {};

@@ -84,7 +84,8 @@ std::string cabeceraPendiente(std::int64_t id, const std::string& fecha, const s
     const Reemplazo& r = reemplazos[i];
     t += std::string(i ? "," : "") + "{\"archivo\":" + textoJson(r.archivo) + ",\"destino\":" + textoJson(r.destino) +
          ",\"temporal\":" + textoJson(r.temporal) + ",\"inodo\":" + textoJson(r.inodo) +
-         ",\"original\":" + textoJson(r.original) + ",\"tamano\":" + std::to_string(r.tamano) + "}";
+         ",\"original\":" + textoJson(r.original) + ",\"tamano\":" + std::to_string(r.tamano) +
+         ",\"tamanoTemporal\":" + std::to_string(r.tamanoTemporal) + "}";
   }
   return t + "],";
 }

@@ -25,6 +25,9 @@ struct Reemplazo {
   std::string inodo;         // the scratch file's "dev:ino"
   std::string original;      // the replaced file's "dev:ino"
   std::uint64_t tamano = 0;  // the replaced file's size when it was read
+  // The scratch file's size as the change wrote it; -1 when the line does
+  // not say (written before it was recorded).
+  std::int64_t tamanoTemporal = -1;
 };
 
 // A line written by pieces, out through big writes at the end of the file.

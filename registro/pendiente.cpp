@@ -41,6 +41,7 @@ bool leerReemplazos(const ValorJson& cabecera, std::vector<Reemplazo>& reemplazo
     r.original = textoDe(a["original"]);
     const ValorJson* tamano = a["tamano"];
     r.tamano = tamano ? std::strtoull(tamano->texto.c_str(), nullptr, 10) : 0;
+    if (const ValorJson* t = a["tamanoTemporal"]) r.tamanoTemporal = std::strtoll(t->texto.c_str(), nullptr, 10);
     if (r.destino.empty() || r.temporal.empty()) return false;
     reemplazos.push_back(r);
   }
@@ -154,10 +155,15 @@ std::string completar(const Reemplazo& r) {
     motivo = "no se pudo abrir " + r.temporal;
   else if (!leerTodo(destino, static_cast<std::int64_t>(r.tamano), agregados))
     motivo = "no se pudo leer " + r.archivo;
+  // The records appended since go right after what the change wrote, not
+  // at the scratch file's end: a completion killed before its rename has
+  // already put them there once, and they are written over, never twice.
+  const std::int64_t escrito = r.tamanoTemporal >= 0 ? r.tamanoTemporal : static_cast<std::int64_t>(datos.st_size);
+  if (motivo.empty() && (escrito > datos.st_size || ftruncate(temporal, escrito) != 0))
+    motivo = "no se pudo completar " + r.archivo + ": " + r.temporal + " no tiene lo que el cambio escribio";
   if (motivo.empty()) {
     agregados.resize(agregados.size() / clase->tamano * clase->tamano);
-    if (!escribirTodo(temporal, reinterpret_cast<const unsigned char*>(agregados.data()), agregados.size(),
-                      datos.st_size) ||
+    if (!escribirTodo(temporal, reinterpret_cast<const unsigned char*>(agregados.data()), agregados.size(), escrito) ||
         fsync(temporal) != 0 || rename(r.temporal.c_str(), r.destino.c_str()) != 0)
       motivo = "no se pudo completar " + r.archivo + ": " + std::strerror(errno);
     else

@@ -267,4 +267,84 @@ TEST(CambiosCorte, MatadoEnCualquierMomentoQuedaAntesODespuesYElHistorialLoDice)
   EXPECT_GT(completados, 0) << "no kill fell between the two renames: the completion went unchecked";
 }
 
+// A settle is itself killed, twice, right before the rename that completes
+// a change cut between its two files, then run again: the grade another
+// terminal appended since the cut is stored once, whatever the killed
+// settles had already copied into the scratch file.
+TEST(CambiosCorte, UnAsentadoMatadoDosVecesNoRepiteLoAgregado) {
+  constexpr int ALUMNOS = 200;
+  std::string alumnos, notas, notasDespues;
+  for (int i = 0; i < ALUMNOS; ++i) {
+    char codigo[16];
+    std::snprintf(codigo, sizeof codigo, "%08dA", i);
+    alumnos += registros::alumno(codigo, "Perez", "Ana", i % 61);
+    notas += registros::nota(i % 2 ? codigo : "00000000A", "AB123C", {i % 21});
+    notasDespues += registros::nota(i % 2 ? codigo : "99999999Z", "AB123C", {i % 21});
+  }
+  const std::vector<std::string> cambio = {"corregir", "alumnos", "00000000A", "codigo=99999999Z"};
+  const std::string otra = registros::nota("00000003A", "AB123C", {7});
+  const auto opciones = [](const arnes::DirectorioTemporal& dir, const std::vector<std::string>& args) {
+    return arnes::Opciones{.programa = RUTA_REGISTRO, .argumentos = args, .directorio = dir.ruta()};
+  };
+  // The calls of the first process of a whole run of `args` in `dir`.
+  const auto llamadasDe = [&](const arnes::DirectorioTemporal& dir, const std::vector<std::string>& args) {
+    arnes::DirectorioTemporal registro;
+    arnes::Sesion s(llamadas::conLibreria(opciones(dir, args), registro.archivo("llamadas.log")));
+    EXPECT_TRUE(s.esperarFin()) << s.volcado();
+    return llamadas::delPrimero(llamadas::leer(registro.archivo("llamadas.log")));
+  };
+  const auto matarEn = [&](const arnes::DirectorioTemporal& dir, const std::vector<std::string>& args, long k) {
+    arnes::Sesion s(llamadas::conParadaEnLlamada(llamadas::conLibreria(opciones(dir, args), ""), k));
+    return llamadas::matarDetenido(s);
+  };
+  const auto segundoRenombre = [](const std::vector<Llamada>& lista) {
+    long vistos = 0;
+    for (std::size_t i = 0; i < lista.size(); ++i)
+      if (lista[i].nombre == "rename" && ++vistos == 2) return static_cast<long>(i + 1);
+    return 0L;
+  };
+  // The change killed between its renames, and a grade appended since.
+  const auto cortar = [&](const arnes::DirectorioTemporal& dir, long k) {
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), alumnos);
+    arnes::escribirArchivo(dir.archivo("CURSO.txt"), registros::curso("AB123C", "Fisica", 4));
+    arnes::escribirArchivo(dir.archivo("NOTAALUMNO.txt"), notas);
+    ASSERT_TRUE(matarEn(dir, cambio, k));
+    ASSERT_EQ(arnes::leerArchivoOVacio(dir.archivo("NOTAALUMNO.txt")), notas) << "not cut between its renames";
+    arnes::escribirArchivo(dir.archivo("NOTAALUMNO.txt"), notas + otra);
+  };
+  long corte = 0;
+  {
+    arnes::DirectorioTemporal dir;
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), alumnos);
+    arnes::escribirArchivo(dir.archivo("CURSO.txt"), registros::curso("AB123C", "Fisica", 4));
+    arnes::escribirArchivo(dir.archivo("NOTAALUMNO.txt"), notas);
+    ASSERT_GT(corte = segundoRenombre(llamadasDe(dir, cambio)), 0);
+  }
+  // Where the settle renames: learnt on a register cut the same way.
+  long renombre = 0;
+  {
+    arnes::DirectorioTemporal dir;
+    cortar(dir, corte);
+    if (HasFatalFailure()) return;
+    const std::vector<Llamada> asentado = llamadasDe(dir, {"historial"});
+    for (std::size_t i = 0; i < asentado.size() && renombre == 0; ++i)
+      if (asentado[i].nombre == "rename") renombre = static_cast<long>(i + 1);
+    ASSERT_GT(renombre, 0) << "the settle renamed nothing";
+    ASSERT_EQ(arnes::leerArchivoOVacio(dir.archivo("NOTAALUMNO.txt")), notasDespues + otra);
+  }
+  arnes::DirectorioTemporal dir;
+  cortar(dir, corte);
+  if (HasFatalFailure()) return;
+  for (int vez = 0; vez < 2; ++vez) {
+    ASSERT_TRUE(matarEn(dir, {"historial"}, renombre));
+    EXPECT_EQ(arnes::leerArchivoOVacio(dir.archivo("NOTAALUMNO.txt")), notas + otra) << "renamed before its kill";
+  }
+  arnes::Sesion s(opciones(dir, {"historial"}));
+  ASSERT_TRUE(s.esperarFin()) << s.volcado();
+  EXPECT_EQ(s.codigoSalida(), 0) << s.volcado();
+  EXPECT_TRUE(arnes::leerArchivoOVacio(dir.archivo("NOTAALUMNO.txt")) == notasDespues + otra)
+      << "NOTAALUMNO.txt holds " << arnes::leerArchivoOVacio(dir.archivo("NOTAALUMNO.txt")).size() << " bytes, "
+      << (notasDespues + otra).size() << " expected: the grade appended since the cut is not stored exactly once";
+}
+
 }  // namespace
