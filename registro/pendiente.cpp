@@ -174,6 +174,28 @@ std::string completar(const Reemplazo& r) {
   return motivo;
 }
 
+// The number of the change a pending line starts with ({"id":N,...), or -1.
+std::int64_t idDe(const std::string& linea) {
+  const std::string inicio = "{\"id\":";
+  if (linea.compare(0, inicio.size(), inicio) != 0) return -1;
+  char* fin = nullptr;
+  const long long id = std::strtoll(linea.c_str() + inicio.size(), &fin, 10);
+  return fin && *fin == ',' ? id : -1;
+}
+
+// A pending line this order cannot act on: cut or damaged, or naming files
+// that are not the register's. A change renames its files only after its
+// line is on disk whole, and only over the register's own files, so such a
+// line never moved a file of this register, and each of them is whole as it
+// is: the line is marked not done, said in one line, and the order goes on.
+bool anotarSinAsentar(int historial, const std::string& linea, const std::string& como) {
+  avisar(std::string(ARCHIVO_HISTORIAL) + ": la ultima linea es un cambio pendiente " + como +
+         "; se anota como no hecho y no se toca ningun archivo");
+  if (anotarEstado(historial, idDe(linea), "no hecho", "cambio pendiente " + como)) return true;
+  avisar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
+  return false;
+}
+
 }  // namespace
 
 bool asentarPendiente(int historial) {
@@ -187,16 +209,10 @@ bool asentarPendiente(int historial) {
   ValorJson cabecera;
   std::vector<Reemplazo> reemplazos;
   const ValorJson* id = nullptr;
-  if (!leerCabecera(linea, cabeza, cabecera) || !(id = cabecera["id"]) || !leerReemplazos(cabecera, reemplazos)) {
-    avisar(std::string(ARCHIVO_HISTORIAL) + ": la ultima linea es un cambio pendiente ilegible; no se cambia nada");
-    return false;
-  }
-  if (!todosDelRegistro(reemplazos)) {
-    avisar(std::string(ARCHIVO_HISTORIAL) +
-           ": la ultima linea es un cambio pendiente que nombra archivos que no son de este registro; no se cambia "
-           "nada");
-    return false;
-  }
+  if (!leerCabecera(linea, cabeza, cabecera) || !(id = cabecera["id"]) || !leerReemplazos(cabecera, reemplazos))
+    return anotarSinAsentar(historial, linea, "ilegible");
+  if (!todosDelRegistro(reemplazos))
+    return anotarSinAsentar(historial, linea, "que nombra archivos que no son de este registro");
   const std::int64_t numero = std::strtoll(id->texto.c_str(), nullptr, 10);
   std::size_t llegados = 0;
   for (const Reemplazo& r : reemplazos) llegados += llego(r);

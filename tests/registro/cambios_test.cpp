@@ -382,11 +382,12 @@ std::string lineaPendiente(const std::vector<Nombrado>& archivos) {
 }
 
 // HISTORIAL.txt is written by every member of the register's group: a
-// pending line written by hand may name any path and any inode. Settling
-// acts only on the register's own files and the scratch names beside them,
-// so a forged line that names anything else changes nothing anywhere; the
-// order says so and stops.
-TEST(Historial, LineaPendienteFalsificadaNoTocaNadaFuera) {
+// pending line written by hand may name any path and any inode, and one may
+// be cut or damaged. Settling acts only on the register's own files and the
+// scratch names beside them, so a forged line that names anything else, or
+// one that cannot be read, changes no file anywhere: it is marked not done,
+// said in one line, and the order goes on (and the next one says nothing).
+TEST(Historial, LineaPendienteFalsaOIlegibleSeAnotaSinTocarNada) {
   Directorio otro;
   const std::string VICTIMA = "no es del registro\n";
   // Relative to the register's directory, as a line can name it.
@@ -394,6 +395,8 @@ TEST(Historial, LineaPendienteFalsificadaNoTocaNadaFuera) {
   const struct {
     const char* que;
     std::function<std::vector<Nombrado>(const Directorio&, const std::string& victima)> archivos;
+    std::string linea = "";  // when given, the line as it stands, in place of the files
+    const char* como = "que nombra archivos que no son de este registro";
   } casos[] = {
       {"a scratch file outside, by its absolute path and inode",
        [](const Directorio&, const std::string& v) {
@@ -424,6 +427,16 @@ TEST(Historial, LineaPendienteFalsificadaNoTocaNadaFuera) {
              {"ALUMNO.txt", "ALUMNO.txt", "TEMPORAL.ALUMNO.txt", "1:1", "1:2"},
              {"ALUMNO.txt", "ALUMNO.txt", "TEMPORAL.ALUMNO.txt", "1:1", inodo(r.en("ALUMNO.txt"))}};
        }},
+      {"a line cut inside its head",
+       {},
+       R"({"id":4,"estado":"pendiente","fecha":"2026-)"
+       "\n",
+       "ilegible"},
+      {"a line with no files",
+       {},
+       R"({"id":4,"estado":"pendiente","archivos":7,"cambios":[]})"
+       "\n",
+       "ilegible"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.que);
@@ -434,20 +447,27 @@ TEST(Historial, LineaPendienteFalsificadaNoTocaNadaFuera) {
       const std::string victima = otro.en("victima");
       arnes::escribirArchivo(victima, VICTIMA);
       const std::string inodoVictima = inodo(victima);
-      const std::string linea = lineaPendiente(caso.archivos(r, victima));
+      const std::string linea = caso.linea.empty() ? lineaPendiente(caso.archivos(r, victima)) : caso.linea;
       r.escribir("HISTORIAL.txt", linea);
-      const Resultado res = std::string(orden) == "historial"
-                                ? ejecutar(r.ruta(), {"historial"})
-                                : ejecutar(r.ruta(), {"corregir", "alumnos", "12345678A", "edad=15"});
-      EXPECT_EQ(res.estado, 2) << res;
-      EXPECT_NE(res.errores.find("que nombra archivos que no son de este registro; no se cambia nada"),
+      const bool corrige = std::string(orden) == "corregir";
+      const std::vector<std::string> argumentos =
+          corrige ? std::vector<std::string>{"corregir", "alumnos", "12345678A", "edad=15"}
+                  : std::vector<std::string>{"historial"};
+      Resultado res = ejecutar(r.ruta(), argumentos);
+      EXPECT_EQ(res.estado, corrige ? 0 : 1) << res;
+      EXPECT_NE(res.errores.find("HISTORIAL.txt: la ultima linea es un cambio pendiente " + std::string(caso.como) +
+                                 "; se anota como no hecho y no se toca ningun archivo\n"),
                 std::string::npos)
           << res;
       EXPECT_EQ(arnes::leerArchivoOVacio(victima), VICTIMA);
       EXPECT_EQ(inodo(victima), inodoVictima);
-      EXPECT_EQ(r.leer("ALUMNO.txt"), ALUMNOS);
+      EXPECT_EQ(r.leer("ALUMNO.txt"), corrige ? alumno("12345678A", "Perez", "Ana", 15) + LUIS : ALUMNOS);
       EXPECT_EQ(r.leer("NOTAALUMNO.txt"), NOTAS);
-      EXPECT_EQ(r.leer("HISTORIAL.txt"), linea);
+      EXPECT_EQ(r.leer("HISTORIAL.txt").rfind(linea + R"({"id":)", 0), 0u) << r.leer("HISTORIAL.txt");
+      EXPECT_NE(r.leer("HISTORIAL.txt").find(R"(,"estado":"no hecho","nota":"cambio pendiente )"), std::string::npos)
+          << r.leer("HISTORIAL.txt");
+      res = ejecutar(r.ruta(), argumentos);
+      EXPECT_EQ(res.errores.find("cambio pendiente"), std::string::npos) << "said again\n" << res;
       std::filesystem::remove(victima);
     }
   }
