@@ -213,10 +213,9 @@ int crearPropio(const char* nombre, std::string& propio) {
 
 }  // namespace
 
-bool esNombreDeTemporal(std::string_view entrada) {
-  const std::string_view temporal = ARCHIVO_TEMPORAL;
-  if (entrada.substr(0, temporal.size()) != temporal) return false;
-  return entrada.size() == temporal.size() || (entrada[temporal.size()] == '.' && entrada.size() > temporal.size() + 1);
+bool esNombreDeTemporal(std::string_view entrada, std::string_view base) {
+  if (entrada.substr(0, base.size()) != base || entrada.find('/') != std::string_view::npos) return false;
+  return entrada.size() == base.size() || (entrada[base.size()] == '.' && entrada.size() > base.size() + 1);
 }
 
 bool temporalEnUso(const char* ruta) {

@@ -14,9 +14,10 @@
 // under it is a rewrite that did not finish.
 inline constexpr const char* ARCHIVO_TEMPORAL = "TEMPORAL.txt";
 
-// Whether `entrada`, a name in a directory, is a scratch file's name:
-// ARCHIVO_TEMPORAL, or it followed by "." and anything (one of its own).
-bool esNombreDeTemporal(std::string_view entrada);
+// Whether `entrada`, a name in a directory, is a scratch file's name: `base`
+// (ARCHIVO_TEMPORAL unless given, or a change's "TEMPORAL.<file>"), or it
+// followed by "." and anything (one of its own).
+bool esNombreDeTemporal(std::string_view entrada, std::string_view base = ARCHIVO_TEMPORAL);
 
 // Whether a rewrite that is running holds the scratch file `ruta` (it keeps
 // it locked from its creation to its close); false for a leftover of one

@@ -274,9 +274,19 @@ bool algunoReemplazado() {
 bool tomarYAsentar(const Clase* crear) {
   for (;;) {
     if (!tomarTodo(crear, false) || !asentarPendiente(flujoHistorial.descriptor)) return false;
-    if (!algunoReemplazado()) return true;
+    if (!algunoReemplazado()) break;
     soltarRegistro();
   }
+  // Settled, no change is pending: a scratch file of a change is now only
+  // what one killed before its pending line left, whichever file it was for.
+  for (const Clase* clase : CLASES) {
+    std::string registro, temporal;
+    const std::string base = std::string("TEMPORAL.") + clase->archivo;
+    // A file that is not there had its scratch file beside its name.
+    if (!rutasDeReescritura(clase->archivo, base.c_str(), registro, temporal)) temporal = base;
+    quitarSobrantes(temporal.c_str());
+  }
+  return true;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -54,15 +53,13 @@ const Clase* claseDe(const std::string& archivo) {
   return nullptr;
 }
 
-// Whether `nombre` is `base` or a scratch file of its own beside it,
-// "<base>.XXXXXX" (crearTemporal).
-bool esTemporalDe(const std::string& nombre, const std::string& base) {
-  if (nombre == base) return true;
-  if (nombre.size() != base.size() + 7 || nombre.compare(0, base.size(), base) != 0 || nombre[base.size()] != '.')
-    return false;
-  for (std::size_t i = base.size() + 1; i < nombre.size(); ++i)
-    if (!std::isalnum(static_cast<unsigned char>(nombre[i]))) return false;
-  return true;
+// Whether `nombre` is the scratch file `temporal` or one of its own beside it
+// (crearTemporal): in the same directory, under a scratch name of its base.
+bool esTemporalDe(const std::string& nombre, const std::string& temporal) {
+  const std::size_t barra = temporal.rfind('/');
+  const std::size_t corte = barra == std::string::npos ? 0 : barra + 1;
+  if (nombre.size() < corte || nombre.compare(0, corte, temporal, 0, corte) != 0) return false;
+  return esNombreDeTemporal(std::string_view(nombre).substr(corte), std::string_view(temporal).substr(corte));
 }
 
 // HISTORIAL.txt is written by every member of the register's group, so what

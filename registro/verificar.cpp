@@ -104,15 +104,21 @@ void reservarTablas(Revision& rev) {
   reservarCodigos(rev.pares, registrosEn(DE_NOTAS));
 }
 
-// A change that an order left half done: the next changing order settles it.
-void revisarPendiente(Revision& rev) {
+// The order of a change an earlier order left half done, or empty.
+std::string ordenPendiente() {
   const int historial = open(ARCHIVO_HISTORIAL, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (historial < 0) return;
+  if (historial < 0) return {};
   std::string orden;
-  if (cambioPendiente(historial, orden) && !orden.empty())
+  if (!cambioPendiente(historial, orden)) orden.clear();
+  close(historial);
+  return orden;
+}
+
+// A change that an order left half done: the next changing order settles it.
+void revisarPendiente(Revision& rev, const std::string& orden) {
+  if (!orden.empty())
     problema(rev, std::string(ARCHIVO_HISTORIAL) + ": un cambio quedo a medias (" + visible(orden) +
                       "); la proxima orden que cambie el registro lo completara o lo anotara como no hecho");
-  close(historial);
 }
 
 void revisarRegistro(Revision& rev, Archivo archivo, const unsigned char* r, std::uint64_t numero) {
@@ -145,12 +151,22 @@ void revisarArchivo(Revision& rev, Archivo archivo) {
 // Scratch files that a rewrite killed midway left beside the register. One
 // that a running rewrite holds is its work, not a leftover; anything but a
 // regular file under such a name is no rewrite's.
-void revisarSobrantes(Revision& rev) {
+// Those of a change ("TEMPORAL.ALUMNO.txt", ...) count only when no change is
+// pending: a pending change's are what the next order settles it with.
+bool esSobrante(const char* nombre, bool hayPendiente) {
+  if (esNombreDeTemporal(nombre)) return true;
+  if (hayPendiente) return false;
+  for (const Clase* clase : CLASES)
+    if (esNombreDeTemporal(nombre, std::string("TEMPORAL.") + clase->archivo)) return true;
+  return false;
+}
+
+void revisarSobrantes(Revision& rev, bool hayPendiente) {
   DIR* directorio = opendir(".");
   if (!directorio) return;
   std::vector<std::string> nombres;
   while (const dirent* entrada = readdir(directorio))
-    if (esNombreDeTemporal(entrada->d_name)) nombres.emplace_back(entrada->d_name);
+    if (esSobrante(entrada->d_name, hayPendiente)) nombres.emplace_back(entrada->d_name);
   closedir(directorio);
   std::sort(nombres.begin(), nombres.end());
   for (const std::string& nombre : nombres) {
@@ -196,9 +212,10 @@ int verificar(const Opciones& opciones) {
     revisarArchivo(rev, static_cast<Archivo>(archivo));
     revisarEnlaces(rev, static_cast<Archivo>(archivo));
   }
-  revisarSobrantes(rev);
+  const std::string pendiente = ordenPendiente();
+  revisarSobrantes(rev, !pendiente.empty());
   for (Flujo& flujo : flujos) cerrar(flujo, false);
-  revisarPendiente(rev);
+  revisarPendiente(rev, pendiente);
   std::string cuenta;  // "2 alumnos, 0 cursos, 5 notas"
   for (std::size_t archivo = 0; archivo < ARCHIVOS; ++archivo) {
     if (archivo > 0) cuenta += ", ";

@@ -77,6 +77,12 @@ TEST(AntesDeCambiar, LasCopiasQueDejoUnaReescrituraSeNombranYSeQuitan) {
       {"a directory under the name", "TEMPORAL.txt", Directorio_, false, false, false},
       {"a link under the name", "TEMPORAL.txt.enlace", Enlace, false, false, false},
       {"only alike", "TEMPORAL.txt~", Archivo, false, false, false},
+      // A change's, killed before its pending line: removed by the next
+      // change, whichever files that one changes.
+      {"a change's scratch file", "TEMPORAL.ALUMNO.txt", Archivo, false, true, true},
+      {"a change's of a file the next change leaves", "TEMPORAL.NOTAALUMNO.txt.a1B2c3", Archivo, false, true, true},
+      {"a change's, held by a running change", "TEMPORAL.CURSO.txt", Archivo, true, false, false},
+      {"only alike a change's", "TEMPORAL.ALUMNO.txt~", Archivo, false, false, false},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);

@@ -354,6 +354,8 @@ TEST(Historial, CambioQueNoLlegoANingunArchivoSeAnotaNoHecho) {
   Resultado r = ejecutar(d.ruta(), {"verificar"});
   EXPECT_EQ(r.estado, 1) << r;
   EXPECT_NE(r.salida.find("HISTORIAL.txt: un cambio quedo a medias"), std::string::npos) << r;
+  // Its scratch files are what the next order settles it with, not leftovers to remove.
+  EXPECT_EQ(r.salida.find("copia de una reescritura"), std::string::npos) << r;
   r = ejecutar(d.ruta(), {"corregir", "alumnos", "12345678A", "edad=15"});
   EXPECT_EQ(r.estado, 0) << r;
   EXPECT_FALSE(d.existe("TEMPORAL.NOTAALUMNO.txt"));
