@@ -75,19 +75,31 @@ TEST_F(ListaAlumnos, CargaCadaRegistroEnteroDelanteDeLaLista) {
   const Alumno a = registro("11111111A", "Perez", "Ana", 25);
   const Alumno b = registro("22222222b", "Lopez", "Bruno", 19);
   const Alumno c = registro("33333333C", "", "Carla", 60);
+  // Ages no 32-bit real tells apart: the highest of them is their real.
+  const Alumno d = registro("44444444D", "Diaz", "Dora", 16777217);
+  const Alumno e = registro("55555555E", "Egea", "Eva", 16777216);
+  const Alumno f = registro("66666666F", "Fuentes", "Fabio", -3);
   const struct {
     const char* caso;
     std::string bytes;
     std::vector<Visto> esperado;
+    float mayorEdad;
   } casos[] = {
       {"three records come back newest first",
        bytesDe({a, b, c}),
-       {{"33333333C", "", "Carla", 60}, {"22222222b", "Lopez", "Bruno", 19}, {"11111111A", "Perez", "Ana", 25}}},
-      {"an empty file gives an empty list", "", {}},
+       {{"33333333C", "", "Carla", 60}, {"22222222b", "Lopez", "Bruno", 19}, {"11111111A", "Perez", "Ana", 25}},
+       60.0f},
+      {"an empty file gives an empty list", "", {}, 0.0f},
       {"a trailing partial record is left out",
        bytesDe({a, b}) + std::string(10, '\x7f'),
-       {{"22222222b", "Lopez", "Bruno", 19}, {"11111111A", "Perez", "Ana", 25}}},
-      {"58 bytes are no record", bytesDe({a}).substr(0, 58), {}},
+       {{"22222222b", "Lopez", "Bruno", 19}, {"11111111A", "Perez", "Ana", 25}},
+       25.0f},
+      {"58 bytes are no record", bytesDe({a}).substr(0, 58), {}, 0.0f},
+      {"a negative age alone is the highest", bytesDe({f}), {{"66666666F", "Fuentes", "Fabio", -3}}, -3.0f},
+      {"ages past 2^24 compare as reals",
+       bytesDe({e, d}),
+       {{"44444444D", "Diaz", "Dora", 16777217}, {"55555555E", "Egea", "Eva", 16777216}},
+       16777216.0f},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
@@ -99,6 +111,7 @@ TEST_F(ListaAlumnos, CargaCadaRegistroEnteroDelanteDeLaLista) {
     float suma = 0.0f;
     for (const Visto& v : c.esperado) suma += static_cast<float>(v.edad);
     EXPECT_EQ(carga.sumaEdades, suma);
+    EXPECT_EQ(carga.mayorEdad, c.mayorEdad);
     EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO_ALUMNOS), c.bytes) << "the load must leave the file as it was";
   }
 }
