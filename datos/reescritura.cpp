@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -157,6 +158,39 @@ bool copiarDuenoYPermisos(int descriptor, int modelo) {
   return copiarAcl(modelo, descriptor) && fchmod(descriptor, datos.st_mode & 07777) == 0 &&
          copiarAtributosDeUsuario(modelo, descriptor);
 }
+
+}  // namespace
+
+bool permisosMasEstrictos(int descriptor, const int* modelos, std::size_t cuantos) {
+  int estricto = -1;
+  int bitsMenos = 010000;
+  mode_t comunes = 07777;
+  bool conAcl = false;
+  for (std::size_t i = 0; i < cuantos; ++i) {
+    struct stat datos;
+    if (modelos[i] < 0 || fstat(modelos[i], &datos) != 0) continue;
+    // A file with an access ACL may deny someone its bits would let in: its
+    // ACL comes first, whatever its bits.
+    std::vector<char> acl;
+    const bool tieneAcl = leerAtributo(modelos[i], ACL_DE_ACCESO, acl);
+    const int bits = std::popcount(static_cast<unsigned>(datos.st_mode & 0777));
+    if ((tieneAcl && !conAcl) || (tieneAcl == conAcl && bits < bitsMenos)) {
+      conAcl = tieneAcl;
+      bitsMenos = bits;
+      estricto = modelos[i];
+    }
+    comunes &= datos.st_mode;
+  }
+  if (estricto < 0) return true;
+  struct stat datos;
+  if (fstat(estricto, &datos) != 0) return false;
+  if (fchown(descriptor, datos.st_uid, datos.st_gid) != 0 &&
+      fchown(descriptor, static_cast<uid_t>(-1), datos.st_gid) != 0)
+    comunes &= ~static_cast<mode_t>(070);  // it keeps this user's group, which the models do not name
+  return copiarAcl(estricto, descriptor) && fchmod(descriptor, comunes & 07777) == 0;
+}
+
+namespace {
 
 // Renames `temporal` over `destino` in one step and syncs the directory (or
 // its file system, through `abierto`, the scratch file's descriptor). True

@@ -53,6 +53,15 @@ struct Temporal {
 // scratch file stays locked until it is closed.
 bool crearTemporal(Temporal& temporal, const char* nombre, int modelo = -1);
 
+// Gives a file just made (open on `descriptor`) rights no wider than any of
+// the files open on `modelos` (-1 for one that is not there): the owner
+// where the system allows, the group and the access ACL of the one that
+// grants the fewest permission bits (of those with an access ACL, when any
+// has one: an ACL may deny someone its bits let in), and only the
+// permission bits that every one of them grants. For a file that shows what
+// they hold. False when the ACL or the bits could not be set.
+bool permisosMasEstrictos(int descriptor, const int* modelos, std::size_t cuantos);
+
 // Removes what killed rewrites left under `nombre` and under names of its
 // own beside it, as crearTemporal does before it creates one: each only when
 // it is a regular file of this user with no other link that no rewrite

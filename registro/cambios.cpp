@@ -68,13 +68,27 @@ bool tomarParaSimular() {
   return abrirJuntos(lecturas, ARCHIVOS, SiNoExiste::Vacio);
 }
 
+// The history shows every record a change touched: a new one (empty, as it
+// is made) gets rights no wider than the record files beside it, so it never
+// shows a record to someone the register hides it from.
+bool derechosDelHistorial() {
+  struct stat datos;
+  if (fstat(flujoHistorial.descriptor, &datos) != 0 || datos.st_size > 0) return true;
+  int modelos[ARCHIVOS];
+  for (std::size_t a = 0; a < ARCHIVOS; ++a) modelos[a] = flujos[a].descriptor;
+  if (permisosMasEstrictos(flujoHistorial.descriptor, modelos, ARCHIVOS)) return true;
+  avisar(std::string("no se pudieron dar a ") + ARCHIVO_HISTORIAL +
+         " los permisos del registro: " + std::strerror(errno));
+  return false;
+}
+
 bool tomarTodo(const Clase* crear, bool simular) {
   if (simular) return tomarParaSimular();
   alEsperarCerrojo(esperando, nullptr);
   for (std::size_t a = 0; a < ARCHIVOS; ++a)
     if (!tomar(flujos[a], CLASES[a]->archivo, CLASES[a] == crear)) return false;
   if (!tomar(flujoHistorial, ARCHIVO_HISTORIAL, true)) return false;
-  return flujoHistorial.descriptor >= 0;
+  return flujoHistorial.descriptor >= 0 && derechosDelHistorial();
 }
 
 // The file as it is, its edits applied, into its scratch file, synced.

@@ -104,6 +104,32 @@ void reservarTablas(Revision& rev) {
   reservarCodigos(rev.pares, registrosEn(DE_NOTAS));
 }
 
+std::string modoOctal(mode_t modo) {
+  char texto[8];
+  std::snprintf(texto, sizeof texto, "%04o", static_cast<unsigned>(modo & 07777));
+  return texto;
+}
+
+// The history holds every record a change touched: it must not be readable
+// by anyone a record file hides its records from (read bits it has and a
+// record file has not, or its group's read bit for a group that file does
+// not name).
+void revisarDerechosDelHistorial(Revision& rev) {
+  struct stat historial;
+  if (lstat(ARCHIVO_HISTORIAL, &historial) != 0 || !S_ISREG(historial.st_mode)) return;
+  for (std::size_t archivo = 0; archivo < ARCHIVOS; ++archivo) {
+    struct stat datos;
+    if (flujos[archivo].descriptor < 0 || fstat(flujos[archivo].descriptor, &datos) != 0) continue;
+    const bool masBits = (historial.st_mode & 0444 & ~datos.st_mode) != 0;
+    const bool otroGrupo = historial.st_gid != datos.st_gid && (historial.st_mode & 040);
+    if (!masBits && !otroGrupo) continue;
+    return problema(rev, std::string(ARCHIVO_HISTORIAL) + ": lo puede leer quien no puede leer " +
+                             CLASES[archivo]->archivo + " (permisos " + modoOctal(historial.st_mode) + " y " +
+                             modoOctal(datos.st_mode) + (otroGrupo ? ", otro grupo" : "") +
+                             "); el historial muestra sus registros");
+  }
+}
+
 // The order of a change an earlier order left half done, or empty.
 std::string ordenPendiente() {
   const int historial = open(ARCHIVO_HISTORIAL, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -212,6 +238,7 @@ int verificar(const Opciones& opciones) {
     revisarArchivo(rev, static_cast<Archivo>(archivo));
     revisarEnlaces(rev, static_cast<Archivo>(archivo));
   }
+  revisarDerechosDelHistorial(rev);
   const std::string pendiente = ordenPendiente();
   revisarSobrantes(rev, !pendiente.empty());
   for (Flujo& flujo : flujos) cerrar(flujo, false);

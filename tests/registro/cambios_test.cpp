@@ -475,6 +475,68 @@ TEST(Historial, LineaPendienteFalsaOIlegibleSeAnotaSinTocarNada) {
   }
 }
 
+// The history shows every record a change touched: made by the first change,
+// it gets rights no wider than any record file beside it (the bits all of
+// them grant; the group and ACL of the one that grants fewest), and
+// verificar names one readable by someone a record file hides its records
+// from.
+TEST(Historial, DerechosComoLosDelRegistro) {
+  const auto modo = [](const std::string& ruta) {
+    struct stat datos {};
+    stat(ruta.c_str(), &datos);
+    return datos.st_mode & 07777;
+  };
+  const struct {
+    const char* que;
+    mode_t alumnos, cursos, notas;
+    mode_t historial;
+  } casos[] = {
+      {"all alike", 0640, 0640, 0640, 0640},
+      {"the students closed to the group and others", 0600, 0664, 0664, 0600},
+      {"the bits every file grants", 0660, 0604, 0664, 0600},
+      {"open to all", 0666, 0666, 0666, 0666},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    Directorio d;
+    registroEjemplo(d);
+    ASSERT_EQ(chmod(d.en("ALUMNO.txt").c_str(), c.alumnos), 0);
+    ASSERT_EQ(chmod(d.en("CURSO.txt").c_str(), c.cursos), 0);
+    ASSERT_EQ(chmod(d.en("NOTAALUMNO.txt").c_str(), c.notas), 0);
+    ASSERT_EQ(ejecutar(d.ruta(), {"corregir", "alumnos", "12345678A", "edad=15"}).estado, 0);
+    EXPECT_EQ(modo(d.en("HISTORIAL.txt")), c.historial);
+    const std::string NOMBRADO = "HISTORIAL.txt: lo puede leer quien no puede leer ";
+    Resultado v = ejecutar(d.ruta(), {"verificar"});
+    EXPECT_EQ(v.salida.find(NOMBRADO), std::string::npos) << v;
+    // Opened wider by hand than the students' file: named.
+    ASSERT_EQ(chmod(d.en("HISTORIAL.txt").c_str(), c.historial | 0444), 0);
+    v = ejecutar(d.ruta(), {"verificar"});
+    const bool masAbierto = ((c.historial | 0444) & 0444 & ~c.alumnos) != 0;
+    EXPECT_EQ(v.salida.find(NOMBRADO) != std::string::npos, masAbierto) << v;
+  }
+}
+
+// A record file's access ACL (a user denied it, say) goes to the history it
+// makes, so the history denies that user too.
+TEST(Historial, AclComoLaDelRegistro) {
+  Directorio d;
+  registroEjemplo(d);
+  const Resultado acl = arnes::ejecutar({.programa = "/usr/bin/setfacl",
+                                         .argumentos = {"-m", "u:65534:-,g::rw,m::rw", d.en("ALUMNO.txt")},
+                                         .directorio = d.ruta()},
+                                        "");
+  if (acl.estado != 0) GTEST_SKIP() << "no ACLs here (setfacl: " << acl.errores << ")";
+  ASSERT_EQ(ejecutar(d.ruta(), {"corregir", "alumnos", "12345678A", "edad=15"}).estado, 0);
+  const auto aclDe = [&](const std::string& nombre) {
+    return arnes::ejecutar(
+               {.programa = "/usr/bin/getfacl", .argumentos = {"-c", "-E", "-n", nombre}, .directorio = d.ruta()}, "")
+        .salida;
+  };
+  EXPECT_NE(aclDe("HISTORIAL.txt").find("user:65534:---"), std::string::npos) << aclDe("HISTORIAL.txt");
+  // The bits every file grants: the ACL's mask no wider than the students' file.
+  EXPECT_NE(aclDe("HISTORIAL.txt").find("mask::r--"), std::string::npos) << aclDe("HISTORIAL.txt");
+}
+
 // A change of another user left half done is completed by whoever comes next,
 // with that user's scratch file, only where its owner could have renamed it
 // over the register as well: in a sticky directory the file is left, and the
