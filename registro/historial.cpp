@@ -1,10 +1,11 @@
 // historial: the changes that registro made, from HISTORIAL.txt, oldest
 // first; only those marked done (historial_archivo.h), after settling one
-// an earlier order left half done when the user may.
+// an earlier order left half done when the user may. The history is read as
+// a stream in two passes (the marks of the changes done, then the changes),
+// one entry of a change at a time: its memory does not grow with the history.
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <string>
 
@@ -12,12 +13,20 @@
 #include "historial_archivo.h"
 #include "informe_cambios.h"
 #include "json.h"
+#include "lineas_historial.h"
 #include "mensajes.h"
 #include "ordenes.h"
 
 namespace {
 
 Salida salida;
+
+// A mark of a change done is a short line; a change's head, up to its list
+// of entries, holds the order as typed; one entry holds two records.
+constexpr std::size_t MAXIMO_MARCA = 200;
+constexpr std::size_t MAXIMO_CABEZA = 1 << 16;
+constexpr std::size_t MAXIMO_ENTRADA = 1 << 16;
+constexpr const char* LISTA = ",\"cambios\":[";
 
 constexpr const char* CAMPOS_DE_CODIGO[] = {"codigo", "codigoAlumno", "codigoCurso"};
 
@@ -28,55 +37,114 @@ bool llevaCodigo(const ValorJson* registro, const std::string& codigo) {
   return false;
 }
 
-bool delCodigo(const ValorJson& cambios, const std::string& codigo) {
-  for (const ValorJson& c : cambios.elementos)
-    if (llevaCodigo(c["antes"], codigo) || llevaCodigo(c["despues"], codigo)) return true;
-  return false;
-}
-
 std::string textoDe(const ValorJson* v) { return v ? v->texto : ""; }
 std::string crudoDe(const ValorJson* v) { return v ? std::string(v->crudo) : "null"; }
 
-void imprimirCambio(Formato formato, const ValorJson& linea) {
-  const ValorJson& cambios = *linea["cambios"];
-  const std::string fecha = textoDe(linea["fecha"]), usuario = textoDe(linea["usuario"]);
-  std::string orden;
-  if (const ValorJson* o = linea["orden"])
-    for (const ValorJson& palabra : o->elementos) orden += (orden.empty() ? "" : " ") + palabra.texto;
-  if (formato == Formato::Json) {
-    agregar(salida, "{\"fecha\":" + crudoDe(linea["fecha"]) + ",\"usuario\":" + crudoDe(linea["usuario"]) +
-                        ",\"orden\":" + crudoDe(linea["orden"]) + ",\"cambios\":" + crudoDe(&cambios) + "}\n");
-    return;
-  }
-  // The text form is read on a terminal: what was recorded (a file name
-  // typed in the order, a user name) is shown as messages show it, never as
-  // a control sequence. CSV and JSON carry the bytes for scripts.
-  if (formato == Formato::Texto)
-    agregar(salida, visible(fecha) + " " + visible(usuario) + ": " + visible(orden) + "\n");
-  for (const ValorJson& c : cambios.elementos) {
-    const std::string archivo = textoDe(c["archivo"]), numero = crudoDe(c["registro"]);
-    const std::string antes = crudoDe(c["antes"]), despues = crudoDe(c["despues"]);
-    if (formato == Formato::Csv) {
-      agregar(salida, campoCsv(fecha) + "," + campoCsv(usuario) + "," + campoCsv(orden) + "," + campoCsv(archivo) +
-                          "," + numero + "," + campoCsv(antes == "null" ? "" : antes) + "," +
-                          campoCsv(despues == "null" ? "" : despues) + "\r\n");
+// The ids of the changes marked done: the first pass.
+bool hechos(const char* nombre, std::set<std::string>& ids) {
+  LectorHistorial lector;
+  if (!abrirHistorial(lector, nombre)) return false;
+  std::string linea;
+  for (Leido leido; (leido = leerHasta(lector, linea, "", MAXIMO_MARCA)) != Leido::Fin;) {
+    if (leido != Leido::Entera) {
+      saltarLinea(lector);
       continue;
     }
-    agregar(salida, "  " + visible(archivo) + " registro " + visible(numero) + ": " + visible(antes) + " -> " +
-                        visible(despues) + "\n");
-  }
-}
-
-// The ids of the changes marked done.
-std::set<std::string> hechos(const std::string& ruta) {
-  std::set<std::string> ids;
-  std::ifstream archivo(ruta);
-  for (std::string linea; std::getline(archivo, linea);) {
-    if (linea.size() > 200 || linea.find("\"estado\":\"hecho\"") == std::string::npos) continue;
+    if (linea.find("\"estado\":\"hecho\"") == std::string::npos) continue;
     ValorJson v;
     if (leerJson(linea, v) && v["id"]) ids.insert(v["id"]->texto);
   }
-  return ids;
+  const int error = lector.error;
+  cerrarHistorial(lector);
+  errno = error;
+  return error == 0;
+}
+
+// One change being shown: its head is written before its first entry shown.
+struct Mostrado {
+  Formato formato = Formato::Texto;
+  std::string fecha, usuario, orden;  // as texts
+  ValorJson cabecera;
+  std::string cabeza;  // what `cabecera` views
+  bool empezado = false;
+  std::size_t entradas = 0;
+};
+
+void empezar(Mostrado& m) {
+  if (m.empezado) return;
+  m.empezado = true;
+  if (m.formato == Formato::Json)
+    agregar(salida, "{\"fecha\":" + crudoDe(m.cabecera["fecha"]) + ",\"usuario\":" + crudoDe(m.cabecera["usuario"]) +
+                        ",\"orden\":" + crudoDe(m.cabecera["orden"]) + ",\"cambios\":[");
+  // The text form is read on a terminal: what was recorded (a file name
+  // typed in the order, a user name) is shown as messages show it, never as
+  // a control sequence. CSV and JSON carry the bytes for scripts.
+  else if (m.formato == Formato::Texto)
+    agregar(salida, visible(m.fecha) + " " + visible(m.usuario) + ": " + visible(m.orden) + "\n");
+}
+
+void mostrarEntrada(Mostrado& m, const ValorJson& c, std::string_view crudo) {
+  empezar(m);
+  if (m.formato == Formato::Json) {
+    agregar(salida, std::string(m.entradas ? "," : "") + std::string(crudo));
+  } else {
+    const std::string archivo = textoDe(c["archivo"]), numero = crudoDe(c["registro"]);
+    const std::string antes = crudoDe(c["antes"]), despues = crudoDe(c["despues"]);
+    if (m.formato == Formato::Csv)
+      agregar(salida, campoCsv(m.fecha) + "," + campoCsv(m.usuario) + "," + campoCsv(m.orden) + "," +
+                          campoCsv(archivo) + "," + numero + "," + campoCsv(antes == "null" ? "" : antes) + "," +
+                          campoCsv(despues == "null" ? "" : despues) + "\r\n");
+    else
+      agregar(salida, "  " + visible(archivo) + " registro " + visible(numero) + ": " + visible(antes) + " -> " +
+                          visible(despues) + "\n");
+  }
+  ++m.entradas;
+}
+
+void terminar(Mostrado& m) {
+  if (m.empezado && m.formato == Formato::Json) agregar(salida, "]}\n");
+}
+
+// The head of a change done, up to its list of entries, parsed, the reader
+// then at its first entry; false for any other line (a mark, a pending or
+// undone change, a damaged line), the reader then at the next line.
+bool leerCabeza(LectorHistorial& lector, const std::set<std::string>& ids, Mostrado& m) {
+  const Leido leido = leerHasta(lector, m.cabeza, LISTA, MAXIMO_CABEZA);
+  if (leido != Leido::Marca || m.cabeza.find(",\"estado\":\"pendiente\",") > 32) {
+    if (leido == Leido::Marca || leido == Leido::Larga) saltarLinea(lector);
+    return false;
+  }
+  m.cabeza.resize(m.cabeza.size() - std::strlen(LISTA));
+  m.cabeza += "}";
+  if (!leerJson(m.cabeza, m.cabecera) || !m.cabecera["id"] || !ids.count(m.cabecera["id"]->texto)) {
+    saltarLinea(lector);
+    return false;
+  }
+  m.fecha = textoDe(m.cabecera["fecha"]);
+  m.usuario = textoDe(m.cabecera["usuario"]);
+  m.orden.clear();
+  if (const ValorJson* o = m.cabecera["orden"])
+    for (const ValorJson& palabra : o->elementos) m.orden += (m.orden.empty() ? "" : " ") + palabra.texto;
+  return true;
+}
+
+// The entries of the change at hand, each shown when it carries `codigo`
+// (every one when it is empty); the reader then at the next line. True when
+// the change was shown.
+bool mostrarCambio(LectorHistorial& lector, Mostrado& m, const std::string& codigo) {
+  if (codigo.empty()) empezar(m);
+  std::string entrada;
+  for (;;) {
+    const Siguiente siguiente = siguienteEntrada(lector, entrada, MAXIMO_ENTRADA);
+    if (siguiente != Siguiente::Entrada) break;
+    ValorJson c;
+    if (!leerJson(entrada, c) || c.tipo != TipoJson::Objeto) continue;
+    if (codigo.empty() || llevaCodigo(c["antes"], codigo) || llevaCodigo(c["despues"], codigo))
+      mostrarEntrada(m, c, entrada);
+  }
+  saltarLinea(lector);
+  terminar(m);
+  return m.empezado;
 }
 
 }  // namespace
@@ -84,8 +152,9 @@ std::set<std::string> hechos(const std::string& ruta) {
 int historial(const Opciones& opciones) {
   const std::string codigo = opciones.argumentos.empty() ? "" : opciones.argumentos[0];
   if (!entrarAlRegistro(opciones)) return FALLO;
+  const char* CABECERA_CSV = "fecha,usuario,orden,archivo,registro,antes,despues\r\n";
   if (access(ARCHIVO_HISTORIAL, F_OK) != 0) {
-    if (opciones.formato == Formato::Csv) agregar(salida, "fecha,usuario,orden,archivo,registro,antes,despues\r\n");
+    if (opciones.formato == Formato::Csv) agregar(salida, CABECERA_CSV);
     return terminarSalida(salida) ? PROBLEMAS : FALLO;
   }
   // A change left half done is settled first by whoever may write the register.
@@ -93,23 +162,28 @@ int historial(const Opciones& opciones) {
     if (!asentarHistorial()) return FALLO;
     soltarRegistro();
   }
-  std::ifstream archivo(ARCHIVO_HISTORIAL);
-  if (!archivo) {
+  std::set<std::string> ids;
+  LectorHistorial lector;
+  if (!hechos(ARCHIVO_HISTORIAL, ids) || !abrirHistorial(lector, ARCHIVO_HISTORIAL)) {
     avisarIlegible(ARCHIVO_HISTORIAL, std::strerror(errno));
     return FALLO;
   }
-  const std::set<std::string> ids = hechos(ARCHIVO_HISTORIAL);
-  if (opciones.formato == Formato::Csv) agregar(salida, "fecha,usuario,orden,archivo,registro,antes,despues\r\n");
+  if (opciones.formato == Formato::Csv) agregar(salida, CABECERA_CSV);
   std::uint64_t mostrados = 0;
-  for (std::string linea; std::getline(archivo, linea);) {
-    if (linea.find(",\"estado\":\"pendiente\",") > 32) continue;
-    ValorJson v;
-    if (!leerJson(linea, v) || !v["id"] || !ids.count(v["id"]->texto)) continue;
-    const ValorJson* cambios = v["cambios"];
-    if (!cambios || cambios->tipo != TipoJson::Lista) continue;
-    if (!codigo.empty() && !delCodigo(*cambios, codigo)) continue;
-    imprimirCambio(opciones.formato, v);
-    ++mostrados;
+  for (;;) {
+    Mostrado m;
+    m.formato = opciones.formato;
+    if (leerCabeza(lector, ids, m)) {
+      mostrados += mostrarCambio(lector, m, codigo);
+      continue;
+    }
+    if (lector.agotado && lector.inicio >= lector.fin) break;
+  }
+  const int error = lector.error;
+  cerrarHistorial(lector);
+  if (error != 0) {
+    avisarIlegible(ARCHIVO_HISTORIAL, std::strerror(error));
+    return FALLO;
   }
   if (!terminarSalida(salida)) return FALLO;
   return mostrados > 0 ? HECHO : PROBLEMAS;

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr std::size_t TAMANO_TROZO = 1 << 20;
+constexpr std::size_t CABEZA_PENDIENTE = 1 << 16;
 
 bool escribirPendiente(LineaHistorial& linea) {
   if (linea.error != 0) return false;
@@ -117,7 +119,10 @@ bool ultimoPendiente(int descriptor, std::string& linea, bool reparar) {
   }
   const std::int64_t inicio = finDeLineaAntes(descriptor, fin - 1) + 1;
   if (inicio < 0) return false;
-  if (!leerEn(descriptor, linea, inicio, static_cast<std::size_t>(fin - 1 - inicio))) return false;
+  // Only its head is wanted (the entries may be a hundred megabytes, and a
+  // junk line anything): at most CABEZA_PENDIENTE bytes of it are read.
+  const std::size_t largo = std::min<std::size_t>(static_cast<std::size_t>(fin - 1 - inicio), CABEZA_PENDIENTE);
+  if (!leerEn(descriptor, linea, inicio, largo)) return false;
   // Only this program writes the history, and its pending lines start so.
   if (linea.find(",\"estado\":\"pendiente\",") > 32) linea.clear();
   return true;

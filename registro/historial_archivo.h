@@ -51,7 +51,8 @@ std::string cabeceraPendiente(std::int64_t id, const std::string& fecha, const s
 // A line that settles the change `id`: "hecho", "no hecho"; `nota` when not empty.
 bool anotarEstado(int descriptor, std::int64_t id, const char* estado, const std::string& nota = "");
 
-// The last whole line of the history, when it is a pending change, in
+// The head of the last whole line of the history (its first 64 KiB, which
+// hold all but the entries of a change), when it is a pending change, in
 // `linea`; a line cut short at the end (a write that did not finish) is
 // ended with a line end first when `reparar`, so the next line starts clean.
 // False when the file cannot be read.

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <unistd.h>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "registro_prueba.h"
@@ -473,6 +475,65 @@ TEST(Historial, LineaPendienteFalsaOIlegibleSeAnotaSinTocarNada) {
       std::filesystem::remove(victima);
     }
   }
+}
+
+// `historial CODIGO` shows, of each change that carries the code, the records
+// that carry it (with the change's date, user and order), not the others.
+TEST(Historial, CodigoMuestraSoloSusRegistros) {
+  Directorio d;
+  d.escribir("filas.csv", "codigo,apellido,nombre,edad\n12345678A,Perez,Ana,20\n87654321B,Gomez,Luis,30\n");
+  ASSERT_EQ(ejecutar(d.ruta(), {"importar", "alumnos", "filas.csv"}).estado, 0);
+  for (const char* forma : {"texto", "csv", "json"}) {
+    SCOPED_TRACE(forma);
+    const Resultado r = ejecutar(d.ruta(), {"historial", "--formato", forma, "87654321B"});
+    EXPECT_EQ(r.estado, 0) << r;
+    const std::string orden =
+        std::string(forma) == "json" ? R"("importar","alumnos","filas.csv")" : "importar alumnos filas.csv";
+    EXPECT_NE(r.salida.find(orden), std::string::npos) << r;
+    EXPECT_NE(r.salida.find("87654321B"), std::string::npos) << r;
+    EXPECT_EQ(r.salida.find("12345678A"), std::string::npos) << r;
+  }
+}
+
+// The history is read as a stream: a change of many records, or a junk line
+// a member wrote, costs historial no more memory than a small one.
+TEST(Historial, MemoriaAcotadaConLineasLargas) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the peak memory is measured in the build without AddressSanitizer";
+#endif
+  const auto historialDe = [](const Directorio& d, std::size_t registros, std::size_t basura) {
+    std::ofstream h(d.en("HISTORIAL.txt"), std::ios::binary);
+    h << R"({"id":0,"estado":"pendiente","fecha":"2026-01-01T00:00:00Z","usuario":"x","orden":["importar"],)"
+      << R"("archivos":[],"cambios":[)";
+    for (std::size_t n = 0; n < registros; ++n) {
+      char codigo[16];
+      std::snprintf(codigo, sizeof codigo, "%08zuA", n);
+      h << (n ? "," : "") << R"({"archivo":"ALUMNO.txt","registro":)" << n + 1
+        << R"(,"antes":null,"despues":{"codigo":")" << codigo << R"(","apellido":"A","nombre":"B","edad":1}})";
+    }
+    h << "]}\n"
+      << R"({"id":0,"estado":"hecho"})"
+      << "\n";
+    // In pieces: the test's own memory, which the child starts with, stays small.
+    const std::string trozo(4096, 'x');
+    for (std::size_t n = 0; n < basura; n += trozo.size()) h << trozo;
+    h << "\n";
+  };
+  Resultado corridas[2];
+  const std::size_t registros[2] = {1000, 300000}, basura[2] = {10, 30000000};
+  for (int i = 0; i < 2; ++i) {
+    Directorio d;
+    historialDe(d, registros[i], basura[i]);
+    corridas[i] =
+        arnes::ejecutar({.programa = RUTA_REGISTRO, .argumentos = {"historial", "00000007A"}, .directorio = d.ruta()},
+                        "", std::chrono::minutes(2));
+    EXPECT_EQ(corridas[i].estado, 0) << corridas[i];
+    EXPECT_NE(corridas[i].salida.find(R"("codigo":"00000007A")"), std::string::npos) << corridas[i];
+    EXPECT_EQ(corridas[i].salida.find(R"("codigo":"00000008A")"), std::string::npos) << corridas[i];
+  }
+  EXPECT_LT(corridas[1].memoriaKiB, corridas[0].memoriaKiB + 16 * 1024)
+      << "peak " << corridas[0].memoriaKiB << " KiB for a small history, " << corridas[1].memoriaKiB
+      << " KiB for one with a 30 MB change and a 30 MB junk line";
 }
 
 // The history shows every record a change touched: made by the first change,

@@ -1,0 +1,114 @@
+#include "lineas_historial.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Whether a byte is buffered, reading more when none is. False at the end.
+bool hayByte(LectorHistorial& l) {
+  if (l.inicio < l.fin) return true;
+  if (l.agotado) return false;
+  for (;;) {
+    const ssize_t leidos = read(l.descriptor, l.datos, sizeof l.datos);
+    if (leidos < 0 && errno == EINTR) continue;
+    if (leidos < 0) l.error = errno;
+    if (leidos <= 0) {
+      l.agotado = true;
+      return false;
+    }
+    l.inicio = 0;
+    l.fin = static_cast<std::size_t>(leidos);
+    return true;
+  }
+}
+
+bool esBlanco(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+}  // namespace
+
+bool abrirHistorial(LectorHistorial& lector, const char* nombre) {
+  lector.descriptor = open(nombre, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  lector.inicio = lector.fin = 0;
+  lector.agotado = false;
+  lector.error = 0;
+  if (lector.descriptor < 0) return false;
+  const int estado = fcntl(lector.descriptor, F_GETFL);
+  if (estado >= 0) fcntl(lector.descriptor, F_SETFL, estado & ~O_NONBLOCK);
+  return true;
+}
+
+void cerrarHistorial(LectorHistorial& lector) {
+  if (lector.descriptor >= 0) close(lector.descriptor);
+  lector.descriptor = -1;
+}
+
+Leido leerHasta(LectorHistorial& lector, std::string& inicio, std::string_view marca, std::size_t maximo) {
+  inicio.clear();
+  if (!hayByte(lector)) return Leido::Fin;
+  while (hayByte(lector)) {
+    const char c = lector.datos[lector.inicio];
+    if (c == '\n') {
+      ++lector.inicio;
+      return Leido::Entera;
+    }
+    if (inicio.size() >= maximo) return Leido::Larga;
+    ++lector.inicio;
+    inicio += c;
+    if (!marca.empty() && inicio.size() >= marca.size() &&
+        inicio.compare(inicio.size() - marca.size(), marca.size(), marca) == 0)
+      return Leido::Marca;
+  }
+  return Leido::Entera;  // a last line with no end
+}
+
+void saltarLinea(LectorHistorial& lector) {
+  while (hayByte(lector)) {
+    const char* desde = lector.datos + lector.inicio;
+    const void* salto = std::memchr(desde, '\n', lector.fin - lector.inicio);
+    if (salto) {
+      lector.inicio += static_cast<std::size_t>(static_cast<const char*>(salto) - desde) + 1;
+      return;
+    }
+    lector.inicio = lector.fin;
+  }
+}
+
+Siguiente siguienteEntrada(LectorHistorial& lector, std::string& entrada, std::size_t maximo) {
+  entrada.clear();
+  while (hayByte(lector) && (esBlanco(lector.datos[lector.inicio]) || lector.datos[lector.inicio] == ','))
+    ++lector.inicio;
+  if (!hayByte(lector)) return Siguiente::Danado;
+  if (lector.datos[lector.inicio] == ']') {
+    ++lector.inicio;
+    return Siguiente::Fin;
+  }
+  if (lector.datos[lector.inicio] != '{') return Siguiente::Danado;
+  // One object, its nesting followed outside its strings.
+  int hondura = 0;
+  bool enTexto = false, escapado = false;
+  while (hayByte(lector)) {
+    const char c = lector.datos[lector.inicio];
+    if (c == '\n' || entrada.size() >= maximo) return Siguiente::Danado;  // the line's end left for saltarLinea
+    ++lector.inicio;
+    entrada += c;
+    if (enTexto) {
+      if (escapado)
+        escapado = false;
+      else if (c == '\\')
+        escapado = true;
+      else if (c == '"')
+        enTexto = false;
+    } else if (c == '"') {
+      enTexto = true;
+    } else if (c == '{' || c == '[') {
+      ++hondura;
+    } else if ((c == '}' || c == ']') && --hondura == 0) {
+      return Siguiente::Entrada;
+    }
+  }
+  return Siguiente::Danado;
+}
