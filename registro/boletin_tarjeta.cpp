@@ -80,7 +80,9 @@ void mediasTexto(Salida& salida, const Medias& m) {
 }
 
 void tarjetaTexto(Impresion& im, const Tarjeta& t, const Medias& m) {
-  if (im.impresas > 0) agregar(im.salida, "\f");
+  // A form feed on a line of its own: a printer starts a sheet, and a pager
+  // shows the next card from its first line, not glued to "^L".
+  if (im.impresas > 0) agregar(im.salida, "\f\n");
   alumnoTexto(im.salida, t);
   agregar(im.salida, "\n");
   if (t.cuantas == 0) {

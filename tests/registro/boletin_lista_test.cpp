@@ -104,7 +104,7 @@ TEST(Boletin, Tabla) {
       {{"boletin", "87654321B"}, 1, "", "registro: no hay alumno ni notas con el codigo 87654321B"},
       // Every student in the order stored, then the codes with grades and no
       // student, a form feed between two.
-      {{"boletin", "--todos"}, 0, BOLETIN_ANA + "\f" + BOLETIN_LUIS + "\f" + BOLETIN_JUAN + "\f" + BOLETIN_SIN_ALUMNO},
+      {{"boletin", "--todos"}, 0, BOLETIN_ANA + "\f\n" + BOLETIN_LUIS + "\f\n" + BOLETIN_JUAN + "\f\n" + BOLETIN_SIN_ALUMNO},
       {{"boletin", "--formato", "csv", "--todos"},
        0,
        CSV_BOLETIN + "12345678A,Perez,Ana,20,AB123C,Fisica,4,10,12,14,0,20,11.20,4.80,6.49\r\n"
