@@ -240,14 +240,18 @@ bool asentarPendiente(int historial) {
   return anotado;
 }
 
-bool cambioPendiente(int historial, std::string& orden) {
+bool cambioPendiente(int historial, std::string& orden, bool& sinAsentar) {
   std::string linea;
   orden.clear();
+  sinAsentar = false;
   if (!ultimoPendiente(historial, linea, false)) return false;
   if (linea.empty()) return true;
   std::string cabeza;
   ValorJson cabecera;
-  orden = leerCabecera(linea, cabeza, cabecera) ? ordenDe(cabecera) : "?";
+  std::vector<Reemplazo> reemplazos;
+  const bool legible = leerCabecera(linea, cabeza, cabecera) && cabecera["id"] && leerReemplazos(cabecera, reemplazos);
+  sinAsentar = !legible || !todosDelRegistro(reemplazos);
+  orden = legible ? ordenDe(cabecera) : "";
   if (orden.empty()) orden = "?";
   return true;
 }

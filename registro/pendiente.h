@@ -15,6 +15,8 @@
 // cannot be settled: then nothing may change.
 bool asentarPendiente(int historial);
 
-// For verificar: the orden of a pending change, or empty when there is none.
-// Reads only.
-bool cambioPendiente(int historial, std::string& orden);
+// For verificar: the orden of a pending change ("?" when it cannot be
+// read), or empty when there is none; `sinAsentar` when the next order will
+// only mark it not done (a line it cannot read, or one that names files that
+// are not the register's). Reads only.
+bool cambioPendiente(int historial, std::string& orden, bool& sinAsentar);

@@ -130,20 +130,31 @@ void revisarDerechosDelHistorial(Revision& rev) {
   }
 }
 
-// The order of a change an earlier order left half done, or empty.
-std::string ordenPendiente() {
-  const int historial = open(ARCHIVO_HISTORIAL, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (historial < 0) return {};
+// A change an earlier order left half done: its order, or empty, and
+// whether the next order will only mark it not done.
+struct Pendiente {
   std::string orden;
-  if (!cambioPendiente(historial, orden)) orden.clear();
+  bool sinAsentar = false;
+};
+
+Pendiente pendienteEnHistorial() {
+  Pendiente p;
+  const int historial = open(ARCHIVO_HISTORIAL, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (historial < 0) return p;
+  if (!cambioPendiente(historial, p.orden, p.sinAsentar)) p = {};
   close(historial);
-  return orden;
+  return p;
 }
 
-// A change that an order left half done: the next changing order settles it.
-void revisarPendiente(Revision& rev, const std::string& orden) {
-  if (!orden.empty())
-    problema(rev, std::string(ARCHIVO_HISTORIAL) + ": un cambio quedo a medias (" + visible(orden) +
+// What the next changing order will do with it.
+void revisarPendiente(Revision& rev, const Pendiente& p) {
+  if (p.orden.empty()) return;
+  if (p.sinAsentar)
+    problema(rev, std::string(ARCHIVO_HISTORIAL) + ": la ultima linea es un cambio pendiente que no se puede " +
+                      "asentar (" + visible(p.orden) +
+                      "); la proxima orden que cambie el registro la anotara como no hecha sin tocar ningun archivo");
+  else
+    problema(rev, std::string(ARCHIVO_HISTORIAL) + ": un cambio quedo a medias (" + visible(p.orden) +
                       "); la proxima orden que cambie el registro lo completara o lo anotara como no hecho");
 }
 
@@ -239,8 +250,8 @@ int verificar(const Opciones& opciones) {
     revisarEnlaces(rev, static_cast<Archivo>(archivo));
   }
   revisarDerechosDelHistorial(rev);
-  const std::string pendiente = ordenPendiente();
-  revisarSobrantes(rev, !pendiente.empty());
+  const Pendiente pendiente = pendienteEnHistorial();
+  revisarSobrantes(rev, !pendiente.orden.empty());
   for (Flujo& flujo : flujos) cerrar(flujo, false);
   revisarPendiente(rev, pendiente);
   std::string cuenta;  // "2 alumnos, 0 cursos, 5 notas"

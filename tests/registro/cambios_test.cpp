@@ -453,6 +453,11 @@ TEST(Historial, LineaPendienteFalsaOIlegibleSeAnotaSinTocarNada) {
       const std::string inodoVictima = inodo(victima);
       const std::string linea = caso.linea.empty() ? lineaPendiente(caso.archivos(r, victima)) : caso.linea;
       r.escribir("HISTORIAL.txt", linea);
+      // verificar says what the next order will do with it.
+      const Resultado v = ejecutar(r.ruta(), {"verificar"});
+      EXPECT_NE(v.salida.find("HISTORIAL.txt: la ultima linea es un cambio pendiente que no se puede asentar ("),
+                std::string::npos)
+          << v;
       const bool corrige = std::string(orden) == "corregir";
       const std::vector<std::string> argumentos =
           corrige ? std::vector<std::string>{"corregir", "alumnos", "12345678A", "edad=15"}
