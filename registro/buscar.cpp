@@ -1,62 +1,71 @@
-// buscar: the students whose code, surname or name holds a text, letters
-// compared without regard to case, in one pass over the student file.
-#include <array>
+// buscar: the students whose code, surname and name between them hold every
+// word of a text, letters compared without regard to case or accent, in one
+// pass over the student file.
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lectura.h"
 #include "mensajes.h"
 #include "ordenes.h"
+#include "pliegue.h"
 
 namespace {
 
 Flujo flujo;
 Salida salida;
 
-// Each Latin-1 byte folded to lower case: A-Z and the accented capitals
-// (but the multiplication sign).
-constexpr std::array<unsigned char, 256> PLIEGUE = [] {
-  std::array<unsigned char, 256> tabla{};
-  for (int c = 0; c < 256; ++c) {
-    const bool mayuscula = (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
-    tabla[c] = static_cast<unsigned char>(mayuscula ? c + 0x20 : c);
+// What parts the words of the typed text.
+constexpr std::string_view BLANCOS = " \t\n\v\f\r";
+
+// The typed text's words, folded; none when it holds only blanks, so that
+// it finds every student, as the empty text always has.
+std::vector<std::string> palabrasDe(const std::string& argumento) {
+  const std::string texto = plegar(latin1DeArgumento(argumento));
+  std::vector<std::string> palabras;
+  for (std::size_t fin = 0;;) {
+    const std::size_t inicio = texto.find_first_not_of(BLANCOS, fin);
+    if (inicio == std::string::npos) return palabras;
+    fin = texto.find_first_of(BLANCOS, inicio);
+    palabras.push_back(texto.substr(inicio, fin - inicio));
   }
-  return tabla;
-}();
-
-std::string plegado(std::string_view texto) {
-  std::string resultado(texto);
-  for (char& c : resultado) c = static_cast<char>(PLIEGUE[static_cast<unsigned char>(c)]);
-  return resultado;
 }
 
-bool contiene(std::string_view campo, std::string_view buscado) {
-  char plegadoCampo[MAXIMO_REGISTRO];
-  const std::size_t largo = campo.size() < sizeof plegadoCampo ? campo.size() : sizeof plegadoCampo;
-  for (std::size_t i = 0; i < largo; ++i)
-    plegadoCampo[i] = static_cast<char>(PLIEGUE[static_cast<unsigned char>(campo[i])]);
-  return std::string_view(plegadoCampo, largo).find(buscado) != std::string_view::npos;
-}
+// Room for every text field of a student and a separator after each.
+using Plegados = char[MAXIMO_REGISTRO + MAXIMO_CAMPOS];
 
-bool coincide(const unsigned char* registro, std::string_view buscado) {
+// The record's searched fields folded into `destino`, each followed by a
+// NUL, which no typed word holds, so that no word is found across two.
+std::string_view plegados(const unsigned char* registro, Plegados& destino) {
+  std::size_t largo = 0;
   for (std::size_t i = 0; i < ALUMNOS.cuantos; ++i) {
     const Campo& campo = ALUMNOS.campos[i];
-    if (campo.regla != Regla::Numero && contiene(textoDe(campo, registro), buscado)) return true;
+    if (campo.regla == Regla::Numero) continue;
+    for (unsigned char c : textoDe(campo, registro)) destino[largo++] = static_cast<char>(PLIEGUE[c]);
+    destino[largo++] = '\0';
   }
-  return false;
+  return {destino, largo};
+}
+
+bool coincide(const unsigned char* registro, const std::vector<std::string>& palabras) {
+  Plegados destino;
+  const std::string_view campos = plegados(registro, destino);
+  return std::all_of(palabras.begin(), palabras.end(),
+                     [&](const std::string& palabra) { return campos.find(palabra) != std::string_view::npos; });
 }
 
 }  // namespace
 
 int buscar(const Opciones& opciones) {
-  const std::string buscado = plegado(latin1DeArgumento(opciones.argumentos[0]));
+  const std::vector<std::string> palabras = palabrasDe(opciones.argumentos[0]);
   if (!entrarAlRegistro(opciones)) return FALLO;
   if (!abrirParaLeer(flujo, ALUMNOS, SiNoExiste::Falla)) return FALLO;
   // A CSV reader wants the header even over no rows; a person does not.
   if (opciones.formato == Formato::Csv) imprimirCabecera(salida, opciones.formato, ALUMNOS);
   std::uint64_t encontrados = 0;
   const bool leido = recorrer(flujo, ALUMNOS, [&](const unsigned char* registro, std::uint64_t) {
-    if (!coincide(registro, buscado)) return;
+    if (!coincide(registro, palabras)) return;
     if (encontrados == 0 && opciones.formato == Formato::Texto) imprimirCabecera(salida, opciones.formato, ALUMNOS);
     imprimirRegistro(salida, opciones.formato, ALUMNOS, registro);
     ++encontrados;

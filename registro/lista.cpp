@@ -14,6 +14,7 @@
 #include "lista.h"
 #include "mensajes.h"
 #include "ordenes.h"
+#include "pliegue.h"
 
 namespace {
 
@@ -114,30 +115,17 @@ bool leerAlumnos(Leido& d) {
   });
 }
 
-// What each Latin-1 byte from 0xC0 sorts as: its base letter ('.': itself,
-// the small as its capital; 'N': the enye, its own letter after n).
-constexpr std::string_view LETRAS_ALTAS =
-    "aaaaaa.ceeeeiiii.Nooooo.ouuuuy.."
-    "aaaaaa.ceeeeiiii.Nooooo.ouuuuy.y";
-
 // A key that sorts Latin-1 text as a reader of Spanish expects: letters
-// without regard to case or accent, the enye after every other n; other
-// bytes as they are.
+// folded, the enye after every other n; other bytes as they are.
 std::string plegado(std::string_view latin1) {
   std::string clave;
   clave.reserve(latin1.size());
   for (unsigned char c : latin1) {
-    const char letra = c >= 0xC0 ? LETRAS_ALTAS[c - 0xC0] : '.';
-    if (letra == 'N')
+    const unsigned char letra = PLIEGUE[c];
+    if (letra == ENYE)
       clave += "n\xFF";
-    else if (letra != '.')
-      clave += letra;
-    else if (c >= 'A' && c <= 'Z')
-      clave += static_cast<char>(c + 0x20);
-    else if (c >= 0xE0 && c != 0xF7)
-      clave += static_cast<char>(c - 0x20);
     else
-      clave += static_cast<char>(c);
+      clave += static_cast<char>(letra);
   }
   return clave;
 }

@@ -17,7 +17,7 @@ constexpr const char* USO =
     "uso: registro [-C DIR] ORDEN [OPCIONES] [ARGUMENTOS]\n"
     "\n"
     "Ordenes:\n"
-    "  buscar TEXTO                        alumnos cuyo codigo, apellido o nombre contiene TEXTO\n"
+    "  buscar TEXTO                        alumnos cuyo codigo, apellido o nombre tiene cada palabra\n"
     "  boletin CODIGO|--todos              boletin de notas de un alumno, o de todos, con sus promedios\n"
     "  lista CURSO                         lista de clase de un curso, con sus promedios\n"
     "  exportar alumnos|cursos|notas       el archivo entero\n"
@@ -71,9 +71,11 @@ constexpr Orden ORDENES[] = {
     {"buscar", buscar, 1, true, false, false, false,
      "uso: registro buscar [--formato texto|csv|json] TEXTO\n"
      "\n"
-     "Muestra cada alumno cuyo codigo, apellido o nombre contiene TEXTO (las letras\n"
-     "sin distinguir mayusculas de minusculas), en el orden guardado: codigo, apellido,\n"
-     "nombre y edad. Estado 1 cuando no hay ninguno.\n"},
+     "Muestra cada alumno cuyo codigo, apellido o nombre contiene cada palabra de\n"
+     "TEXTO (cada una en cualquiera de los tres; han de estar todas), las letras sin\n"
+     "distinguir mayusculas, minusculas ni acentos (la enye es una letra aparte), en\n"
+     "el orden guardado: codigo, apellido, nombre y edad. Estado 1 cuando no hay\n"
+     "ninguno.\n"},
     {"boletin", boletin, 1, true, true, true, false,
      "uso: registro boletin [--formato texto|csv|json|html] CODIGO|--todos\n"
      "\n"

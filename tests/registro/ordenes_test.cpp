@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <sstream>
 
 #include "registro_prueba.h"
 
@@ -126,6 +127,63 @@ TEST(Buscar, LetrasLatin1SinDistinguirMayusculasYArchivoQueFalta) {
   comprobar(d, {{"buscar", "--formato", "csv", "éL"}, 0, "codigo,apellido,nombre,edad\r\n12345678A,NÑEZ,Élia,9\r\n"});
   Directorio vacio;
   comprobar(vacio, {{"buscar", "a"}, 2, "", "ALUMNO.txt no existe"});
+}
+
+// ---- Words, each found in some field of the student (all of them, or the
+// student is not shown), letters without regard to case or accent on both
+// sides: the stored Latin-1 and the typed UTF-8 (or Latin-1, when the typed
+// text is not UTF-8). The enye stays a letter of its own.
+TEST(Buscar, PalabrasSinAcentosNiMayusculas) {
+  Directorio d;
+  // Stored Latin-1, in octal escapes: \361 n tilde, \321 N tilde, \351 e acute, \301 A acute, \355 i acute.
+  d.escribir("ALUMNO.txt", alumno("00000001A", "Pe\361a", "Ana", 1) + alumno("00000002A", "PE\321A", "Jos\351", 2) +
+                               alumno("00000003A", "Pena", "Luis", 3) +
+                               alumno("00000004A", "\301lvarez", "Mar\355a", 4) +
+                               alumno("00000005A", "alvarez", "ANA", 5) + alumno("00000006A", "Garc\355a", "Ana", 6) +
+                               alumno("00000007A", "GARCIA", "Anabel", 7));
+  struct CasoPalabras {
+    std::string texto;
+    std::vector<std::string> codigos;  // found, in stored order; none: status 1
+  };
+  const std::vector<std::string> todos = {"00000001A", "00000002A", "00000003A", "00000004A",
+                                          "00000005A", "00000006A", "00000007A"};
+  const CasoPalabras casos[] = {
+      {"peña", {"00000001A", "00000002A"}},  // stored ñ and Ñ
+      {"PEÑA", {"00000001A", "00000002A"}},
+      {"pena", {"00000003A"}},  // the enye is not an n
+      {"ñ", {"00000001A", "00000002A"}},
+      {"álvarez", {"00000004A", "00000005A"}},  // typed accent, stored with and without
+      {"ALVAREZ", {"00000004A", "00000005A"}},
+      {"ÁLVAREZ", {"00000004A", "00000005A"}},
+      {"maría", {"00000004A"}},
+      {"MARIA", {"00000004A"}},
+      {"josé", {"00000002A"}},
+      {"ana", {"00000001A", "00000005A", "00000006A", "00000007A"}},
+      {"Ana Garcia", {"00000006A", "00000007A"}},  // surname and name
+      {"garcia ana", {"00000006A", "00000007A"}},
+      {"GARCÍA ANABEL", {"00000007A"}},
+      {"00000004a maria", {"00000004A"}},  // code and name
+      {"ana pena", {}},                    // each word matches someone, both no one
+      {"Ana Garcia zz", {}},               // one word that matches nothing
+      {"apeña", {}},                       // no word across two fields: code's end, surname
+      {"garciaana", {}},
+      {"  garcía \t ana  ", {"00000006A", "00000007A"}},  // blanks around and between
+      {"", todos},
+      {"   ", todos},
+      {"pe\361a", {"00000001A", "00000002A"}},  // not UTF-8: taken as Latin-1
+      {"\301LVAREZ \341na", {"00000005A"}},
+      {"\321", {"00000001A", "00000002A"}},
+  };
+  for (const auto& caso : casos) {
+    const Resultado r = ejecutar(d.ruta(), {"buscar", "--formato", "csv", caso.texto});
+    std::vector<std::string> codigos;
+    std::istringstream filas(r.salida);
+    std::string fila;
+    std::getline(filas, fila);  // the header
+    while (std::getline(filas, fila)) codigos.push_back(fila.substr(0, 9));
+    EXPECT_EQ(codigos, caso.codigos) << "buscar \"" << caso.texto << "\"\n" << r;
+    EXPECT_EQ(r.estado, caso.codigos.empty() ? 1 : 0) << "buscar \"" << caso.texto << "\"\n" << r;
+  }
 }
 
 TEST(Exportar, Tabla) {
