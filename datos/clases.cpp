@@ -1,5 +1,6 @@
 #include "clases.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "alumno.h"
@@ -111,6 +112,23 @@ const Campo* campoDe(const Clase& clase, std::string_view nombre) {
   for (std::size_t k = 0; k < clase.cuantos; ++k)
     if (nombre == clase.campos[k].nombre) return &clase.campos[k];
   return nullptr;
+}
+
+const Campo* campoSinMayusculas(const Clase& clase, std::string_view nombre) {
+  const auto minuscula = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+  for (std::size_t k = 0; k < clase.cuantos; ++k) {
+    const std::string_view suyo = clase.campos[k].nombre;
+    if (suyo.size() == nombre.size() && std::equal(suyo.begin(), suyo.end(), nombre.begin(),
+                                                   [&](char a, char b) { return minuscula(a) == minuscula(b); }))
+      return &clase.campos[k];
+  }
+  return nullptr;
+}
+
+std::string nombresDe(const Clase& clase) {
+  std::string nombres;
+  for (std::size_t k = 0; k < clase.cuantos; ++k) nombres += (k ? ", " : "") + std::string(clase.campos[k].nombre);
+  return nombres;
 }
 
 std::string_view textoDe(const Campo& campo, const unsigned char* registro) {

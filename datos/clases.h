@@ -64,6 +64,14 @@ const Clase* claseDe(std::string_view palabra);
 // kind has none.
 const Campo* campoDe(const Clase& clase, std::string_view nombre);
 
+// The kind's field whose name is `nombre` but for the case of A-Z, as a
+// spreadsheet's header or a command line may write it; nullptr for none.
+const Campo* campoSinMayusculas(const Clase& clase, std::string_view nombre);
+
+// The kind's field names in table order, "codigo, apellido, nombre, edad",
+// for a message that tells which names are taken.
+std::string nombresDe(const Clase& clase);
+
 // The stored code that no two records of the kind may share (campoUnico);
 // only for a kind that has one.
 std::string_view codigoUnicoDe(const Clase& clase, const unsigned char* registro);

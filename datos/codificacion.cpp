@@ -30,6 +30,19 @@ std::size_t caracterUtf8(std::string_view resto, char32_t& punto) {
   return largo;
 }
 
+bool pareceWindows1252(std::string_view bytes) {
+  // The five bytes of 0x80-0x9F that Windows-1252 leaves undefined.
+  constexpr std::string_view SIN_CARACTER = "\x81\x8D\x8F\x90\x9D";
+  while (!bytes.empty()) {
+    char32_t punto;
+    const std::size_t largo = caracterUtf8(bytes, punto);
+    const auto b = static_cast<unsigned char>(bytes[0]);
+    if (largo == 0 && b >= 0x80 && b <= 0x9F && SIN_CARACTER.find(bytes[0]) == std::string_view::npos) return true;
+    bytes.remove_prefix(largo == 0 ? 1 : largo);
+  }
+  return false;
+}
+
 const char* agregarPunto(char32_t punto, std::string& destino) {
   if (punto == 0) return CON_NUL;
   if (punto > 0xFF) return SIN_LATIN1;

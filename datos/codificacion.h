@@ -29,6 +29,11 @@ inline constexpr char UTF8_INVALIDO[] = "UTF-8 invalido";
 // surrogate, beyond U+10FFFF); its code point in `punto`.
 std::size_t caracterUtf8(std::string_view resto, char32_t& punto);
 
+// Whether the bytes of `bytes` that are not UTF-8 look like Windows-1252
+// rather than Latin-1: one of them is a byte 0x80-0x9F that Windows-1252
+// prints (curly quotes, dashes, the euro) and Latin-1 holds as a control.
+bool pareceWindows1252(std::string_view bytes);
+
 // Decodes UTF-8 `bytes` into Latin-1 bytes appended to `destino`. Returns
 // nullptr, or why it could not: invalid UTF-8 (bad sequences, overlong
 // forms, surrogates, beyond U+10FFFF), a NUL, or a character above U+00FF.

@@ -12,6 +12,7 @@
 
 #include "boletin.h"
 #include "lectura.h"
+#include "mayusculas.h"
 #include "mensajes.h"
 #include "ordenes.h"
 
@@ -103,12 +104,15 @@ bool imprimirTodas(Impresion& im, NotasPorAlumno& n) {
   return true;
 }
 
-// One code: the first student record that carries it.
-bool imprimirUna(Impresion& im, const NotasPorAlumno& n, const std::string& codigo) {
+// One code: the first student record that carries it. `capitales` tells
+// whether a student's code is the code in capitals instead.
+bool imprimirUna(Impresion& im, const NotasPorAlumno& n, const std::string& codigo, bool& capitales) {
   const Campo& campo = ALUMNOS.campos[ALUMNO_CODIGO];
+  const std::string enCapitales = enMayusculas(codigo);
   unsigned char alumno[MAXIMO_REGISTRO];
   bool hayAlumno = false;
   const bool leido = recorrer(archivos.alumnos, ALUMNOS, [&](const unsigned char* r, std::uint64_t) {
+    if (enCapitales != codigo && textoEs(campo, r, enCapitales)) capitales = true;
     if (hayAlumno || !textoEs(campo, r, codigo)) return;
     std::memcpy(alumno, r, ALUMNOS.tamano);
     hayAlumno = true;
@@ -123,11 +127,17 @@ int imprimir(const Opciones& opciones, const std::string& codigo) {
   NotasPorAlumno notas;
   if (!leerCursos(cursos) || !leerNotas(notas, opciones.todos ? nullptr : &codigo)) return FALLO;
   Impresion im{salida, opciones.formato, cursos};
-  const bool leido = opciones.todos ? imprimirTodas(im, notas) : imprimirUna(im, notas, codigo);
+  bool capitales = false;
+  const bool leido = opciones.todos ? imprimirTodas(im, notas) : imprimirUna(im, notas, codigo, capitales);
   terminarBoletines(im);
   if (!terminarSalida(salida) || !leido) return FALLO;
   if (im.impresas > 0) return HECHO;
-  avisar(opciones.todos ? "no hay alumnos ni notas" : "no hay alumno ni notas con el codigo " + opciones.argumentos[0]);
+  if (opciones.todos) {
+    avisar("no hay alumnos ni notas");
+    return PROBLEMAS;
+  }
+  const std::string& dado = opciones.argumentos[0];
+  avisar("no hay alumno ni notas con el codigo " + dado + pistaMayusculas(enMayusculas(dado), capitales));
   return PROBLEMAS;
 }
 

@@ -23,7 +23,7 @@ int planificar(const Llave& llave, const Opciones& opciones, Cambio& cambio) {
     return HECHO;
   }
   if (hallados.numeros.empty()) {
-    avisar("no hay " + nombreDe(llave) + " en " + clase.archivo);
+    avisar(noHay(llave, hallados));
     return PROBLEMAS;
   }
   std::vector<std::uint64_t> notas;

@@ -24,10 +24,12 @@ bool leerAsignaciones(const Clase& clase, const std::vector<std::string>& argume
   for (std::size_t i = desde; i < argumentos.size(); ++i) {
     const std::string& arg = argumentos[i];
     const std::size_t igual = arg.find('=');
-    const Campo* campo = igual == std::string::npos ? nullptr : campoDe(clase, arg.substr(0, igual));
+    // Named as in an import's header: in any case.
+    const Campo* campo = igual == std::string::npos ? nullptr : campoSinMayusculas(clase, arg.substr(0, igual));
     if (igual == std::string::npos) return malUso("se esperaba CAMPO=VALOR: " + arg) == HECHO;
     if (!campo)
-      return malUso(std::string("campo desconocido en ") + clase.palabra + ": " + arg.substr(0, igual)) == HECHO;
+      return malUso(nombreDesconocido(std::string("campo desconocido en ") + clase.palabra, arg.substr(0, igual),
+                                      clase)) == HECHO;
     for (const Asignacion& a : asignaciones)
       if (a.campo == campo) return malUso(std::string("campo repetido: ") + campo->nombre) == HECHO;
     asignaciones.push_back({campo, latin1DeArgumento(arg.substr(igual + 1))});
@@ -42,7 +44,7 @@ bool valoresValidos(const std::vector<Asignacion>& asignaciones) {
   for (const Asignacion& a : asignaciones) {
     const std::string motivo = motivoTexto(*a.campo, a.valor);
     if (motivo.empty()) continue;
-    avisar(std::string(a.campo->nombre) + ": " + motivo);
+    avisar(valorRechazado(*a.campo, a.valor, motivo));
     validos = false;
   }
   return validos;

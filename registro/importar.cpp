@@ -80,20 +80,6 @@ void rechazar(Importacion& im, std::uint64_t linea, const std::string& motivo) {
   if (im.rechazos.size() > LISTADOS) im.rechazos.pop_back();
 }
 
-// The kind's field whose name is `nombre` but for case, as a spreadsheet
-// user may have written it.
-const Campo* campoSinMayusculas(const Clase& clase, std::string_view nombre) {
-  const auto minuscula = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-  for (std::size_t k = 0; k < clase.cuantos; ++k) {
-    const std::string_view suyo = clase.campos[k].nombre;
-    if (suyo.size() == nombre.size() && std::equal(suyo.begin(), suyo.end(), nombre.begin(), [&](char a, char b) {
-          return minuscula(static_cast<unsigned char>(a)) == minuscula(b);
-        }))
-      return &clase.campos[k];
-  }
-  return nullptr;
-}
-
 // The header row: every field's column, each name once, no other name.
 // Nothing after a bad header can be read, so reading stops there.
 void leerCabecera(Importacion& im, const Fila& fila) {
@@ -105,7 +91,7 @@ void leerCabecera(Importacion& im, const Fila& fila) {
     const Campo* campo = campoSinMayusculas(im.clase, nombre);
     std::size_t* columna = campo ? &im.columna[campo - im.clase.campos] : nullptr;
     if (!columna)
-      motivo = "columna desconocida: \"" + latin1Citable(nombre) + "\"";
+      motivo = nombreDesconocido("columna desconocida", latin1Citable(nombre), im.clase);
     else if (*columna != SIN_COLUMNA)
       motivo = "columna repetida: " + latin1Citable(nombre);
     else
@@ -131,9 +117,9 @@ std::string textosDeFila(const Importacion& im, const Fila& fila, const std::str
   for (std::size_t k = 0; k < im.clase.cuantos; ++k) textos[k] = nullptr;
   for (std::size_t v = 0; v < fila.valores.size(); ++v) {
     const Campo* campo = campoDe(im.clase, fila.nombres[v]);
-    if (!campo) return "nombre desconocido: \"" + latin1Citable(fila.nombres[v]) + "\"";
+    if (!campo) return nombreDesconocido("nombre desconocido", latin1Citable(fila.nombres[v]), im.clase);
     if (campo->regla != Regla::Numero && !fila.valores[v].cadena)
-      return std::string(campo->nombre) + ": debe ser un texto entre comillas";
+      return valorRechazado(*campo, fila.valores[v].texto, "debe ser un texto entre comillas");
     textos[campo - im.clase.campos] = &fila.valores[v].texto;
   }
   for (std::size_t k = 0; k < im.clase.cuantos; ++k)
@@ -151,7 +137,7 @@ void leerFila(Importacion& im, const Fila& fila) {
   for (std::size_t k = 0; k < im.clase.cuantos; ++k) {
     const std::string motivo = motivoTexto(im.clase.campos[k], *textos[k]);
     if (!motivo.empty())
-      motivos += (motivos.empty() ? "" : "; ") + std::string(im.clase.campos[k].nombre) + ": " + motivo;
+      motivos += (motivos.empty() ? "" : "; ") + valorRechazado(im.clase.campos[k], *textos[k], motivo);
   }
   if (im.clase.campoUnico >= 0 && motivos.empty()) {
     const std::string& codigo = *textos[im.clase.campoUnico];
@@ -166,23 +152,39 @@ void leerFila(Importacion& im, const Fila& fila) {
   im.lineas.push_back(fila.linea);
 }
 
+// The encoding that bytes which are not UTF-8 are likely in, as iconv
+// names it; nullptr for a corte of another kind.
+const char* codificacionDe(const char* corte) {
+  if (corte == NO_UTF8_WINDOWS_1252) return "windows-1252";
+  return corte == UTF8_INVALIDO ? "latin1" : nullptr;
+}
+
 // A row past which the input cannot be read as meant: refused, and the
 // reading stops there, said with the reason in words.
 void detener(Importacion& im, const Fila& fila) {
   rechazar(im, fila.linea, fila.error.empty() ? fila.corte : fila.error);
   im.detenida = true;
   const std::string linea = std::to_string(fila.linea);
-  if (fila.corte == UTF8_INVALIDO)
-    im.parada = im.entrada + " no es UTF-8 (linea " + linea +
-                "): conviertalo, por ejemplo con iconv -f latin1 -t utf-8; no se leyo mas";
+  if (fila.corte == HOJA_DE_CALCULO)
+    im.parada = im.entrada + " " + HOJA_DE_CALCULO;
+  else if (const char* desde = codificacionDe(fila.corte))
+    im.parada = im.entrada + " no es UTF-8 (linea " + linea + "): conviertalo, por ejemplo con iconv -f " + desde +
+                " -t utf-8; no se leyo mas";
   else
     im.parada = "se dejo de leer en la linea " + linea + ": " + fila.corte;
 }
 
-// Empty lines count only when a row follows them: spreadsheets and editors
-// leave them at the end.
+// A CSV row of empty fields only (";;;") is what a spreadsheet writes for
+// an empty line of its table.
+bool sinValores(const Importacion& im, const Fila& fila) {
+  return !im.json &&
+         std::all_of(fila.valores.begin(), fila.valores.end(), [](const Valor& v) { return v.texto.empty(); });
+}
+
+// Empty lines, and rows of empty fields, count only when a row follows
+// them: spreadsheets and editors leave them at the end.
 bool lineaVacia(Importacion& im, const Fila& fila) {
-  if (!fila.conTexto && fila.error.empty()) {
+  if (fila.error.empty() && (!fila.conTexto || sinValores(im, fila))) {
     if (im.vacias++ == 0) im.vaciaDesde = fila.linea;
     return true;
   }

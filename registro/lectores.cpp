@@ -6,6 +6,11 @@ namespace {
 
 constexpr std::string_view MARCA_BOM = "\xEF\xBB\xBF";
 
+// How a spreadsheet's own files start: a ZIP archive (xlsx, ods), an OLE2
+// compound file (xls). No text file starts so: they hold control bytes.
+constexpr std::string_view FIRMAS_HOJA[] = {"PK\x03\x04", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"};
+constexpr std::size_t LARGO_FIRMA = 8;  // the longest of them
+
 constexpr const char* CON_NUL = "un byte NUL";
 constexpr const char* RETORNO_SOLO = "retorno de carro sin salto de linea";
 
@@ -18,6 +23,9 @@ const char* corteLarga() {
                                     " bytes, que ninguna fila del registro tiene (quizas una comilla sin cerrar)";
   return motivo.c_str();
 }
+
+// The corte of bytes that are not UTF-8, by what they look like.
+const char* sinUtf8(std::string_view bytes) { return pareceWindows1252(bytes) ? NO_UTF8_WINDOWS_1252 : UTF8_INVALIDO; }
 
 // The first error of a row is the one reported.
 void fallar(Lector& l, const std::string& motivo) {
@@ -71,7 +79,7 @@ void terminarCampo(Lector& l) {
     Valor valor;
     if (const char* motivo = utf8ALatin1(l.campo, valor.texto)) {
       fallar(l, "campo " + std::to_string(l.fila.valores.size() + 1) + ": " + motivo);
-      if (motivo == UTF8_INVALIDO) cortar(l, UTF8_INVALIDO);
+      if (motivo == UTF8_INVALIDO) cortar(l, sinUtf8(l.campo));
     } else {
       l.fila.valores.push_back(std::move(valor));
     }
@@ -326,7 +334,7 @@ void lineaJson(Lector& l, const AlLeerFila& alLeer) {
   if (l.fila.error.empty() && l.fila.conTexto) {
     if (const char* motivo = objetoJson(l.renglon, l.fila)) {
       fallar(l, motivo);
-      if (motivo == UTF8_INVALIDO) cortar(l, UTF8_INVALIDO);
+      if (motivo == UTF8_INVALIDO) cortar(l, sinUtf8(l.renglon));
     }
   }
   entregar(l, alLeer);
@@ -345,11 +353,20 @@ void byteJson(Lector& l, char c, const AlLeerFila& alLeer) {
 
 /*** Both ***/
 
+// The input's first bytes against the spreadsheets' signatures: the row
+// they open is refused, and nothing past it read, once one is whole.
+void mirarFirma(Lector& l, char c) {
+  l.firma.push_back(c);
+  for (std::string_view firma : FIRMAS_HOJA)
+    if (l.firma == firma) fallar(l, HOJA_DE_CALCULO), cortar(l, HOJA_DE_CALCULO);
+}
+
 void byteDeEntrada(Lector& l, char c, const AlLeerFila& alLeer) {
   if (l.json)
     byteJson(l, c, alLeer);
   else
     byteCsv(l, c, alLeer);
+  if (l.firma.size() < LARGO_FIRMA) mirarFirma(l, c);
   if (c == '\n') ++l.linea;
 }
 

@@ -30,10 +30,19 @@ struct Fila {
   std::vector<Valor> valores;        // CSV: the fields in order; JSON: the values
   bool conTexto = false;             // anything but its line end (JSON: but blanks)
   // Why nothing past this row can be read as meant, or nullptr: bytes that
-  // are not UTF-8 (UTF8_INVALIDO), a NUL, a row past MAXIMO_FILA, a CR
-  // alone as line end. Set as soon as it is seen, before the row ends.
+  // are not UTF-8 (UTF8_INVALIDO, or NO_UTF8_WINDOWS_1252), a spreadsheet's
+  // own file (HOJA_DE_CALCULO), a NUL, a row past MAXIMO_FILA, a CR alone as
+  // line end. Set as soon as it is seen, before the row ends.
   const char* corte = nullptr;
 };
+
+// Fila::corte of bytes that are not UTF-8 where some are Windows-1252's own
+// characters (pareceWindows1252), told apart from UTF8_INVALIDO by address.
+inline constexpr char NO_UTF8_WINDOWS_1252[] = "UTF-8 invalido (Windows-1252)";
+
+// Fila::corte, and the row's error, of an input that starts as a spreadsheet
+// file does (xlsx and ods are ZIP archives, xls an OLE2 compound file).
+inline constexpr char HOJA_DE_CALCULO[] = "es una hoja de calculo: guardela como CSV";
 
 // Called once per row, in input order. The row is reused after the call.
 using AlLeerFila = std::function<void(const Fila&)>;
@@ -44,6 +53,7 @@ struct Lector {
   bool json = false;
   bool principioVisto = false;  // the byte-order mark is settled
   std::string principio;        // the first bytes, until they are or are not the mark
+  std::string firma;            // the first bytes after it, until they are or are not a spreadsheet's
   std::uint64_t linea = 1;      // line of the next byte
   std::size_t bytesFila = 0;
   bool filaEmpezada = false;

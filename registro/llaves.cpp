@@ -1,5 +1,6 @@
 #include "llaves.h"
 
+#include "mayusculas.h"
 #include "mensajes.h"
 
 bool llaveDe(const Clase& clase, const std::vector<std::string>& argumentos, Llave& llave, std::size_t& usados) {
@@ -25,18 +26,38 @@ std::string nombreDe(const Llave& llave) {
   return std::string(llave.clase == &ALUMNOS ? "alumno " : "curso ") + llave.codigos[0];
 }
 
+namespace {
+
+// The key with its codes in capitals.
+Llave llaveEnMayusculas(const Llave& llave) {
+  Llave capitales = llave;
+  for (std::size_t i = 0; i < llave.cuantos; ++i) capitales.codigos[i] = enMayusculas(llave.codigos[i]);
+  return capitales;
+}
+
+}  // namespace
+
 bool hallar(const Llave& llave, Hallados& hallados) {
+  const Llave capitales = llaveEnMayusculas(llave);
+  const bool otra = capitales.codigos[0] != llave.codigos[0] || capitales.codigos[1] != llave.codigos[1];
   return recorrerBloqueado(llave.archivo, [&](const unsigned char* r, std::uint64_t numero) {
+    if (otra && !hallados.enMayusculas && conLlave(capitales, r)) hallados.enMayusculas = true;
     if (!conLlave(llave, r)) return;
     hallados.numeros.push_back(numero);
     hallados.registros.insert(hallados.registros.end(), r, r + llave.clase->tamano);
   });
 }
 
+std::string noHay(const Llave& llave, const Hallados& hallados) {
+  const Llave capitales = llaveEnMayusculas(llave);
+  const std::string codigos = capitales.codigos[0] + (llave.cuantos == 2 ? " " + capitales.codigos[1] : std::string());
+  return "no hay " + nombreDe(llave) + " en " + llave.clase->archivo + pistaMayusculas(codigos, hallados.enMayusculas);
+}
+
 int elegir(const Llave& llave, const Hallados& hallados, std::uint64_t registro, std::size_t& cual) {
   const std::vector<std::uint64_t>& n = hallados.numeros;
   if (n.empty()) {
-    avisar("no hay " + nombreDe(llave) + " en " + llave.clase->archivo);
+    avisar(noHay(llave, hallados));
     return PROBLEMAS;
   }
   std::string lista;

@@ -25,12 +25,18 @@ bool conLlave(const Llave& llave, const unsigned char* registro);
 // The key as the messages show it: "codigo X" or "el par A CURSO".
 std::string nombreDe(const Llave& llave);
 
-// Every stored record with the key (numbers from 0, and their bytes).
+// Every stored record with the key (numbers from 0, and their bytes), and
+// whether a record carries the key's codes in capitals instead.
 struct Hallados {
   std::vector<std::uint64_t> numeros;
   std::vector<unsigned char> registros;
+  bool enMayusculas = false;
 };
 bool hallar(const Llave& llave, Hallados& hallados);
+
+// "no hay alumno X en ALUMNO.txt", for a key with no record, hinting at the
+// codes in capitals when those are stored.
+std::string noHay(const Llave& llave, const Hallados& hallados);
 
 // The one record to change: refuses, said, none, several (their numbers
 // listed) unless `registro` (from 1; 0 for none) names one of them, and a

@@ -62,6 +62,14 @@ std::string cantidad(std::uint64_t cuantos, const char* singular, const char* pl
   return std::to_string(cuantos) + " " + (cuantos == 1 ? singular : plural);
 }
 
+std::string valorRechazado(const Campo& campo, std::string_view latin1, std::string_view motivo) {
+  return std::string(campo.nombre) + ": " + std::string(motivo) + ": \"" + latin1Citable(latin1) + "\"";
+}
+
+std::string nombreDesconocido(std::string_view que, std::string_view citable, const Clase& clase) {
+  return std::string(que) + ": \"" + std::string(citable) + "\" (se esperan " + nombresDe(clase) + ")";
+}
+
 std::string enPalabras(int error) {
   struct Palabras {
     int error;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "clases.h"
+
 // One line on standard error, after "registro: ", shown through visible().
 void avisar(const std::string& texto);
 
@@ -27,6 +29,15 @@ std::string visible(std::string_view bytes);
 
 // Stored (Latin-1) text as UTF-8, to be quoted in a message.
 std::string latin1Citable(std::string_view latin1);
+
+// A field's value refused, quoted so that a blank or an empty value shows:
+// "edad: solo admite cifras 0-9: \"12 \"". The value is Latin-1.
+std::string valorRechazado(const Campo& campo, std::string_view latin1, std::string_view motivo);
+
+// A name that is none of the kind's fields, with the names it takes:
+// "columna desconocida: \"DNI\" (se esperan codigo, apellido, nombre, edad)".
+// `citable` is already UTF-8.
+std::string nombreDesconocido(std::string_view que, std::string_view citable, const Clase& clase);
 
 // A system error (errno) in words a user understands, in Spanish; the
 // system's own text for one with no words of ours.

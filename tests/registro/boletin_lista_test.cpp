@@ -101,10 +101,19 @@ TEST(Boletin, Tabla) {
       {{"boletin", "12345678A"}, 0, BOLETIN_ANA},
       {{"boletin", "99999999Z"}, 0, BOLETIN_SIN_ALUMNO},
       {{"boletin", "87654321b"}, 0, BOLETIN_LUIS},
-      {{"boletin", "87654321B"}, 1, "", "registro: no hay alumno ni notas con el codigo 87654321B"},
+      {{"boletin", "87654321B"}, 1, "", "registro: no hay alumno ni notas con el codigo 87654321B\n"},
+      // Small letters for a code stored in capitals are hinted; not when the
+      // capitals are not stored either.
+      {{"boletin", "12345678a"},
+       1,
+       "",
+       "registro: no hay alumno ni notas con el codigo 12345678a; los codigos se guardan en mayusculas: 12345678A\n"},
+      {{"boletin", "11111112c"}, 1, "", "registro: no hay alumno ni notas con el codigo 11111112c\n"},
       // Every student in the order stored, then the codes with grades and no
       // student, a form feed between two.
-      {{"boletin", "--todos"}, 0, BOLETIN_ANA + "\f\n" + BOLETIN_LUIS + "\f\n" + BOLETIN_JUAN + "\f\n" + BOLETIN_SIN_ALUMNO},
+      {{"boletin", "--todos"},
+       0,
+       BOLETIN_ANA + "\f\n" + BOLETIN_LUIS + "\f\n" + BOLETIN_JUAN + "\f\n" + BOLETIN_SIN_ALUMNO},
       {{"boletin", "--formato", "csv", "--todos"},
        0,
        CSV_BOLETIN + "12345678A,Perez,Ana,20,AB123C,Fisica,4,10,12,14,0,20,11.20,4.80,6.49\r\n"

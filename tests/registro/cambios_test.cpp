@@ -95,14 +95,31 @@ TEST(Corregir, Tabla) {
        alumno("12345678A", "Ruiz", "Eva", 20) + LUIS},
       // A shorter text clears the rest of its field, as a screen writes it.
       {{"corregir", "alumnos", "87654321B", "apellido=Go"}, 0, "", ANA + alumno("87654321B", "Go", "Luis", 30)},
-      {{"corregir", "alumnos", "12345678A", "edad=61"}, 1, "edad: fuera de 0 a 60"},
+      {{"corregir", "alumnos", "12345678A", "edad=61"}, 1, "edad: fuera de 0 a 60: \"61\"\n"},
+      // A value refused is quoted: a trailing blank shows.
+      {{"corregir", "alumnos", "12345678A", "edad=12 "}, 1, "edad: solo admite cifras 0-9: \"12 \"\n"},
+      // Field names in any case, as in an import's header.
+      {{"corregir", "alumnos", "12345678A", "Edad=15"}, 0, "", ANA15 + LUIS},
+      {{"corregir", "alumnos", "12345678A", "EDAD=15", "edad=16"}, 2, "campo repetido: edad"},
       {{"corregir", "alumnos", "12345678A", "apellido=Ruiz2"}, 1, "apellido: solo admite letras"},
       {{"corregir", "alumnos", "12345678A", "codigo=1234"}, 1, "codigo: no tiene la forma de 8 cifras y 1 letra"},
-      {{"corregir", "alumnos", "12345678A", "telefono=1"}, 2, "campo desconocido en alumnos: telefono"},
+      {{"corregir", "alumnos", "12345678A", "telefono=1"},
+       2,
+       "campo desconocido en alumnos: \"telefono\" (se esperan codigo, apellido, nombre, edad)"},
       {{"corregir", "alumnos", "12345678A", "edad=1", "edad=2"}, 2, "campo repetido: edad"},
       {{"corregir", "alumnos", "12345678A", "edad"}, 2, "se esperaba CAMPO=VALOR: edad"},
       {{"corregir", "alumnos", "12345678A"}, 2, "corregir lleva"},
-      {{"corregir", "alumnos", "99999999Z", "edad=1"}, 1, "no hay alumno 99999999Z en ALUMNO.txt"},
+      {{"corregir", "alumnos", "99999999Z", "edad=1"}, 1, "no hay alumno 99999999Z en ALUMNO.txt\n"},
+      // A code typed in small letters that is stored in capitals is hinted;
+      // one whose capitals are not stored either is not.
+      {{"corregir", "alumnos", "12345678a", "edad=1"},
+       1,
+       "no hay alumno 12345678a en ALUMNO.txt; los codigos se guardan en mayusculas: 12345678A\n"},
+      {{"corregir", "alumnos", "99999999z", "edad=1"}, 1, "no hay alumno 99999999z en ALUMNO.txt\n"},
+      {{"corregir", "notas", "87654321b", "ab123c", "practica1=1"},
+       1,
+       "no hay notas de 87654321b en ab123c en NOTAALUMNO.txt; los codigos se guardan en mayusculas: 87654321B "
+       "AB123C\n"},
       {{"corregir", "alumnos", "12345678A", "codigo=87654321B"}, 1, "el codigo 87654321B ya esta guardado"},
       // A new code takes the student's grade records with it, in place.
       {{"corregir", "alumnos", "12345678A", "codigo=22222222D"},
@@ -174,6 +191,10 @@ TEST(Borrar, Tabla) {
        {"87654321B", "AB123C"}},
       {{"borrar", "notas", "87654321B", "AB123C", "--registro", "2"}, 1, "no es de"},
       {{"borrar", "alumnos", "99999999Z"}, 1, "no hay alumno 99999999Z"},
+      {{"borrar", "cursos", "cd456e"},
+       1,
+       "no hay curso cd456e en CURSO.txt; los codigos se guardan en mayusculas: CD456E"},
+      {{"borrar", "cursos", "zz999z"}, 1, "no hay curso zz999z en CURSO.txt\n"},
       {{"borrar", "notas", "12345678A", "AB123C", "--con-notas"}, 2, "--con-notas es para"},
       {{"borrar", "alumnos", "12345678A", "otro"}, 2, "nada mas"},
       {{"borrar", "--simular", "alumnos", "12345678A", "--con-notas"}, 0},

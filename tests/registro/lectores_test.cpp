@@ -75,6 +75,8 @@ TEST(Lectores, TablaEnteraYByteAByte) {
       {false, "a,b\nc;d,e\n", {"1: a|b", "2: c;d|e"}},
       {false, "\"a;b\",c\nd;e,f\n", {"1: a;b|c", "2: d;e|f"}},
       {false, "a\nb;c\n", {"1: a", "2: b;c"}},  // a header of one column keeps the comma
+      // A spreadsheet's signature refuses its row however it is cut.
+      {false, std::string("PK\x03\x04\x14\x00\n", 7), {"1: !es una hoja de calculo: guardela como CSV"}},
       {true, "{\"a\":\"x\",\"b\":12}\n{}\n", {"1: a=x|b=#12", "2:"}},
       {true, "\xEF\xBB\xBF{\"a\":\"\\u00f1\\n\\\"\\\\\\/\"}\r\n", {"1: a=\xF1\n\"\\/"}},
       {true, "{\"a\":\"\\ud83d\\ude00\"}\n", {"1: !un caracter sin byte Latin-1 (solo U+0000 a U+00FF)"}},
@@ -152,6 +154,14 @@ TEST(Lectores, LineasVaciasYCortes) {
       {false, "a\rb", {}, "retorno de carro"},
       {true, "{}\r{}", {}, "retorno de carro"},
       {false, "a\n\"" + std::string(MAXIMO_FILA + 1, 'x'), {true}, "mas de"},
+      {false, "\x93x\x94,b", {}, NO_UTF8_WINDOWS_1252},
+      {false, "a\r\nb\xE9\xE2\x80\x9C,c", {true}, UTF8_INVALIDO},  // the quote is UTF-8: the rest is Latin-1
+      {true, "{\"a\":\"\x80\"}\n", {true}, NO_UTF8_WINDOWS_1252},
+      // A spreadsheet's own file, known by its first bytes, before its first NUL.
+      {false, "PK\x03\x04", {}, "hoja de calculo"},
+      {true, std::string("PK\x03\x04\x14\x00", 6), {}, "hoja de calculo"},
+      {false, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", {}, "hoja de calculo"},
+      {false, "a\nPK\x03\x04", {true}, nullptr},  // only at the start
   };
   for (const CasoCorte& caso : casos) {
     SCOPED_TRACE(caso.entrada);
@@ -167,8 +177,8 @@ TEST(Lectores, LineasVaciasYCortes) {
     const char* corte = lector.filaEmpezada ? lector.fila.corte : ultimo;
     if (!caso.corte) {
       EXPECT_EQ(corte, nullptr);
-    } else if (caso.corte == UTF8_INVALIDO) {
-      EXPECT_EQ(corte, UTF8_INVALIDO);
+    } else if (caso.corte == UTF8_INVALIDO || caso.corte == NO_UTF8_WINDOWS_1252) {
+      EXPECT_EQ(corte, caso.corte);
     } else {
       ASSERT_NE(corte, nullptr);
       EXPECT_NE(std::string(corte).find(caso.corte), std::string::npos) << corte;
