@@ -4,12 +4,16 @@
 // a stream in two passes (the marks of the changes done, then the changes),
 // one entry of a change at a time: its memory does not grow with the history.
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cambios.h"
+#include "clases.h"
+#include "edicion_texto.h"
 #include "historial_archivo.h"
 #include "informe_cambios.h"
 #include "json.h"
@@ -39,6 +43,33 @@ bool llevaCodigo(const ValorJson* registro, const std::string& codigo) {
 
 std::string textoDe(const ValorJson* v) { return v ? v->texto : ""; }
 std::string crudoDe(const ValorJson* v) { return v ? std::string(v->crudo) : "null"; }
+
+// A recorded field's value as the text form shows it: a text's characters,
+// any other value as it was written.
+std::string valorDe(const ValorJson* registro, std::string_view nombre) {
+  const ValorJson* v = registro ? (*registro)[nombre] : nullptr;
+  if (!v) return "";
+  return v->tipo == TipoJson::Texto ? v->texto : std::string(v->crudo);
+}
+
+// The fields of an entry's records: those of its file's table, or, for a
+// file registro does not keep, whatever names the records carry.
+std::vector<CampoEditado> camposDe(const ValorJson& entrada) {
+  const ValorJson *antes = entrada["antes"], *despues = entrada["despues"];
+  std::vector<std::string_view> nombres;
+  const std::string archivo = textoDe(entrada["archivo"]);
+  for (const Clase* clase : {&ALUMNOS, &CURSOS, &NOTAS})
+    if (archivo == clase->archivo)
+      for (std::size_t k = 0; k < clase->cuantos; ++k) nombres.push_back(clase->campos[k].nombre);
+  if (nombres.empty())
+    for (const ValorJson* registro : {antes, despues})
+      if (registro)
+        for (const auto& [nombre, valor] : registro->miembros)
+          if (std::find(nombres.begin(), nombres.end(), nombre) == nombres.end()) nombres.push_back(nombre);
+  std::vector<CampoEditado> campos;
+  for (std::string_view nombre : nombres) campos.push_back({nombre, valorDe(antes, nombre), valorDe(despues, nombre)});
+  return campos;
+}
 
 // The ids of the changes marked done: the first pass.
 bool hechos(const char* nombre, std::set<std::string>& ids) {
@@ -80,7 +111,7 @@ void empezar(Mostrado& m) {
   // typed in the order, a user name) is shown as messages show it, never as
   // a control sequence. CSV and JSON carry the bytes for scripts.
   else if (m.formato == Formato::Texto)
-    agregar(salida, visible(m.fecha) + " " + visible(m.usuario) + ": " + visible(m.orden) + "\n");
+    agregar(salida, visible(fechaLocal(m.fecha)) + " " + visible(m.usuario) + ": " + visible(m.orden) + "\n");
 }
 
 void mostrarEntrada(Mostrado& m, const ValorJson& c, std::string_view crudo) {
@@ -95,8 +126,7 @@ void mostrarEntrada(Mostrado& m, const ValorJson& c, std::string_view crudo) {
                           campoCsv(archivo) + "," + numero + "," + campoCsv(antes == "null" ? "" : antes) + "," +
                           campoCsv(despues == "null" ? "" : despues) + "\r\n");
     else
-      agregar(salida, "  " + visible(archivo) + " registro " + visible(numero) + ": " + visible(antes) + " -> " +
-                          visible(despues) + "\n");
+      imprimirEdicionTexto(salida, 2, archivo, numero, antes != "null", despues != "null", camposDe(c));
   }
   ++m.entradas;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 
 #include "json.h"
@@ -14,6 +15,8 @@ namespace {
 
 constexpr std::size_t TAMANO_TROZO = 1 << 20;
 constexpr std::size_t CABEZA_PENDIENTE = 1 << 16;
+// How a change's date is recorded: UTC, ISO 8601 with Z.
+constexpr const char* FORMATO_FECHA = "%Y-%m-%dT%H:%M:%SZ";
 
 bool escribirPendiente(LineaHistorial& linea) {
   if (linea.error != 0) return false;
@@ -133,7 +136,27 @@ std::string fechaAhora() {
   std::tm utc{};
   gmtime_r(&ahora, &utc);
   char texto[32];
-  std::strftime(texto, sizeof texto, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  std::strftime(texto, sizeof texto, FORMATO_FECHA, &utc);
+  return texto;
+}
+
+std::string fechaLocal(const std::string& utc) {
+  std::tm campos{};
+  const char* fin = strptime(utc.c_str(), FORMATO_FECHA, &campos);
+  if (!fin || *fin != '\0') return utc;
+  using namespace std::chrono;
+  const year_month_day dia{year{campos.tm_year + 1900}, month{static_cast<unsigned>(campos.tm_mon + 1)},
+                           day{static_cast<unsigned>(campos.tm_mday)}};
+  if (!dia.ok()) return utc;
+  const std::time_t instante =
+      system_clock::to_time_t(sys_days{dia} + hours{campos.tm_hour} + minutes{campos.tm_min} + seconds{campos.tm_sec});
+  // localtime_r need not read TZ itself; once per run is enough.
+  static const bool zonaLeida = (tzset(), true);
+  (void)zonaLeida;
+  std::tm local{};
+  char texto[48];
+  if (!localtime_r(&instante, &local) || std::strftime(texto, sizeof texto, "%Y-%m-%d %H:%M:%S %z", &local) == 0)
+    return utc;
   return texto;
 }
 

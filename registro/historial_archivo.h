@@ -60,6 +60,10 @@ bool ultimoPendiente(int descriptor, std::string& linea, bool reparar);
 
 // Now, UTC, ISO 8601 with Z; the real user's login name, or the number.
 std::string fechaAhora();
+
+// A date as fechaAhora writes it, in the local time zone (TZ) with its
+// offset: "2026-01-01 14:35:39 +0100". Any other text is returned as it is.
+std::string fechaLocal(const std::string& utc);
 std::string usuarioReal();
 
 // "dev:ino" of a stat.

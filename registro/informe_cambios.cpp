@@ -1,5 +1,10 @@
 #include "informe_cambios.h"
 
+#include <vector>
+
+#include "edicion_texto.h"
+#include "mensajes.h"
+
 namespace {
 
 // Where a record's JSON is built: never written out.
@@ -13,6 +18,13 @@ std::string renglonDe(Formato formato, const Clase& clase, const unsigned char* 
   intermedia.usado = 0;
   while (!texto.empty() && (texto.back() == '\n' || texto.back() == '\r')) texto.pop_back();
   return texto;
+}
+
+// A field's value as the history's JSON holds it: a number's digits, a
+// text's characters in UTF-8.
+std::string valorEnTexto(const Campo& campo, const unsigned char* registro) {
+  if (campo.regla == Regla::Numero) return std::to_string(numeroDe(campo, registro));
+  return latin1Citable(textoDe(campo, registro));
 }
 
 }  // namespace
@@ -44,14 +56,15 @@ void imprimirEdicion(Salida& salida, Formato formato, const Clase& clase, std::u
     agregar(salida, entradaJson(clase, numero, antes, despues) + "\n");
     return;
   }
-  const std::string lugar =
-      std::string(clase.archivo) + (formato == Formato::Csv ? "," : " registro ") + std::to_string(numero);
   if (formato == Formato::Csv) {
-    agregar(salida, lugar + "," + campoCsv(antes ? jsonDeRegistro(clase, antes) : "") + "," +
+    agregar(salida, std::string(clase.archivo) + "," + std::to_string(numero) + "," +
+                        campoCsv(antes ? jsonDeRegistro(clase, antes) : "") + "," +
                         campoCsv(despues ? jsonDeRegistro(clase, despues) : "") + "\r\n");
     return;
   }
-  if (antes) agregar(salida, lugar + (despues ? " antes:   " : " borrado: ") + renglonDe(formato, clase, antes) + "\n");
-  if (despues)
-    agregar(salida, lugar + (antes ? " despues: " : " nuevo:   ") + renglonDe(formato, clase, despues) + "\n");
+  std::vector<CampoEditado> campos;
+  for (std::size_t k = 0; k < clase.cuantos; ++k)
+    campos.push_back({clase.campos[k].nombre, antes ? valorEnTexto(clase.campos[k], antes) : "",
+                      despues ? valorEnTexto(clase.campos[k], despues) : ""});
+  imprimirEdicionTexto(salida, 0, clase.archivo, std::to_string(numero), antes != nullptr, despues != nullptr, campos);
 }

@@ -22,7 +22,8 @@ std::string entradaJson(const Clase& clase, std::uint64_t numero, const unsigned
 void imprimirCabeceraCambios(Salida& salida, Formato formato);
 
 // One edit as printed: its file, record number from 1, and the record before
-// and after (nullptr where there is none). Text: a line for each record.
+// and after (nullptr where there is none). Text: as edicion_texto.h lays
+// it out, the fields that changed.
 void imprimirEdicion(Salida& salida, Formato formato, const Clase& clase, std::uint64_t numero,
                      const unsigned char* antes, const unsigned char* despues);
 

@@ -134,8 +134,9 @@ constexpr Orden ORDENES[] = {
               "examenFinal. Un codigo nuevo de alumno o de curso lleva consigo sus registros de\n"
               "notas, y no puede estar ya guardado. Un par de notas guardado mas de una vez se\n"
               "rechaza con sus numeros de registro, salvo que --registro N elija uno. Muestra\n"
-              "cada registro antes y despues y lo anota en HISTORIAL.txt. --simular solo muestra.\n"
-              "Estado 1 si no se encuentra, un valor se rechaza o el par esta repetido.\n",
+              "cada registro cambiado con los campos que cambian (campo: antes -> despues) y\n"
+              "lo anota en HISTORIAL.txt. --simular solo muestra. Estado 1 si no se encuentra,\n"
+              "un valor se rechaza o el par esta repetido.\n",
      .masArgumentos = SIN_LIMITE,
      .deCambio = CON_REGISTRO},
     {.palabra = "borrar",
@@ -159,8 +160,10 @@ constexpr Orden ORDENES[] = {
      .ayuda = "uso: registro historial [--formato texto|csv|json] [CODIGO]\n"
               "\n"
               "Los cambios hechos por importar, corregir y borrar, del mas antiguo al mas nuevo:\n"
-              "fecha (UTC), usuario, la orden tal como se escribio y cada registro cambiado, antes\n"
-              "y despues. Con CODIGO, solo los cambios de registros que lo llevan (como alumno,\n"
+              "fecha en la hora local (TZ) con su diferencia con UTC, usuario, la orden tal\n"
+              "como se escribio y, de cada registro cambiado, los campos que cambian (campo:\n"
+              "antes -> despues; todos los de uno agregado o quitado). CSV y JSON dan la fecha\n"
+              "en UTC. Con CODIGO, solo los cambios de registros que lo llevan (como alumno,\n"
               "curso o en un registro de notas). Estado 1 cuando no hay ninguno.\n",
      .masArgumentos = 1},
     {"verificar", verificar, 0, false, false, false, false,

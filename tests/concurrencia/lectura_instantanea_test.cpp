@@ -133,7 +133,7 @@ TEST(LecturaInstantanea, UnaSimulacionEsperaAlQueEscribeYRespondePorLoQueDejo) {
       {{"corregir", "--simular", "alumnos", CIRO.codigo, "edad=" + std::to_string(CIRO_MAYOR.edad)},
        "1 registro cambiado; simulacion: no se guardo nada\n"},
       {{"borrar", "--simular", "alumnos", CIRO.codigo},
-       "ALUMNO.txt registro 3 borrado: 34567890C  Diaz        Ciro          26\n"},
+       "ALUMNO.txt registro 3 borrado\n  codigo: 34567890C\n  apellido: Diaz\n  nombre: Ciro\n  edad: 26\n"},
       {{"importar", "--simular", "--reemplazar", "alumnos", "filas.csv"},
        "ALUMNO.txt: 0 registros agregados, 1 reemplazado, 0 iguales a los guardados; simulacion: no se guardo nada\n"},
   };

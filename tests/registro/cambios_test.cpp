@@ -229,8 +229,8 @@ TEST(Corregir, SalidaEnCadaFormaEHistorial) {
   EXPECT_EQ(r.salida, json) << r;
   r = ejecutar(d.ruta(), {"corregir", "alumnos", "12345678A", "edad=15"});
   EXPECT_EQ(r.salida,
-            "ALUMNO.txt registro 1 antes:   12345678A  Perez       Ana           20\n"
-            "ALUMNO.txt registro 1 despues: 12345678A  Perez       Ana           15\n"
+            "ALUMNO.txt registro 1\n"
+            "  edad: 20 -> 15\n"
             "1 registro cambiado\n")
       << r;
   r = ejecutar(d.ruta(), {"historial", "--formato", "json"});
@@ -554,8 +554,8 @@ TEST(Historial, MemoriaAcotadaConLineasLargas) {
         arnes::ejecutar({.programa = RUTA_REGISTRO, .argumentos = {"historial", "00000007A"}, .directorio = d.ruta()},
                         "", std::chrono::minutes(2));
     EXPECT_EQ(corridas[i].estado, 0) << corridas[i];
-    EXPECT_NE(corridas[i].salida.find(R"("codigo":"00000007A")"), std::string::npos) << corridas[i];
-    EXPECT_EQ(corridas[i].salida.find(R"("codigo":"00000008A")"), std::string::npos) << corridas[i];
+    EXPECT_NE(corridas[i].salida.find("codigo: 00000007A\n"), std::string::npos) << corridas[i];
+    EXPECT_EQ(corridas[i].salida.find("codigo: 00000008A\n"), std::string::npos) << corridas[i];
   }
   EXPECT_LT(corridas[1].memoriaKiB, corridas[0].memoriaKiB + 16 * 1024)
       << "peak " << corridas[0].memoriaKiB << " KiB for a small history, " << corridas[1].memoriaKiB

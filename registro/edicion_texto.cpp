@@ -1,0 +1,73 @@
+#include "edicion_texto.h"
+
+#include <algorithm>
+
+#include "codificacion.h"
+#include "mensajes.h"
+
+namespace {
+
+// Columns a terminal gives UTF-8 text: one per character (what visible()
+// writes is ASCII escapes and the Latin-1 letters the records hold).
+std::size_t columnasDe(std::string_view utf8) {
+  std::size_t columnas = 0;
+  for (unsigned char c : utf8) columnas += (c & 0xC0) != 0x80;
+  return columnas;
+}
+
+void renglon(Salida& salida, std::size_t sangria, std::string_view bytes) {
+  const std::size_t resto = sangria < COLUMNAS_TERMINAL ? COLUMNAS_TERMINAL - sangria : 0;
+  agregar(salida, std::string(sangria, ' ') + visibleEn(bytes, resto) + "\n");
+}
+
+// A field whose value changed: on one line when it fits, else its new value
+// on a line of its own below, further in, so neither is cut sooner than it must.
+void cambiado(Salida& salida, std::size_t sangria, const CampoEditado& campo) {
+  const std::string nombre = std::string(campo.nombre) + ": ";
+  const std::string entero = nombre + campo.antes + " -> " + campo.despues;
+  if (sangria + columnasDe(visible(entero)) <= COLUMNAS_TERMINAL) {
+    renglon(salida, sangria, entero);
+    return;
+  }
+  renglon(salida, sangria, nombre + campo.antes);
+  renglon(salida, sangria + 2, "-> " + campo.despues);
+}
+
+}  // namespace
+
+std::string visibleEn(std::string_view bytes, std::size_t columnas) {
+  std::string todo = visible(bytes);
+  if (columnasDe(todo) <= columnas) return todo;
+  const std::size_t caben = columnas > MARCA_CORTADO.size() ? columnas - MARCA_CORTADO.size() : 0;
+  // Character by character, as visible() steps, so no escape is split.
+  std::string cortado;
+  for (std::size_t usadas = 0; !bytes.empty();) {
+    char32_t punto = 0;
+    const std::size_t largo = std::max<std::size_t>(caracterUtf8(bytes, punto), 1);
+    const std::string pieza = visible(bytes.substr(0, largo));
+    usadas += columnasDe(pieza);
+    if (usadas > caben) break;
+    cortado += pieza;
+    bytes.remove_prefix(largo);
+  }
+  return cortado + std::string(MARCA_CORTADO);
+}
+
+void imprimirEdicionTexto(Salida& salida, std::size_t sangria, std::string_view archivo, std::string_view numero,
+                          bool hayAntes, bool hayDespues, const std::vector<CampoEditado>& campos) {
+  const char* que = hayAntes == hayDespues ? "" : hayAntes ? " borrado" : " nuevo";
+  renglon(salida, sangria, std::string(archivo) + " registro " + std::string(numero) + que);
+  if (!hayAntes && !hayDespues) return;
+  bool alguno = false;
+  for (const CampoEditado& campo : campos) {
+    if (hayAntes && hayDespues) {
+      if (campo.antes == campo.despues) continue;
+      cambiado(salida, sangria + 2, campo);
+    } else {
+      renglon(salida, sangria + 2, std::string(campo.nombre) + ": " + (hayAntes ? campo.antes : campo.despues));
+    }
+    alguno = true;
+  }
+  // Bytes that no field shows (past a text's end) changed: said, not left blank.
+  if (!alguno) renglon(salida, sangria + 2, "(los mismos valores)");
+}
