@@ -126,6 +126,7 @@ int imprimir(const Opciones& opciones, const std::string& codigo) {
   CursosLeidos cursos;
   NotasPorAlumno notas;
   if (!leerCursos(cursos) || !leerNotas(notas, opciones.todos ? nullptr : &codigo)) return FALLO;
+  salida.separador = opciones.separador;
   Impresion im{salida, opciones.formato, cursos};
   bool capitales = false;
   const bool leido = opciones.todos ? imprimirTodas(im, notas) : imprimirUna(im, notas, codigo, capitales);

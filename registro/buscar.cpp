@@ -61,6 +61,7 @@ int buscar(const Opciones& opciones) {
   const std::vector<std::string> palabras = palabrasDe(opciones.argumentos[0]);
   if (!entrarAlRegistro(opciones)) return FALLO;
   if (!abrirParaLeer(flujo, ALUMNOS, SiNoExiste::Falla)) return FALLO;
+  salida.separador = opciones.separador;
   // A CSV reader wants the header even over no rows; a person does not.
   if (opciones.formato == Formato::Csv) imprimirCabecera(salida, opciones.formato, ALUMNOS);
   std::uint64_t encontrados = 0;

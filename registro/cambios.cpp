@@ -232,6 +232,7 @@ std::uint64_t contar(const Cambio& cambio) {
 }
 
 int informar(const Opciones& opciones, const Cambio& cambio) {
+  salida.separador = opciones.separador;
   imprimirCabeceraCambios(salida, opciones.formato);
   for (const Ediciones& ed : cambio.ediciones)
     for (std::size_t e = 0; e < ed.lista.size(); ++e)

@@ -15,6 +15,7 @@ int exportar(const Opciones& opciones) {
   const Clase* clase = claseDeArgumento(opciones.argumentos[0]);
   if (!clase || !entrarAlRegistro(opciones)) return FALLO;
   if (!abrirParaLeer(flujo, *clase, SiNoExiste::Falla)) return FALLO;
+  salida.separador = opciones.separador;
   imprimirCabecera(salida, opciones.formato, *clase);
   const bool leido = recorrer(flujo, *clase, [&](const unsigned char* registro, std::uint64_t) {
     imprimirRegistro(salida, opciones.formato, *clase, registro);

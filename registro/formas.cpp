@@ -51,28 +51,50 @@ enum Paso : unsigned char {
   Escape,  // JSON's escape, or '?' in the text form
 };
 
-constexpr Paso pasoDe(Formato formato, int c) {
+// `separador` is CSV's.
+constexpr Paso pasoDe(Formato formato, char separador, int c) {
   const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
   if (formato == Formato::Json && (control || c == '"' || c == '\\')) return Escape;
   if (formato == Formato::Csv && c == '"') return Doble;
-  if (formato == Formato::Csv && (c == ',' || c == '\r' || c == '\n')) return Cita;
+  if (formato == Formato::Csv && (c == separador || c == '\r' || c == '\n')) return Cita;
   if (formato == Formato::Texto && control) return Escape;
   return c < 0x80 ? Igual : Utf8;
 }
 
+// One table of steps per form, and one more per CSV separator after the first.
+constexpr std::size_t TABLAS = 3 + SEPARADORES_CSV.size() - 1;
+
 struct Pasos {
-  Paso de[3][256];
+  Paso de[TABLAS][256];
 };
+
+constexpr std::size_t tablaDe(Formato formato, char separador) {
+  const std::size_t otro = SEPARADORES_CSV.find(separador);
+  if (formato != Formato::Csv || otro == 0 || otro == std::string_view::npos) return static_cast<std::size_t>(formato);
+  return 3 + otro - 1;
+}
 
 constexpr Pasos PASOS = [] {
   Pasos p{};
-  for (int c = 0; c < 256; ++c) {
-    p.de[static_cast<int>(Formato::Texto)][c] = pasoDe(Formato::Texto, c);
-    p.de[static_cast<int>(Formato::Csv)][c] = pasoDe(Formato::Csv, c);
-    p.de[static_cast<int>(Formato::Json)][c] = pasoDe(Formato::Json, c);
-  }
+  for (Formato formato : {Formato::Texto, Formato::Csv, Formato::Json})
+    for (char separador : SEPARADORES_CSV)
+      for (int c = 0; c < 256; ++c) p.de[tablaDe(formato, separador)][c] = pasoDe(formato, separador, c);
   return p;
 }();
+
+// How a form writes, as the pieces below take it.
+struct Reglas {
+  Formato formato;
+  const Paso* pasos;  // each byte's
+  char separador;     // between columns, in CSV
+  char decimal;       // before the hundredths
+};
+
+Reglas reglasDe(Formato formato, char separador) {
+  const bool csv = formato == Formato::Csv;
+  const char entre = csv ? separador : ',';
+  return {formato, PASOS.de[tablaDe(formato, entre)], entre, csv && entre == ';' ? ',' : '.'};
+}
 
 char* escape(char* p, Formato formato, unsigned char c) {
   if (formato == Formato::Texto) {
@@ -87,8 +109,9 @@ char* escape(char* p, Formato formato, unsigned char c) {
 
 // Text in the form's encoding, at most MAXIMO_POR_BYTE bytes per byte, in one
 // pass; `citado` is set when CSV must quote it.
-char* codificar(char* p, Formato formato, std::string_view latin1, bool& citado) {
-  const Paso* pasos = PASOS.de[static_cast<int>(formato)];
+char* codificar(char* p, const Reglas& reglas, std::string_view latin1, bool& citado) {
+  const Formato formato = reglas.formato;
+  const Paso* pasos = reglas.pasos;
   for (unsigned char c : latin1) {
     switch (pasos[c]) {
       case Igual: *p++ = static_cast<char>(c); break;
@@ -118,25 +141,27 @@ char* blancos(char* p, int cuantos) {
 // Before a column: the separator of CSV and of the text form (`separacion`
 // spaces, at most 2); in JSON the column's key, after the brace that opens the
 // object at the first. At most strlen(nombre) + 4 bytes.
-char* antesDeColumna(char* p, Formato formato, bool primera, const char* nombre, int separacion = 2) {
-  if (formato == Formato::Json) {
+char* antesDeColumna(char* p, const Reglas& reglas, bool primera, const char* nombre, int separacion = 2) {
+  if (reglas.formato == Formato::Json) {
     p = copiar(p, primera ? "{\"" : ",\"");
     p = copiar(p, nombre);
     return copiar(p, "\":");
   }
   if (primera) return p;
-  return formato == Formato::Csv ? copiar(p, ",") : blancos(p, separacion);
+  if (reglas.formato != Formato::Csv) return blancos(p, separacion);
+  *p++ = reglas.separador;
+  return p;
 }
 
 // A text, quoted and encoded as the form wants, padded to `ancho` (0 but in
 // the text form). JSON quotes every text; CSV one that holds a separator, a
 // quote or a line end (the rare case, moved one byte on once that is known);
 // the text form none. At most 2 + MAXIMO_POR_BYTE * size + ancho bytes.
-char* texto(char* p, Formato formato, std::string_view latin1, int ancho) {
-  const bool json = formato == Formato::Json;
+char* texto(char* p, const Reglas& reglas, std::string_view latin1, int ancho) {
+  const bool json = reglas.formato == Formato::Json;
   if (json) *p++ = '"';
   bool citado = false;
-  char* fin = codificar(p, formato, latin1, citado);
+  char* fin = codificar(p, reglas, latin1, citado);
   if (json) {
     *fin++ = '"';
   } else if (citado) {
@@ -162,14 +187,14 @@ char* numero(char* p, Entero valor, int ancho) {
   return alineado(p, std::string_view(cifras, static_cast<std::size_t>(fin - cifras)), ancho);
 }
 
-// Hundredths with two decimals and a point: 1240 is 12.40.
-char* centesimas(char* p, std::int64_t valor, int ancho) {
+// Hundredths with two decimals after `decimal`: 1240 is 12.40 or 12,40.
+char* centesimas(char* p, std::int64_t valor, int ancho, char decimal) {
   char cifras[MAXIMO_NUMERO];
   char* q = cifras;
   const std::uint64_t absoluto = valor < 0 ? 0 - static_cast<std::uint64_t>(valor) : static_cast<std::uint64_t>(valor);
   if (valor < 0) *q++ = '-';
   q = std::to_chars(q, cifras + sizeof cifras, absoluto / 100).ptr;
-  *q++ = '.';
+  *q++ = decimal;
   *q++ = static_cast<char>('0' + absoluto % 100 / 10);
   *q++ = static_cast<char>('0' + absoluto % 10);
   return alineado(p, std::string_view(cifras, static_cast<std::size_t>(q - cifras)), ancho);
@@ -213,12 +238,24 @@ void escribir(Salida& salida, std::size_t maximo, F&& escribe) {
 template <typename F>
 void escribirColumna(Renglon& r, const Columna& columna, std::size_t maximo, F&& valor) {
   const bool primera = r.primera;
+  const Reglas reglas = reglasDe(r.formato, r.salida.separador);
   escribir(r.salida, std::strlen(columna.nombre) + 4,
-           [&](char* p) { return antesDeColumna(p, r.formato, primera, columna.nombre, r.separacion); });
+           [&](char* p) { return antesDeColumna(p, reglas, primera, columna.nombre, r.separacion); });
   r.primera = false;
   const int ancho = r.formato == Formato::Texto ? columna.ancho : 0;  // only the text form pads
   escribir(r.salida, maximo + static_cast<std::size_t>(ancho > 0 ? ancho : 0),
            [&](char* p) { return valor(p, ancho); });
+}
+
+// A CSV field holding `texto` (UTF-8), quoted when it holds `separador`, a
+// quote or a line end.
+std::string campoCsv(std::string_view texto, char separador) {
+  const char especiales[] = {separador, '"', '\r', '\n'};
+  if (texto.find_first_of(std::string_view(especiales, sizeof especiales)) == std::string_view::npos)
+    return std::string(texto);
+  std::string citado = "\"";
+  for (char c : texto) citado += c == '"' ? std::string_view("\"\"") : std::string_view(&c, 1);
+  return citado + "\"";
 }
 
 }  // namespace
@@ -247,8 +284,9 @@ void imprimirCabecera(Salida& salida, Formato formato, const Columna* columnas, 
 }
 
 void columnaTexto(Renglon& r, const Columna& columna, std::string_view latin1) {
+  const Reglas reglas = reglasDe(r.formato, r.salida.separador);
   escribirColumna(r, columna, 2 + MAXIMO_POR_BYTE * latin1.size(),
-                  [&](char* p, int ancho) { return texto(p, r.formato, latin1, ancho); });
+                  [&](char* p, int ancho) { return texto(p, reglas, latin1, ancho); });
 }
 
 void columnaNumero(Renglon& r, const Columna& columna, std::int64_t valor) {
@@ -256,12 +294,13 @@ void columnaNumero(Renglon& r, const Columna& columna, std::int64_t valor) {
 }
 
 void columnaCentesimas(Renglon& r, const Columna& columna, std::int64_t valor) {
-  escribirColumna(r, columna, MAXIMO_NUMERO, [&](char* p, int ancho) { return centesimas(p, valor, ancho); });
+  const char decimal = reglasDe(r.formato, r.salida.separador).decimal;
+  escribirColumna(r, columna, MAXIMO_NUMERO, [&](char* p, int ancho) { return centesimas(p, valor, ancho, decimal); });
 }
 
 std::string centesimasEnTexto(std::int64_t valor) {
   char cifras[MAXIMO_NUMERO];
-  return std::string(cifras, centesimas(cifras, valor, 0));
+  return std::string(cifras, centesimas(cifras, valor, 0, '.'));
 }
 
 void columnaVacia(Renglon& r, const Columna& columna) {
@@ -279,14 +318,15 @@ void imprimirRegistro(Salida& salida, Formato formato, const Clase& clase, const
   char* const inicio = reservar(salida, MAXIMO_RENGLON);
   char* p = inicio;
   const bool conAnchos = formato == Formato::Texto;
+  const Reglas reglas = reglasDe(formato, salida.separador);
   for (std::size_t k = 0; k < clase.cuantos; ++k) {
     const Campo& campo = clase.campos[k];
     const int ancho = conAnchos ? columnaDe(campo).ancho : 0;
-    p = antesDeColumna(p, formato, k == 0, campo.nombre);
+    p = antesDeColumna(p, reglas, k == 0, campo.nombre);
     if (campo.regla == Regla::Numero)
       p = numero(p, numeroDe(campo, registro), ancho);
     else
-      p = texto(p, formato, textoDe(campo, registro), ancho);
+      p = texto(p, reglas, textoDe(campo, registro), ancho);
   }
   p = finDeRenglon(p, formato, clase.cuantos == 0);
   salida.usado += static_cast<std::size_t>(p - inicio);
@@ -296,4 +336,15 @@ void imprimirCabecera(Salida& salida, Formato formato, const Clase& clase) {
   Columna columnas[MAXIMO_CAMPOS];
   for (std::size_t i = 0; i < clase.cuantos; ++i) columnas[i] = columnaDe(clase.campos[i]);
   imprimirCabecera(salida, formato, columnas, clase.cuantos);
+}
+
+void renglonCsv(Salida& salida, std::initializer_list<std::string_view> campos) {
+  std::string renglon;
+  bool primero = true;
+  for (std::string_view campo : campos) {
+    if (!primero) renglon += salida.separador;
+    primero = false;
+    renglon += campoCsv(campo, salida.separador);
+  }
+  agregar(salida, renglon + "\r\n");
 }

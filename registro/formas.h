@@ -4,11 +4,15 @@
 // machine forms every byte stored comes out, control bytes included (JSON
 // escapes them), so nothing is lost or changed. Each form's separators,
 // quoting, escaping, numbers and line ends are written in one place, which
-// the column writer and the whole-record writer both go through.
+// the column writer, the whole-record writer and the row writer all go
+// through. CSV separates fields with the output's `separador`: ',' or, for
+// spreadsheets in languages that write decimals with a comma, ';', and then
+// its decimals take a comma (12,40) so that they are read as numbers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -45,9 +49,10 @@ void imprimirCabecera(Salida& salida, Formato formato, const Columna* columnas, 
 
 void columnaTexto(Renglon& renglon, const Columna& columna, std::string_view latin1);
 void columnaNumero(Renglon& renglon, const Columna& columna, std::int64_t valor);
-// A number given in hundredths, printed with two decimals and a point (12.40).
+// A number given in hundredths, printed with two decimals and a point (12.40),
+// or a comma in CSV separated by ';' (12,40).
 void columnaCentesimas(Renglon& renglon, const Columna& columna, std::int64_t centesimas);
-// Hundredths as every form prints them, two decimals and a point (12.40).
+// Hundredths as the text and HTML forms print them, two decimals and a point (12.40).
 std::string centesimasEnTexto(std::int64_t centesimas);
 // A value that does not exist: empty in CSV and text, null in JSON.
 void columnaVacia(Renglon& renglon, const Columna& columna);
@@ -57,3 +62,10 @@ void terminarRenglon(Renglon& renglon);
 // field, written in one go (exportar's speed).
 void imprimirRegistro(Salida& salida, Formato formato, const Clase& clase, const unsigned char* registro);
 void imprimirCabecera(Salida& salida, Formato formato, const Clase& clase);
+
+// The separators CSV may be written with, ',' the first.
+inline constexpr std::string_view SEPARADORES_CSV = ",;";
+
+// A CSV row of fields already in UTF-8, each quoted when it must be, with
+// the output's separator and CRLF.
+void renglonCsv(Salida& salida, std::initializer_list<std::string_view> campos);

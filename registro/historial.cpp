@@ -122,9 +122,8 @@ void mostrarEntrada(Mostrado& m, const ValorJson& c, std::string_view crudo) {
     const std::string archivo = textoDe(c["archivo"]), numero = crudoDe(c["registro"]);
     const std::string antes = crudoDe(c["antes"]), despues = crudoDe(c["despues"]);
     if (m.formato == Formato::Csv)
-      agregar(salida, campoCsv(m.fecha) + "," + campoCsv(m.usuario) + "," + campoCsv(m.orden) + "," +
-                          campoCsv(archivo) + "," + numero + "," + campoCsv(antes == "null" ? "" : antes) + "," +
-                          campoCsv(despues == "null" ? "" : despues) + "\r\n");
+      renglonCsv(salida, {m.fecha, m.usuario, m.orden, archivo, numero, antes == "null" ? "" : antes,
+                          despues == "null" ? "" : despues});
     else
       imprimirEdicionTexto(salida, 2, archivo, numero, antes != "null", despues != "null", camposDe(c));
   }
@@ -177,14 +176,19 @@ bool mostrarCambio(LectorHistorial& lector, Mostrado& m, const std::string& codi
   return m.empezado;
 }
 
+void cabeceraCsv(const Opciones& opciones) {
+  if (opciones.formato == Formato::Csv)
+    renglonCsv(salida, {"fecha", "usuario", "orden", "archivo", "registro", "antes", "despues"});
+}
+
 }  // namespace
 
 int historial(const Opciones& opciones) {
   const std::string codigo = opciones.argumentos.empty() ? "" : opciones.argumentos[0];
   if (!entrarAlRegistro(opciones)) return FALLO;
-  const char* CABECERA_CSV = "fecha,usuario,orden,archivo,registro,antes,despues\r\n";
+  salida.separador = opciones.separador;
   if (access(ARCHIVO_HISTORIAL, F_OK) != 0) {
-    if (opciones.formato == Formato::Csv) agregar(salida, CABECERA_CSV);
+    cabeceraCsv(opciones);
     return terminarSalida(salida) ? PROBLEMAS : FALLO;
   }
   // A change left half done is settled first by whoever may write the register.
@@ -198,7 +202,7 @@ int historial(const Opciones& opciones) {
     avisarIlegible(ARCHIVO_HISTORIAL, std::strerror(errno));
     return FALLO;
   }
-  if (opciones.formato == Formato::Csv) agregar(salida, CABECERA_CSV);
+  cabeceraCsv(opciones);
   std::uint64_t mostrados = 0;
   for (;;) {
     Mostrado m;

@@ -39,15 +39,8 @@ std::string entradaJson(const Clase& clase, std::uint64_t numero, const unsigned
          ",\"antes\":" + jsonDeRegistro(clase, antes) + ",\"despues\":" + jsonDeRegistro(clase, despues) + "}";
 }
 
-std::string campoCsv(const std::string& texto) {
-  if (texto.find_first_of(",\"\r\n") == std::string::npos) return texto;
-  std::string citado = "\"";
-  for (char c : texto) citado += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return citado + "\"";
-}
-
 void imprimirCabeceraCambios(Salida& salida, Formato formato) {
-  if (formato == Formato::Csv) agregar(salida, "archivo,registro,antes,despues\r\n");
+  if (formato == Formato::Csv) renglonCsv(salida, {"archivo", "registro", "antes", "despues"});
 }
 
 void imprimirEdicion(Salida& salida, Formato formato, const Clase& clase, std::uint64_t numero,
@@ -57,9 +50,8 @@ void imprimirEdicion(Salida& salida, Formato formato, const Clase& clase, std::u
     return;
   }
   if (formato == Formato::Csv) {
-    agregar(salida, std::string(clase.archivo) + "," + std::to_string(numero) + "," +
-                        campoCsv(antes ? jsonDeRegistro(clase, antes) : "") + "," +
-                        campoCsv(despues ? jsonDeRegistro(clase, despues) : "") + "\r\n");
+    renglonCsv(salida, {clase.archivo, std::to_string(numero), antes ? jsonDeRegistro(clase, antes) : "",
+                        despues ? jsonDeRegistro(clase, despues) : ""});
     return;
   }
   std::vector<CampoEditado> campos;

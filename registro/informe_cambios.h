@@ -26,6 +26,3 @@ void imprimirCabeceraCambios(Salida& salida, Formato formato);
 // it out, the fields that changed.
 void imprimirEdicion(Salida& salida, Formato formato, const Clase& clase, std::uint64_t numero,
                      const unsigned char* antes, const unsigned char* despues);
-
-// A CSV field holding `texto` (UTF-8), quoted when it must be.
-std::string campoCsv(const std::string& texto);

@@ -173,6 +173,7 @@ int imprimir(Leido& d, const Opciones& opciones) {
   }
   ordenar(d.lista);
   calcular(d.lista);
+  salida.separador = opciones.separador;
   imprimirLista(salida, opciones.formato, d.lista);
   return terminarSalida(salida) ? HECHO : FALLO;
 }

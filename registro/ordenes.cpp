@@ -37,6 +37,8 @@ constexpr const char* USO =
     "                    importar se busca igual desde el directorio actual)\n"
     "  --formato FORMA   texto (por omision), csv o json; boletin y lista tambien html (una\n"
     "                    pagina para imprimir); importar lee csv (por omision) o json\n"
+    "  --separador S     csv: ',' (por omision) o ';', que lleva ademas la coma decimal (11,20)\n"
+    "                    para hojas de calculo en espanol; importar lee los dos\n"
     "  --todos           boletin: el de cada alumno, en lugar de un CODIGO\n"
     "  --simular         importar, corregir, borrar: muestra lo que haria sin guardar nada\n"
     "  --reemplazar      importar: una fila cuyo codigo (o par) esta guardado reemplaza ese registro\n"
@@ -65,11 +67,12 @@ struct Orden {
   const char* ayuda;
   std::size_t masArgumentos = 0;  // how many more it may take
   unsigned deCambio = 0;          // which of the changing orders' options it takes
+  bool formatoDeEntrada = false;  // its --formato names what it reads, so --separador is not for it
 };
 
 constexpr Orden ORDENES[] = {
     {"buscar", buscar, 1, true, false, false, false,
-     "uso: registro buscar [--formato texto|csv|json] TEXTO\n"
+     "uso: registro buscar [--formato texto|csv|json] [--separador ,|;] TEXTO\n"
      "\n"
      "Muestra cada alumno cuyo codigo, apellido o nombre contiene cada palabra de\n"
      "TEXTO (cada una en cualquiera de los tres; han de estar todas), las letras sin\n"
@@ -77,7 +80,7 @@ constexpr Orden ORDENES[] = {
      "el orden guardado: codigo, apellido, nombre y edad. Estado 1 cuando no hay\n"
      "ninguno.\n"},
     {"boletin", boletin, 1, true, true, true, false,
-     "uso: registro boletin [--formato texto|csv|json|html] CODIGO|--todos\n"
+     "uso: registro boletin [--formato texto|csv|json|html] [--separador ,|;] CODIGO|--todos\n"
      "\n"
      "El boletin de un alumno, o con --todos el de cada alumno en el orden guardado y\n"
      "luego el de cada codigo con notas y sin alumno: codigo, apellido, nombre y edad;\n"
@@ -90,7 +93,7 @@ constexpr Orden ORDENES[] = {
      "para imprimir, un boletin por hoja, con un grafico de los promedios.\n"
      "Estado 1 cuando no hay alumno ni notas.\n"},
     {"lista", lista, 1, true, true, false, false,
-     "uso: registro lista [--formato texto|csv|json|html] CURSO\n"
+     "uso: registro lista [--formato texto|csv|json|html] [--separador ,|;] CURSO\n"
      "\n"
      "La lista de clase de un curso: su codigo, nombre y creditos; cada registro de\n"
      "notas del curso con el codigo, apellido y nombre del alumno, las cinco notas y\n"
@@ -99,7 +102,7 @@ constexpr Orden ORDENES[] = {
      "bajo y mas alto. html: una pagina para imprimir, con cuantos promedios caen en\n"
      "cada tramo de dos puntos. Estado 1 cuando el curso no tiene registro ni notas.\n"},
     {"exportar", exportar, 1, true, false, false, false,
-     "uso: registro exportar [--formato texto|csv|json] alumnos|cursos|notas\n"
+     "uso: registro exportar [--formato texto|csv|json] [--separador ,|;] alumnos|cursos|notas\n"
      "\n"
      "Escribe el archivo entero: en CSV (RFC 4180, una fila de nombres de campo) o en\n"
      "JSON Lines (un objeto por registro), en UTF-8, sin perder ni cambiar nada guardado.\n"
@@ -118,13 +121,14 @@ constexpr Orden ORDENES[] = {
      "--simular solo revisa. Con --reemplazar, una fila cuyo codigo (en notas, el par)\n"
      "esta guardado reemplaza ese registro en su lugar; un par guardado mas de una vez se\n"
      "rechaza. Cada registro agregado o cambiado se anota en HISTORIAL.txt.\n",
-     0, CON_REEMPLAZAR},
+     0, CON_REEMPLAZAR, true},
     {.palabra = "corregir",
      .funcion = corregir,
      .argumentos = 3,
      .conFormato = true,
      .conSimular = true,
-     .ayuda = "uso: registro corregir [--formato texto|csv|json] [--simular] alumnos|cursos CODIGO CAMPO=VALOR...\n"
+     .ayuda = "uso: registro corregir [--formato texto|csv|json] [--separador ,|;] [--simular] alumnos|cursos CODIGO\n"
+              "       CAMPO=VALOR...\n"
               "       registro corregir [...] notas CODIGOALUMNO CODIGOCURSO CAMPO=VALOR... [--registro N]\n"
               "\n"
               "Da nuevos valores a los campos nombrados de un registro guardado, que queda en su\n"
@@ -144,7 +148,8 @@ constexpr Orden ORDENES[] = {
      .argumentos = 2,
      .conFormato = true,
      .conSimular = true,
-     .ayuda = "uso: registro borrar [--formato texto|csv|json] [--simular] alumnos|cursos CODIGO [--con-notas]\n"
+     .ayuda = "uso: registro borrar [--formato texto|csv|json] [--separador ,|;] [--simular] alumnos|cursos CODIGO\n"
+              "       [--con-notas]\n"
               "       registro borrar [...] notas CODIGOALUMNO CODIGOCURSO [--registro N]\n"
               "\n"
               "Quita un registro; los demas quedan en su orden. Un alumno o un curso que tiene\n"
@@ -157,7 +162,7 @@ constexpr Orden ORDENES[] = {
      .funcion = historial,
      .argumentos = 0,
      .conFormato = true,
-     .ayuda = "uso: registro historial [--formato texto|csv|json] [CODIGO]\n"
+     .ayuda = "uso: registro historial [--formato texto|csv|json] [--separador ,|;] [CODIGO]\n"
               "\n"
               "Los cambios hechos por importar, corregir y borrar, del mas antiguo al mas nuevo:\n"
               "fecha en la hora local (TZ) con su diferencia con UTC, usuario, la orden tal\n"
@@ -231,6 +236,22 @@ const char* valorDe(int argc, char** argv, int& i, std::string_view opcion, bool
   return nullptr;
 }
 
+bool leerSeparador(std::string_view texto, Opciones& opciones) {
+  if (texto.size() != 1 || SEPARADORES_CSV.find(texto[0]) == std::string_view::npos) return false;
+  opciones.separador = texto[0];
+  opciones.separadorDado = true;
+  return true;
+}
+
+// --separador, once every option is read: it shapes CSV output only.
+int separadorSinCsv(const Orden& orden, const Opciones& opciones) {
+  if (!opciones.separadorDado) return HECHO;
+  if (orden.formatoDeEntrada)
+    return malUso(std::string(orden.palabra) + " no lleva --separador: lee ',' o ';' segun su fila de nombres");
+  if (opciones.formato != Formato::Csv) return malUso("--separador es solo para --formato csv");
+  return HECHO;
+}
+
 constexpr int NO_ES_DE_CAMBIO = -1;
 
 // --registro N, --con-notas and --reemplazar, for the orders that take them:
@@ -282,6 +303,11 @@ int ejecutarOrden(const Orden& orden, int argc, char** argv, int i, Opciones& op
         return malUso(std::string("el formato html es solo para boletin y lista, no para ") + orden.palabra);
     } else if (falta) {
       return faltaValor(argv[i]);
+    } else if (const char* sep = orden.conFormato ? valorDe(argc, argv, i, "--separador", falta) : nullptr) {
+      if (!leerSeparador(sep, opciones))
+        return malUso(std::string("separador desconocido: '") + sep + "' (se admiten ',' y ';')");
+    } else if (falta) {
+      return faltaValor(argv[i]);
     } else if (const int dicho = opcionDeCambio(orden, argc, argv, i, opciones); dicho != NO_ES_DE_CAMBIO) {
       if (dicho != HECHO) return dicho;
     } else if (orden.conSimular && arg == "--simular") {
@@ -292,6 +318,7 @@ int ejecutarOrden(const Orden& orden, int argc, char** argv, int i, Opciones& op
       return malUso(std::string("opcion desconocida para ") + orden.palabra + ": " + argv[i]);
     }
   }
+  if (const int dicho = separadorSinCsv(orden, opciones); dicho != HECHO) return dicho;
   // --todos stands in for the one argument it names every value of.
   const std::size_t esperados = opciones.todos ? orden.argumentos - 1 : orden.argumentos;
   if (opciones.argumentos.size() < esperados || opciones.argumentos.size() > esperados + orden.masArgumentos)
@@ -343,7 +370,7 @@ int ejecutar(int argc, char** argv) {
     if (falta) return faltaValor(argv[i]);
     if (!arg.empty() && arg[0] == '-') {
       antes.push_back(argv[i]);
-      if (arg == "--formato" && i + 1 < argc) antes.push_back(argv[++i]);
+      if ((arg == "--formato" || arg == "--separador") && i + 1 < argc) antes.push_back(argv[++i]);
       continue;
     }
     const Orden* orden = ordenDe(arg);

@@ -16,6 +16,8 @@ struct Opciones {
   std::vector<std::string> argumentos;   // after the order's word
   Formato formato = Formato::Texto;
   bool formatoDado = false;
+  char separador = ',';  // --separador: CSV's field separator, one of SEPARADORES_CSV
+  bool separadorDado = false;
   bool simular = false;
   std::vector<std::string> orden;  // the command line as typed, after the program's name
   std::uint64_t registro = 0;      // --registro N: the record (from 1) of a key stored twice; 0 for none

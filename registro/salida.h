@@ -12,6 +12,7 @@ struct Salida {
   int descriptor = 1;
   int error = 0;  // errno of the first failed write; 0 if none
   std::size_t usado = 0;
+  char separador = ',';  // CSV's field separator, ',' or ';' (formas.h)
   char datos[TAMANO_SALIDA];
 };
 

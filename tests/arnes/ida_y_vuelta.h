@@ -6,6 +6,7 @@
 #include <chrono>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "proceso.h"
 
@@ -37,14 +38,17 @@ struct IdaYVuelta {
 };
 
 // The records of `clase` (alumnos, cursos, notas) exported in `forma` (csv,
-// json) by the registro at `programa` from the register in `origen`, and
-// what it printed imported into the register in `destino`.
+// json) by the registro at `programa` from the register in `origen`, with
+// the export's further `opciones` (--separador), and what it printed
+// imported into the register in `destino`.
 inline IdaYVuelta exportarEImportar(const std::string& programa, const std::string& origen, const std::string& destino,
-                                    const std::string& forma, const std::string& clase) {
+                                    const std::string& forma, const std::string& clase,
+                                    const std::vector<std::string>& opciones = {}) {
   const Plazo plazo = std::chrono::minutes(2);  // a few thousand records under the sanitizers on a busy machine
   IdaYVuelta r;
-  r.exportado = ejecutar(
-      {.programa = programa, .argumentos = {"exportar", "--formato", forma, clase}, .directorio = origen}, {}, plazo);
+  std::vector<std::string> argumentos = {"exportar", "--formato", forma, clase};
+  argumentos.insert(argumentos.end(), opciones.begin(), opciones.end());
+  r.exportado = ejecutar({.programa = programa, .argumentos = argumentos, .directorio = origen}, {}, plazo);
   if (r.exportado.estado == 0)
     r.importado = ejecutar(
         {.programa = programa, .argumentos = {"importar", "--formato", forma, clase, "-"}, .directorio = destino},

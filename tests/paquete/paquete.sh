@@ -285,15 +285,18 @@ while IFS='|' read -r linea esperado; do
 done <<'TABLA'
 registro |boletin borrar buscar corregir exportar historial importar lista verificar
 registro -C /tmp ex|exportar
-registro -|--formato --help --simular --version -C
+registro -|--formato --help --separador --simular --version -C
 registro exportar --formato |csv json texto
 registro importar --formato |csv json
+registro lista --formato csv --separador |, \;
+registro --separador ; --formato csv ex|exportar
+registro importar -|--formato --help --reemplazar --simular -C
 registro -C /tmp exportar --formato csv |alumnos cursos notas
 registro importar c|cursos
 registro importar alumnos --s|--simular
 registro verificar -|--help -C
 registro corregir notas 12345678A AB123C ex|examenFinal= examenParcial=
-registro borrar alumnos 12345678A --|--con-notas --formato --help --registro --simular
+registro borrar alumnos 12345678A --|--con-notas --formato --help --registro --separador --simular
 TABLA
 
 # ---------------------------------------------------------------- the programs

@@ -60,6 +60,14 @@ Registro registroAlAzar(unsigned semilla) {
   return r;
 }
 
+// Each machine form, CSV with either separator.
+struct Forma {
+  const char* nombre;
+  std::vector<std::string> opciones;  // of exportar
+  std::string rastro;
+};
+const Forma FORMAS[] = {{"csv", {}, "csv"}, {"csv", {"--separador", ";"}, "csv ;"}, {"json", {}, "json"}};
+
 TEST(IdaYVuelta, CadaFormaDevuelveLosMismosRegistros) {
   const Registro registro = registroAlAzar(20261215);
   Directorio origen;
@@ -70,13 +78,13 @@ TEST(IdaYVuelta, CadaFormaDevuelveLosMismosRegistros) {
     const char* palabra;
     const char* archivo;
   };
-  for (const char* forma : {"csv", "json"}) {
+  for (const Forma& forma : FORMAS) {
     Directorio destino;
     for (const Clase& clase :
          {Clase{"alumnos", "ALUMNO.txt"}, Clase{"cursos", "CURSO.txt"}, Clase{"notas", "NOTAALUMNO.txt"}}) {
-      SCOPED_TRACE(std::string(forma) + " " + clase.palabra);
-      const auto [exportado, importado] =
-          arnes::exportarEImportar(RUTA_REGISTRO, origen.ruta(), destino.ruta(), forma, clase.palabra);
+      SCOPED_TRACE(forma.rastro + " " + clase.palabra);
+      const auto [exportado, importado] = arnes::exportarEImportar(RUTA_REGISTRO, origen.ruta(), destino.ruta(),
+                                                                   forma.nombre, clase.palabra, forma.opciones);
       ASSERT_EQ(exportado.estado, 0) << exportado.errores;
       ASSERT_EQ(importado.estado, 0) << importado.errores;
       EXPECT_EQ(destino.leer(clase.archivo), origen.leer(clase.archivo));
@@ -100,11 +108,11 @@ TEST(IdaYVuelta, FinesDeLineaEnUnTextoSalenCitados) {
   for (const auto& par : codigos) notas += nota(par[0], par[1], {1, 2, 3, 4, 5});
   Directorio d;
   d.escribir("NOTAALUMNO.txt", notas);
-  for (const char* forma : {"csv", "json"}) {
-    SCOPED_TRACE(forma);
-    const bool json = std::string(forma) == "json";
+  for (const Forma& forma : FORMAS) {
+    SCOPED_TRACE(forma.rastro);
+    const bool json = std::string(forma.nombre) == "json";
     const auto [exportado, importado] =
-        arnes::exportarEImportar(RUTA_REGISTRO, d.ruta(), Directorio().ruta(), forma, "notas");
+        arnes::exportarEImportar(RUTA_REGISTRO, d.ruta(), Directorio().ruta(), forma.nombre, "notas", forma.opciones);
     ASSERT_EQ(exportado.estado, 0) << exportado;
     std::vector<Fila> filas;
     Lector lector;
