@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "alumno.h"
@@ -14,7 +13,7 @@
 #include "lista.h"
 #include "mensajes.h"
 #include "ordenes.h"
-#include "pliegue.h"
+#include "por_apellido.h"
 
 namespace {
 
@@ -115,44 +114,13 @@ bool leerAlumnos(Leido& d) {
   });
 }
 
-// A key that sorts Latin-1 text as a reader of Spanish expects: letters
-// folded, the enye after every other n; other bytes as they are.
-std::string plegado(std::string_view latin1) {
-  std::string clave;
-  clave.reserve(latin1.size());
-  for (unsigned char c : latin1) {
-    const unsigned char letra = PLIEGUE[c];
-    if (letra == ENYE)
-      clave += "n\xFF";
-    else
-      clave += static_cast<char>(letra);
-  }
-  return clave;
-}
-
-// Students by surname, name and code; the records of codes with no student
-// after them, by code; records that tie keep their stored order.
+// The class list's order (por_apellido.h); records that tie keep their
+// stored order.
 void ordenar(Lista& l) {
-  struct Clave {
-    bool sinAlumno;
-    std::string apellido, nombre, codigo;
-    std::uint32_t fila;
-  };
-  std::vector<Clave> claves;
-  claves.reserve(l.filas.size());
-  for (std::uint32_t i = 0; i < l.filas.size(); ++i) {
-    const FilaLista& f = l.filas[i];
-    claves.push_back(
-        {!f.conAlumno, plegado(f.apellido), plegado(f.nombre), plegado(textoDe(NOTAS.campos[NOTA_ALUMNO], f.nota)), i});
-  }
-  std::stable_sort(claves.begin(), claves.end(), [](const Clave& a, const Clave& b) {
-    return std::tie(a.sinAlumno, a.apellido, a.nombre, a.codigo) <
-           std::tie(b.sinAlumno, b.apellido, b.nombre, b.codigo);
+  std::stable_sort(l.filas.begin(), l.filas.end(), [](const FilaLista& a, const FilaLista& b) {
+    return antesPorApellido({a.conAlumno, a.apellido, a.nombre, textoDe(NOTAS.campos[NOTA_ALUMNO], a.nota)},
+                            {b.conAlumno, b.apellido, b.nombre, textoDe(NOTAS.campos[NOTA_ALUMNO], b.nota)});
   });
-  std::vector<FilaLista> ordenadas;
-  ordenadas.reserve(l.filas.size());
-  for (const Clave& c : claves) ordenadas.push_back(std::move(l.filas[c.fila]));
-  l.filas = std::move(ordenadas);
 }
 
 void calcular(Lista& l) {

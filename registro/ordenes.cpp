@@ -4,6 +4,7 @@
 #include "mensajes.h"
 
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,9 @@ constexpr const char* USO =
     "\n"
     "Ordenes:\n"
     "  buscar TEXTO                        alumnos cuyo codigo, apellido o nombre tiene cada palabra\n"
-    "  boletin CODIGO|--todos              boletin de notas de un alumno, o de todos, con sus promedios\n"
+    "  boletin CODIGO...|--curso CURSO|--todos\n"
+    "                                      boletines de notas de los alumnos dados, de los de un\n"
+    "                                      curso o de todos, con sus promedios\n"
     "  lista CURSO                         lista de clase de un curso, con sus promedios\n"
     "  exportar alumnos|cursos|notas       el archivo entero\n"
     "  importar alumnos|cursos|notas ARCHIVO\n"
@@ -40,6 +43,8 @@ constexpr const char* USO =
     "  --separador S     csv: ',' (por omision) o ';', que lleva ademas la coma decimal (11,20)\n"
     "                    para hojas de calculo en espanol; importar lee los dos\n"
     "  --todos           boletin: el de cada alumno, en lugar de un CODIGO\n"
+    "  --curso CURSO     boletin: el de cada alumno con notas del curso, en lugar de un CODIGO\n"
+    "  --orden apellido  boletin de varios: por apellido, nombre y codigo, como la lista\n"
     "  --simular         importar, corregir, borrar: muestra lo que haria sin guardar nada\n"
     "  --reemplazar      importar: una fila cuyo codigo (o par) esta guardado reemplaza ese registro\n"
     "  --con-notas       borrar alumnos|cursos: borra tambien sus registros de notas\n"
@@ -62,6 +67,7 @@ struct Orden {
   std::size_t argumentos = 0;  // how many it takes
   bool conFormato = false;
   bool conHtml = false;  // takes --formato html: a printable page
+  // boletin's choice of cards: --todos, --curso and --orden.
   bool conTodos = false;
   bool conSimular = false;
   const char* ayuda;
@@ -81,17 +87,24 @@ constexpr Orden ORDENES[] = {
      "ninguno.\n"},
     {"boletin", boletin, 1, true, true, true, false,
      "uso: registro boletin [--formato texto|csv|json|html] [--separador ,|;] CODIGO|--todos\n"
+     "       registro boletin [...] [--orden apellido] CODIGO...|--curso CURSO|--todos\n"
      "\n"
-     "El boletin de un alumno, o con --todos el de cada alumno en el orden guardado y\n"
-     "luego el de cada codigo con notas y sin alumno: codigo, apellido, nombre y edad;\n"
+     "El boletin de cada CODIGO, en el orden dado (uno sin alumno ni notas se avisa y\n"
+     "los demas salen igual); con --curso, el de cada alumno con notas del curso, uno\n"
+     "por alumno; con --todos, el de cada alumno. Estos dos, en el orden guardado de\n"
+     "los alumnos y luego el de cada codigo con notas y sin alumno, en el de sus notas.\n"
+     "--orden apellido los pone en el orden de la lista de clase: por apellido, nombre\n"
+     "y codigo, sin distinguir mayusculas, minusculas ni acentos, y al final los\n"
+     "codigos sin alumno, por codigo. Cada boletin: codigo, apellido, nombre y edad;\n"
      "cada registro de notas de ese codigo en el orden ingresado, con el codigo, el\n"
      "nombre y los creditos del curso, las cinco notas y su promedio; y al final el\n"
      "promedio simple de los promedios y el ponderado por los creditos (sin los cursos\n"
      "no registrados), con dos decimales, redondeados hacia arriba desde la mitad.\n"
-     "En texto, con --todos, un salto de pagina separa los alumnos. En csv y json cada\n"
-     "fila lleva ademas promedioSimple y promedioPonderado del alumno. html: una pagina\n"
-     "para imprimir, un boletin por hoja, con un grafico de los promedios.\n"
-     "Estado 1 cuando no hay alumno ni notas.\n"},
+     "En texto, un salto de pagina separa dos boletines. En csv y json cada fila lleva\n"
+     "ademas promedioSimple y promedioPonderado del alumno. html: una pagina para\n"
+     "imprimir, un boletin por hoja, con un grafico de los promedios.\n"
+     "Estado 1 cuando un CODIGO no tiene alumno ni notas, o no hay ningun boletin.\n",
+     SIN_LIMITE},
     {"lista", lista, 1, true, true, false, false,
      "uso: registro lista [--formato texto|csv|json|html] [--separador ,|;] CURSO\n"
      "\n"
@@ -314,17 +327,29 @@ int ejecutarOrden(const Orden& orden, int argc, char** argv, int i, Opciones& op
       opciones.simular = true;
     } else if (orden.conTodos && arg == "--todos") {
       opciones.todos = true;
+    } else if (const char* curso = orden.conTodos ? valorDe(argc, argv, i, "--curso", falta) : nullptr) {
+      opciones.curso = curso;
+    } else if (falta) {
+      return faltaValor(argv[i]);
+    } else if (const char* como = orden.conTodos ? valorDe(argc, argv, i, "--orden", falta) : nullptr) {
+      if (std::string_view(como) != "apellido")
+        return malUso(std::string("orden de los boletines desconocido: ") + como + " (solo apellido)");
+      opciones.porApellido = true;
+    } else if (falta) {
+      return faltaValor(argv[i]);
     } else {
       return malUso(std::string("opcion desconocida para ") + orden.palabra + ": " + argv[i]);
     }
   }
   if (const int dicho = separadorSinCsv(orden, opciones); dicho != HECHO) return dicho;
-  // --todos stands in for the one argument it names every value of.
-  const std::size_t esperados = opciones.todos ? orden.argumentos - 1 : orden.argumentos;
-  if (opciones.argumentos.size() < esperados || opciones.argumentos.size() > esperados + orden.masArgumentos)
-    return malUso(std::string(orden.palabra) + (opciones.todos ? " --todos" : "") + " lleva " +
-                  cantidad(esperados, "argumento", "argumentos") + ", no " +
-                  std::to_string(opciones.argumentos.size()));
+  if (opciones.todos && opciones.curso) return malUso("boletin lleva --todos o --curso, no los dos");
+  // --todos and --curso stand in for the codes they name.
+  const char* enLugar = opciones.todos ? " --todos" : opciones.curso ? " --curso" : "";
+  const std::size_t esperados = *enLugar ? orden.argumentos - 1 : orden.argumentos;
+  const std::size_t mas = *enLugar ? 0 : orden.masArgumentos;
+  if (opciones.argumentos.size() < esperados || opciones.argumentos.size() > esperados + mas)
+    return malUso(std::string(orden.palabra) + enLugar + " lleva " + cantidad(esperados, "argumento", "argumentos") +
+                  ", no " + std::to_string(opciones.argumentos.size()));
   return orden.funcion(opciones);
 }
 
@@ -352,6 +377,10 @@ bool entrarAlRegistro(const Opciones& opciones) {
   return true;
 }
 
+// The orders' options whose value may be the next word, read as a pair
+// when given before the order.
+constexpr std::string_view CON_VALOR[] = {"--formato", "--separador", "--curso", "--orden"};
+
 int ejecutar(int argc, char** argv) {
   Opciones opciones;
   opciones.orden.assign(argv + 1, argv + argc);
@@ -370,7 +399,8 @@ int ejecutar(int argc, char** argv) {
     if (falta) return faltaValor(argv[i]);
     if (!arg.empty() && arg[0] == '-') {
       antes.push_back(argv[i]);
-      if ((arg == "--formato" || arg == "--separador") && i + 1 < argc) antes.push_back(argv[++i]);
+      if (std::find(std::begin(CON_VALOR), std::end(CON_VALOR), arg) != std::end(CON_VALOR) && i + 1 < argc)
+        antes.push_back(argv[++i]);
       continue;
     }
     const Orden* orden = ordenDe(arg);

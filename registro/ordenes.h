@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct Opciones {
   bool conNotas = false;           // borrar: the student's or course's grade records too
   bool reemplazar = false;         // importar: a row with a stored key replaces its record
   bool todos = false;              // boletin: every student, in place of one code
+
+  std::optional<std::string> curso;  // boletin --curso: the students with grades in that course
+  bool porApellido = false;          // boletin --orden apellido: the cards in the class list's order
 };
 
 // Each order, run in the register's directory. Returns the exit status.

@@ -297,6 +297,8 @@ registro importar alumnos --s|--simular
 registro verificar -|--help -C
 registro corregir notas 12345678A AB123C ex|examenFinal= examenParcial=
 registro borrar alumnos 12345678A --|--con-notas --formato --help --registro --separador --simular
+registro boletin --|--curso --formato --help --orden --separador --todos
+registro --curso AB123C boletin --orden |apellido
 TABLA
 
 # ---------------------------------------------------------------- the programs

@@ -142,6 +142,11 @@ TEST(Navegador, PaginasImpresas) {
         "ditos",
         "Tab\\x01X", "Luis&lt;x"}},
       {"boletin de uno", {"boletin", "--formato", "html", "87654321B"}, 1, {"Jos\xC3\xA9", "20.00"}},
+      // A course's cards by surname: a sheet each, the one with no student too.
+      {"boletin --curso",
+       {"boletin", "--curso", "AB123C", "--orden", "apellido", "--formato", "html"},
+       3,
+       {"Jos\xC3\xA9", "O'Hara&<b>", "<script>", "19.80"}},
       {"lista",
        {"lista", "--formato", "html", "AB123C"},
        1,
