@@ -24,6 +24,9 @@ constexpr const char* ESTILO =
     "thead th { background: #e8e8e8; }\n"
     "td.n { text-align: right; }\n"
     "tr { break-inside: avoid; page-break-inside: avoid; }\n"
+    // A class list's figures stay whole and on the sheet of the table's last
+    // rows: never a sheet that starts with them alone.
+    "table.cifras { break-inside: avoid; page-break-inside: avoid; break-before: avoid; page-break-before: avoid; }\n"
     "figure { margin: 0; break-inside: avoid; page-break-inside: avoid; }\n"
     "figure svg { width: 170mm; height: 62mm; display: block; }\n"
     "figcaption { font-size: 9pt; color: #333; }\n"

@@ -123,13 +123,28 @@ void ordenar(Lista& l) {
   });
 }
 
+// A record of the extreme's average names its pupil, once: the records of a
+// code lie together in the list's order.
+void nombrar(Extremo& e, const FilaLista& f) {
+  const std::string_view codigo = textoDe(NOTAS.campos[NOTA_ALUMNO], f.nota);
+  if (e.alumnos > 0 && e.ultimo == codigo) return;
+  e.ultimo = codigo;
+  if (e.nombrados.size() < NOMBRADOS) e.nombrados.push_back(&f);
+  ++e.alumnos;
+}
+
 void calcular(Lista& l) {
   for (std::size_t i = 0; i < l.filas.size(); ++i) {
     const std::int64_t suma = sumaNotas(l.filas[i].nota);
     sumar(l.media, suma, 1);
     const std::int64_t promedio = centesimasDeSuma(suma);
-    if (i == 0 || promedio < l.minimo) l.minimo = promedio;
-    if (i == 0 || promedio > l.maximo) l.maximo = promedio;
+    if (i == 0 || promedio < l.bajo.promedio) l.bajo.promedio = promedio;
+    if (i == 0 || promedio > l.alto.promedio) l.alto.promedio = promedio;
+  }
+  for (const FilaLista& f : l.filas) {
+    const std::int64_t promedio = centesimasDeSuma(sumaNotas(f.nota));
+    for (Extremo* e : {&l.bajo, &l.alto})
+      if (promedio == e->promedio) nombrar(*e, f);
   }
 }
 
@@ -140,6 +155,7 @@ int imprimir(Leido& d, const Opciones& opciones) {
     return PROBLEMAS;
   }
   ordenar(d.lista);
+  d.lista.alumnos = d.primeraFila.size();
   calcular(d.lista);
   salida.separador = opciones.separador;
   imprimirLista(salida, opciones.formato, d.lista);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formas.h"
@@ -17,14 +18,29 @@ struct FilaLista {
   std::string apellido, nombre;
 };
 
+// How many pupils a list names at each end of the averages; a tie beyond
+// that is told by its count.
+constexpr std::size_t NOMBRADOS = 3;
+
+// The lowest or the highest average of the class and who has it: the first
+// pupils in the list's order (at most NOMBRADOS, each once however many of
+// its records have that average), and how many pupils have it in all.
+struct Extremo {
+  std::int64_t promedio = 0;  // in hundredths, when there are rows
+  std::size_t alumnos = 0;
+  std::vector<const FilaLista*> nombrados;  // a record of each, in the list
+  std::string_view ultimo;                  // the code counted last
+};
+
 struct Lista {
   std::string codigo;  // the course's, as asked
   bool hayCurso = false;
   std::string nombre;
   std::int32_t creditos = 0;
-  std::vector<FilaLista> filas;         // by surname, name and code
-  Media media;                          // of the records' averages
-  std::int64_t minimo = 0, maximo = 0;  // lowest and highest average, in hundredths, when there are rows
+  std::vector<FilaLista> filas;  // by surname, name and code
+  std::size_t alumnos = 0;       // distinct student codes among the records, stored as students or not
+  Media media;                   // of the records' averages
+  Extremo bajo, alto;            // the lowest and the highest average
 };
 
 // The list in the form asked: text in 80 columns, one row per record in CSV

@@ -49,6 +49,22 @@ void filaTexto(Salida& salida, const FilaLista& f) {
   terminarRenglon(renglon);
 }
 
+// Below an extreme's figure, a line per pupil named, then how many more.
+constexpr std::size_t SANGRIA = 23;
+
+void nombradosTexto(Salida& salida, const Extremo& e) {
+  for (const FilaLista* f : e.nombrados) {
+    agregar(salida, std::string(SANGRIA, ' '));
+    Renglon renglon{salida, Formato::Texto, true, SEPARACION};
+    columnaTexto(renglon, SUELTA, codigoDe(*f));
+    columnaTexto(renglon, SUELTA, f->conAlumno ? std::string_view(f->apellido) : ALUMNO_NO_REGISTRADO);
+    if (f->conAlumno) columnaTexto(renglon, SUELTA, f->nombre);
+    terminarRenglon(renglon);
+  }
+  if (e.alumnos > e.nombrados.size())
+    agregar(salida, std::string(SANGRIA, ' ') + "y " + std::to_string(e.alumnos - e.nombrados.size()) + " mas\n");
+}
+
 void listaTexto(Salida& salida, const Lista& l) {
   agregar(salida, "Lista de clase\n");
   dato(salida, "Curso:     ", l.codigo);
@@ -56,26 +72,40 @@ void listaTexto(Salida& salida, const Lista& l) {
   if (l.hayCurso) agregar(salida, "Creditos:  " + std::to_string(l.creditos) + "\n");
   agregar(salida, "\n");
   if (l.filas.empty()) {
-    agregar(salida, "Sin notas.\n\nRegistros:             0\n");
+    agregar(salida, "Sin notas.\n\nAlumnos:               0\nRegistros:             0\n");
     return;
   }
   imprimirCabecera(salida, Formato::Texto, TEXTO, CUANTAS_TEXTO, SEPARACION);
   for (const FilaLista& f : l.filas) filaTexto(salida, f);
-  agregar(salida, "\nRegistros:             " + std::to_string(l.filas.size()) + "\n");
+  agregar(salida, "\nAlumnos:               " + std::to_string(l.alumnos) + "\n");
+  agregar(salida, "Registros:             " + std::to_string(l.filas.size()) + "\n");
   agregar(salida, "Promedio de la clase:  " + centesimasEnTexto(centesimasDe(l.media)) + "\n");
-  agregar(salida, "Promedio mas bajo:     " + centesimasEnTexto(l.minimo) + "\n");
-  agregar(salida, "Promedio mas alto:     " + centesimasEnTexto(l.maximo) + "\n");
+  agregar(salida, "Promedio mas bajo:     " + centesimasEnTexto(l.bajo.promedio) + "\n");
+  nombradosTexto(salida, l.bajo);
+  agregar(salida, "Promedio mas alto:     " + centesimasEnTexto(l.alto.promedio) + "\n");
+  nombradosTexto(salida, l.alto);
 }
 
-// ---- CSV and JSON: one row per record, the course's columns first.
+// ---- CSV and JSON: one row per record, the course's columns first, the
+// class's pupils and whether the record's average is its lowest or highest
+// (1 or 0, every such record marked) last.
 
 const Columna COLUMNAS[] = {
-    columnaDe(NOTAS.campos[NOTA_CURSO]),        {"nombreCurso", 0, false},
-    columnaDe(CURSOS.campos[CURSO_CREDITOS]),   columnaDe(ALUMNOS.campos[ALUMNO_CODIGO]),
-    columnaDe(ALUMNOS.campos[ALUMNO_APELLIDO]), columnaDe(ALUMNOS.campos[ALUMNO_NOMBRE]),
-    columnaDe(NOTAS.campos[NOTA_PRACTICA1]),    columnaDe(NOTAS.campos[NOTA_PRACTICA2]),
-    columnaDe(NOTAS.campos[NOTA_PRACTICA3]),    columnaDe(NOTAS.campos[NOTA_PARCIAL]),
-    columnaDe(NOTAS.campos[NOTA_FINAL]),        {"promedio", 0, true},
+    columnaDe(NOTAS.campos[NOTA_CURSO]),
+    {"nombreCurso", 0, false},
+    columnaDe(CURSOS.campos[CURSO_CREDITOS]),
+    columnaDe(ALUMNOS.campos[ALUMNO_CODIGO]),
+    columnaDe(ALUMNOS.campos[ALUMNO_APELLIDO]),
+    columnaDe(ALUMNOS.campos[ALUMNO_NOMBRE]),
+    columnaDe(NOTAS.campos[NOTA_PRACTICA1]),
+    columnaDe(NOTAS.campos[NOTA_PRACTICA2]),
+    columnaDe(NOTAS.campos[NOTA_PRACTICA3]),
+    columnaDe(NOTAS.campos[NOTA_PARCIAL]),
+    columnaDe(NOTAS.campos[NOTA_FINAL]),
+    {"promedio", 0, true},
+    {"alumnos", 0, true},
+    {"masBajo", 0, true},
+    {"masAlto", 0, true},
 };
 constexpr std::size_t CUANTAS = sizeof COLUMNAS / sizeof COLUMNAS[0];
 
@@ -97,7 +127,11 @@ void filaMaquina(Salida& salida, Formato formato, const Lista& l, const FilaList
   }
   for (std::size_t i = NOTA_PRACTICA1; i <= NOTA_FINAL; ++i)
     columnaNumero(renglon, COLUMNAS[c++], numeroDe(NOTAS.campos[i], f.nota));
-  columnaCentesimas(renglon, COLUMNAS[c], centesimasDeSuma(sumaNotas(f.nota)));
+  const std::int64_t promedio = centesimasDeSuma(sumaNotas(f.nota));
+  columnaCentesimas(renglon, COLUMNAS[c++], promedio);
+  columnaNumero(renglon, COLUMNAS[c++], static_cast<std::int64_t>(l.alumnos));
+  columnaNumero(renglon, COLUMNAS[c++], promedio == l.bajo.promedio);
+  columnaNumero(renglon, COLUMNAS[c], promedio == l.alto.promedio);
   terminarRenglon(renglon);
 }
 
@@ -124,6 +158,27 @@ void filaHtml(Salida& salida, const FilaLista& f) {
 
 void cifra(Salida& salida, const char* rotulo, const std::string& valor) {
   agregar(salida, std::string("<tr><th>") + rotulo + "</th><td class=\"n\">" + valor + "</td></tr>\n");
+}
+
+// An extreme's figure, and beside it the pupils named, one a line.
+void cifraExtremo(Salida& salida, const char* rotulo, const Extremo& e) {
+  agregar(salida,
+          std::string("<tr><th>") + rotulo + "</th><td class=\"n\">" + centesimasEnTexto(e.promedio) + "</td><td>");
+  for (const FilaLista* f : e.nombrados) {
+    if (f != e.nombrados.front()) agregar(salida, "<br>");
+    escaparHtml(salida, codigoDe(*f));
+    agregar(salida, " ");
+    if (f->conAlumno) {
+      escaparHtml(salida, f->apellido);
+      agregar(salida, ", ");
+      escaparHtml(salida, f->nombre);
+    } else {
+      agregar(salida, ALUMNO_NO_REGISTRADO);
+    }
+  }
+  if (e.alumnos > e.nombrados.size())
+    agregar(salida, "<br>y " + std::to_string(e.alumnos - e.nombrados.size()) + " m&aacute;s");
+  agregar(salida, "</td></tr>\n");
 }
 
 // Ten bands of two points, 0 to under 2 ... 18 to 20 inclusive; averages
@@ -165,10 +220,11 @@ void listaHtml(Salida& salida, const Lista& l) {
     agregar(salida, CABECERA_HTML);
     for (const FilaLista& f : l.filas) filaHtml(salida, f);
     agregar(salida, "</tbody>\n</table>\n<table class=\"cifras\">\n<tbody>\n");
+    cifra(salida, "Alumnos", std::to_string(l.alumnos));
     cifra(salida, "Registros", std::to_string(l.filas.size()));
     cifra(salida, "Promedio de la clase", centesimasEnTexto(centesimasDe(l.media)));
-    cifra(salida, "Promedio m&aacute;s bajo", centesimasEnTexto(l.minimo));
-    cifra(salida, "Promedio m&aacute;s alto", centesimasEnTexto(l.maximo));
+    cifraExtremo(salida, "Promedio m&aacute;s bajo", l.bajo);
+    cifraExtremo(salida, "Promedio m&aacute;s alto", l.alto);
     agregar(salida, "</tbody>\n</table>\n");
     histograma(salida, l);
   }

@@ -91,7 +91,7 @@ const std::string CSV_BOLETIN =
     "examenFinal,promedio,promedioSimple,promedioPonderado\r\n";
 const std::string CSV_LISTA =
     "codigoCurso,nombreCurso,creditos,codigo,apellido,nombre,practica1,practica2,practica3,examenParcial,"
-    "examenFinal,promedio\r\n";
+    "examenFinal,promedio,alumnos,masBajo,masAlto\r\n";
 const std::string CABECERA_LISTA = "Codigo    Apellido    Nombre     Pract.1 Pract.2 Pract.3 Parcial Final Promedio\n";
 
 TEST(Boletin, Tabla) {
@@ -156,34 +156,42 @@ TEST(Lista, Tabla) {
            "12345678A Perez       Ana             10      12      14       0    20    11.20\n"
            "99999999Z (alumno no registrado)      20      20      20      20    19    19.80\n"
            "\n"
+           "Alumnos:               2\n"
            "Registros:             2\n"
            "Promedio de la clase:  15.50\n"
            "Promedio mas bajo:     11.20\n"
-           "Promedio mas alto:     19.80\n"},
+           "                       12345678A Perez Ana\n"
+           "Promedio mas alto:     19.80\n"
+           "                       99999999Z (alumno no registrado)\n"},
       // A course nobody takes, and grades of a course not stored.
       {{"lista", "EF789G"},
        0,
-       "Lista de clase\nCurso:     EF789G\nNombre:    Latin\nCreditos:  2\n\nSin notas.\n\nRegistros:             0\n"},
+       "Lista de clase\nCurso:     EF789G\nNombre:    Latin\nCreditos:  2\n\nSin notas.\n\nAlumnos:               "
+       "0\nRegistros:             0\n"},
       {{"lista", "ZZ999Z"},
        0,
        "Lista de clase\nCurso:     ZZ999Z\nNombre:    (curso no registrado)\n\n" + CABECERA_LISTA +
            "12345678A Perez       Ana              1       2       3       4     5     3.00\n"
            "\n"
+           "Alumnos:               1\n"
            "Registros:             1\n"
            "Promedio de la clase:  3.00\n"
            "Promedio mas bajo:     3.00\n"
-           "Promedio mas alto:     3.00\n"},
+           "                       12345678A Perez Ana\n"
+           "Promedio mas alto:     3.00\n"
+           "                       12345678A Perez Ana\n"},
       {{"lista", "XX000X"}, 1, "", "registro: no hay curso ni notas con el codigo XX000X"},
       {{"lista", "--formato", "csv", "AB123C"},
        0,
-       CSV_LISTA + "AB123C,Fisica,4,12345678A,Perez,Ana,10,12,14,0,20,11.20\r\n"
-                   "AB123C,Fisica,4,99999999Z,,,20,20,20,20,19,19.80\r\n"},
+       CSV_LISTA + "AB123C,Fisica,4,12345678A,Perez,Ana,10,12,14,0,20,11.20,2,1,0\r\n"
+                   "AB123C,Fisica,4,99999999Z,,,20,20,20,20,19,19.80,2,0,1\r\n"},
       {{"lista", "--formato", "csv", "EF789G"}, 0, CSV_LISTA},
       {{"lista", "--formato", "json", "ZZ999Z"},
        0,
        "{\"codigoCurso\":\"ZZ999Z\",\"nombreCurso\":\"(curso no registrado)\",\"creditos\":null,"
        "\"codigo\":\"12345678A\",\"apellido\":\"Perez\",\"nombre\":\"Ana\",\"practica1\":1,\"practica2\":2,"
-       "\"practica3\":3,\"examenParcial\":4,\"examenFinal\":5,\"promedio\":3.00}\n"},
+       "\"practica3\":3,\"examenParcial\":4,\"examenFinal\":5,\"promedio\":3.00,\"alumnos\":1,"
+       "\"masBajo\":1,\"masAlto\":1}\n"},
   };
   for (const auto& caso : casos) comprobar(d, caso);
 }
@@ -300,6 +308,57 @@ TEST(Medias, ElBoletinDiceQueQuedaFuera) {
 // ---- Which records belong to the list: a student code that shares its
 // first bytes with another's, a code shorter than 8 bytes whose stored field
 // holds bytes after its end, a course code that is the start of another.
+// The class's figures: pupils counted once however many records they have,
+// a code with no student counted as a pupil (Lista.Tabla), and those at
+// each end named in the list's order, the first three and then how many more.
+TEST(Lista, AlumnosYExtremos) {
+  struct CasoCifras {
+    const char* que;
+    std::string notas;
+    std::string cifras;  // the text from "Alumnos:" on
+  };
+  const std::string cinco[] = {"10000001A", "10000002A", "10000003A", "10000004A", "10000005A"};
+  std::string empate;
+  for (const std::string& c : cinco) empate += nota(c, "AB123C", {10});
+  const std::string nombres =
+      "                       10000001A Apellido1 Uno\n"
+      "                       10000002A Apellido2 Dos\n"
+      "                       10000003A Apellido3 Tres\n"
+      "                       y 2 mas\n";
+  const CasoCifras casos[] = {
+      {"dos registros de un alumno, los dos el mas bajo",
+       nota("10000002A", "AB123C", {5}) + nota("10000001A", "AB123C", {20}) + nota("10000002A", "AB123C", {5}),
+       "Alumnos:               2\nRegistros:             3\nPromedio de la clase:  2.00\n"
+       "Promedio mas bajo:     1.00\n                       10000002A Apellido2 Dos\n"
+       "Promedio mas alto:     4.00\n                       10000001A Apellido1 Uno\n"},
+      {"cinco empatados en los dos extremos", empate,
+       "Alumnos:               5\nRegistros:             5\nPromedio de la clase:  2.00\nPromedio mas bajo:     "
+       "2.00\n" +
+           nombres + "Promedio mas alto:     2.00\n" + nombres},
+      {"empate de dos, uno con dos registros",
+       nota("10000003A", "AB123C", {10}) + nota("10000001A", "AB123C", {10}) + nota("10000003A", "AB123C", {10}) +
+           nota("10000002A", "AB123C", {0}),
+       "Alumnos:               3\nRegistros:             4\nPromedio de la clase:  1.50\n"
+       "Promedio mas bajo:     0.00\n                       10000002A Apellido2 Dos\n"
+       "Promedio mas alto:     2.00\n                       10000001A Apellido1 Uno\n"
+       "                       10000003A Apellido3 Tres\n"},
+  };
+  const char* nombre[] = {"Uno", "Dos", "Tres", "Cuatro", "Cinco"};
+  for (const CasoCifras& caso : casos) {
+    Directorio d;
+    std::string alumnos;
+    for (int i = 0; i < 5; ++i) alumnos += alumno(cinco[i], "Apellido" + std::to_string(i + 1), nombre[i], 20);
+    d.escribir("ALUMNO.txt", alumnos);
+    d.escribir("CURSO.txt", FISICA);
+    d.escribir("NOTAALUMNO.txt", caso.notas);
+    const Resultado r = ejecutar(d.ruta(), {"lista", "AB123C"});
+    ASSERT_EQ(r.estado, 0) << caso.que << "\n" << r;
+    const std::size_t desde = r.salida.find("Alumnos:");
+    ASSERT_NE(desde, std::string::npos) << caso.que << "\n" << r;
+    EXPECT_EQ(r.salida.substr(desde), caso.cifras) << caso.que;
+  }
+}
+
 TEST(Lista, SoloLosCodigosExactos) {
   Directorio d;
   std::string corto = alumno("ABC", "Corto", "Cod", 1);
@@ -311,10 +370,12 @@ TEST(Lista, SoloLosCodigosExactos) {
   const Caso casos[] = {
       {{"lista", "--formato", "csv", "AB123C"},
        0,
-       CSV_LISTA + "AB123C,Fisica,4,ABC,Corto,Cod,2,0,0,0,0,0.40\r\n"
-                   "AB123C,Fisica,4,12345678A,Perez,Ana,1,0,0,0,0,0.20\r\n"
-                   "AB123C,Fisica,4,12345678C,,,4,0,0,0,0,0.80\r\n"},
-      {{"lista", "--formato", "csv", "AB123"}, 0, CSV_LISTA + "AB123,Otra,1,12345678B,Vecino,Bea,3,0,0,0,0,0.60\r\n"},
+       CSV_LISTA + "AB123C,Fisica,4,ABC,Corto,Cod,2,0,0,0,0,0.40,3,0,0\r\n"
+                   "AB123C,Fisica,4,12345678A,Perez,Ana,1,0,0,0,0,0.20,3,1,0\r\n"
+                   "AB123C,Fisica,4,12345678C,,,4,0,0,0,0,0.80,3,0,1\r\n"},
+      {{"lista", "--formato", "csv", "AB123"},
+       0,
+       CSV_LISTA + "AB123,Otra,1,12345678B,Vecino,Bea,3,0,0,0,0,0.60,1,1,1\r\n"},
       {{"lista", "AB12"}, 1, "", "registro: no hay curso ni notas con el codigo AB12"},
   };
   for (const auto& caso : casos) comprobar(d, caso);
@@ -374,7 +435,7 @@ TEST(BoletinYLista, CodigoGuardadoDosVecesTomaElPrimerRegistro) {
        CSV_BOLETIN + "12345678A,Perez,Ana,20,AB123C,Fisica,4,10,12,14,0,20,11.20,11.20,11.20\r\n"},
       {{"lista", "--formato", "csv", "AB123C"},
        0,
-       CSV_LISTA + "AB123C,Fisica,4,12345678A,Perez,Ana,10,12,14,0,20,11.20\r\n"},
+       CSV_LISTA + "AB123C,Fisica,4,12345678A,Perez,Ana,10,12,14,0,20,11.20,1,1,1\r\n"},
   };
   for (const auto& caso : casos) comprobar(d, caso);
 }

@@ -49,6 +49,21 @@ void registroHostil(const Directorio& d) {
                  nota("11111111C", "CD456E", {8, 9, 10, 11, 12}) + nota("<script>", "AB123C", {20, 20, 20, 20, 19}));
 }
 
+// A course of `cuantos` pupils, the first two with the lowest average and
+// the rest the highest: a list long enough to fill more than one sheet.
+void claseLarga(const Directorio& d, int cuantos) {
+  std::string alumnos, notas;
+  for (int i = 0; i < cuantos; ++i) {
+    const std::string codigo = std::to_string(10000000 + i) + "L";
+    alumnos += alumno(codigo, "Apellido" + std::to_string(100 + i), "Nombre", 20);
+    notas +=
+        nota(codigo, "LL100L", i < 2 ? std::vector<std::int32_t>{5} : std::vector<std::int32_t>{17, 17, 17, 17, 18});
+  }
+  d.escribir("ALUMNO.txt", alumnos);
+  d.escribir("CURSO.txt", curso("LL100L", "Larga", 2));
+  d.escribir("NOTAALUMNO.txt", notas);
+}
+
 // A table cell wraps its text where the browser likes: the printed text is
 // compared with every blank and line break taken out.
 std::string sinBlancos(const std::string& texto) {
@@ -60,9 +75,23 @@ std::string sinBlancos(const std::string& texto) {
 
 struct Impreso {
   int hojas = 0;
-  std::string tamano;  // pdfinfo's "Page size"
-  std::string texto;   // pdftotext's, in UTF-8
+  std::string tamano;                 // pdfinfo's "Page size"
+  std::string texto;                  // pdftotext's, in UTF-8
+  std::vector<std::string> primeras;  // each sheet's first line of text, as printed
 };
+
+// The first line with text on each sheet (pdftotext ends each with a form feed).
+std::vector<std::string> primerasLineas(const std::string& texto) {
+  std::vector<std::string> primeras;
+  std::istringstream hojas(texto);
+  for (std::string hoja; std::getline(hojas, hoja, '\f');) {
+    std::istringstream lineas(hoja);
+    std::string linea;
+    while (std::getline(lineas, linea) && sinBlancos(linea).empty()) {}
+    primeras.push_back(linea);
+  }
+  return primeras;
+}
 
 // Prints `pagina` to a PDF beside it and reads it back.
 Impreso imprimir(const std::string& pagina) {
@@ -84,7 +113,9 @@ Impreso imprimir(const std::string& pagina) {
   std::smatch m;
   if (std::regex_search(info.salida, m, std::regex("Pages:\\s+(\\d+)"))) impreso.hojas = std::stoi(m[1]);
   if (std::regex_search(info.salida, m, std::regex("Page size:\\s+([^\\n]+)"))) impreso.tamano = m[1];
-  impreso.texto = sinBlancos(correr(enRuta("pdftotext"), {"-enc", "UTF-8", pdf, "-"}).salida);
+  const std::string texto = correr(enRuta("pdftotext"), {"-enc", "UTF-8", pdf, "-"}).salida;
+  impreso.texto = sinBlancos(texto);
+  impreso.primeras = primerasLineas(texto);
   return impreso;
 }
 
@@ -118,6 +149,7 @@ std::string enA4(std::string pagina) {
 
 struct CasoPagina {
   const char* que;
+  int clase;  // pupils of the long course the register holds instead, or 0 for the hostile one
   std::vector<std::string> argumentos;
   int hojas;                        // one per report card
   std::vector<std::string> textos;  // in the printed text, in UTF-8
@@ -127,10 +159,9 @@ TEST(Navegador, PaginasImpresas) {
   if (enRuta("chromium").empty() || enRuta("pdfinfo").empty())
     GTEST_SKIP() << "chromium o poppler-utils no estan instalados (apt-get install chromium poppler-utils): "
                     "las paginas no se imprimen";
-  Directorio d;
-  registroHostil(d);
   const CasoPagina casos[] = {
       {"boletin --todos",
+       0,
        {"boletin", "--todos", "--formato", "html"},
        4,
        {"O'Hara&<b>", "\"Ana\"",
@@ -141,22 +172,32 @@ TEST(Navegador, PaginasImpresas) {
         "Promedio ponderado por cr\xC3\xA9"
         "ditos",
         "Tab\\x01X", "Luis&lt;x"}},
-      {"boletin de uno", {"boletin", "--formato", "html", "87654321B"}, 1, {"Jos\xC3\xA9", "20.00"}},
+      {"boletin de uno", 0, {"boletin", "--formato", "html", "87654321B"}, 1, {"Jos\xC3\xA9", "20.00"}},
       // A course's cards by surname: a sheet each, the one with no student too.
       {"boletin --curso",
+       0,
        {"boletin", "--curso", "AB123C", "--orden", "apellido", "--formato", "html"},
        3,
        {"Jos\xC3\xA9", "O'Hara&<b>", "<script>", "19.80"}},
       {"lista",
+       0,
        {"lista", "--formato", "html", "AB123C"},
        1,
        {"Lista de clase", "F\xC3\xADsica & <i>", "O'Hara&<b>",
         "\xC3\x91"
         "and\xC3\xBA",
-        "<script>", "17.00", "11.20", "19.80", "18-20", "Promedio m\xC3\xA1s alto"}},
+        "<script>", "17.00", "11.20", "19.80", "18-20", "Promedio m\xC3\xA1s alto", "Alumnos3Registros3"}},
+      // Without the rules that keep them whole and with the table's end, the
+      // figures of a list this long begin the second Letter sheet.
+      {"lista larga", 31, {"lista", "--formato", "html", "LL100L"}, 2, {"y", "m\xC3\xA1s"}},
   };
   for (const CasoPagina& caso : casos) {
     SCOPED_TRACE(caso.que);
+    Directorio d;
+    if (caso.clase > 0)
+      claseLarga(d, caso.clase);
+    else
+      registroHostil(d);
     const Resultado r = ejecutar(d.ruta(), caso.argumentos);
     ASSERT_EQ(r.estado, 0) << r;
     // Self-contained and inert: no script, nothing to fetch, every stored
@@ -176,8 +217,14 @@ TEST(Navegador, PaginasImpresas) {
       EXPECT_NE(impreso.tamano.find(papel == std::string("A4") ? "(A4)" : "(letter)"), std::string::npos);
       for (const std::string& texto : caso.textos)
         EXPECT_NE(impreso.texto.find(sinBlancos(texto)), std::string::npos) << texto << "\n" << impreso.texto;
-      // Each sheet's chart is drawn: blue where the bars stand.
-      for (int hoja = 1; hoja <= impreso.hojas; ++hoja) EXPECT_GT(pixelesAzules(ruta + ".pdf", hoja), 20) << hoja;
+      // No sheet begins with the class's figures, cut off from the table.
+      for (const std::string& primera : impreso.primeras)
+        for (const char* cifra : {"Alumnos", "Registros", "Promedio de la clase", "Promedio m\xC3\xA1s"})
+          EXPECT_NE(primera.rfind(cifra, 0), 0u) << primera << "\n" << impreso.texto;
+      // Each sheet's chart is drawn: blue where the bars stand (a long list
+      // has its one chart on its last sheet).
+      for (int hoja = caso.clase > 0 ? impreso.hojas : 1; hoja <= impreso.hojas; ++hoja)
+        EXPECT_GT(pixelesAzules(ruta + ".pdf", hoja), 20) << hoja;
     }
   }
 }

@@ -53,13 +53,13 @@ TEST(Separador, CadaOrdenQueEscribeCsv) {
        "12345678A;\"Pe;rez\";Ana,Maria;20;AB123C;\"Fis;ica\";4;10;12;14;0;20;11,20;11,20;11,20\r\n"},
       {{"lista", "--formato", "csv", "--separador", ";", "AB123C"},
        "codigoCurso;nombreCurso;creditos;codigo;apellido;nombre;practica1;practica2;practica3;examenParcial;"
-       "examenFinal;promedio\r\n"
-       "AB123C;\"Fis;ica\";4;12345678A;\"Pe;rez\";Ana,Maria;10;12;14;0;20;11,20\r\n"},
+       "examenFinal;promedio;alumnos;masBajo;masAlto\r\n"
+       "AB123C;\"Fis;ica\";4;12345678A;\"Pe;rez\";Ana,Maria;10;12;14;0;20;11,20;1;1;1\r\n"},
       // ',' named is the default: a ';' is text, a ',' is quoted, decimals keep the point.
       {{"lista", "--formato", "csv", "--separador", ",", "AB123C"},
        "codigoCurso,nombreCurso,creditos,codigo,apellido,nombre,practica1,practica2,practica3,examenParcial,"
-       "examenFinal,promedio\r\n"
-       "AB123C,Fis;ica,4,12345678A,Pe;rez,\"Ana,Maria\",10,12,14,0,20,11.20\r\n"},
+       "examenFinal,promedio,alumnos,masBajo,masAlto\r\n"
+       "AB123C,Fis;ica,4,12345678A,Pe;rez,\"Ana,Maria\",10,12,14,0,20,11.20,1,1,1\r\n"},
       {{"corregir", "--simular", "--formato", "csv", "--separador", ";", "cursos", "AB123C", "creditos=5"},
        "archivo;registro;antes;despues\r\nCURSO.txt;1;" + JSON_FISICA + "4}\";" + JSON_FISICA + "5}\"\r\n"},
       {{"borrar", "--simular", "--formato", "csv", "--separador", ";", "notas", "12345678A", "AB123C"},
