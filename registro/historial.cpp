@@ -30,7 +30,6 @@ Salida salida;
 constexpr std::size_t MAXIMO_MARCA = 200;
 constexpr std::size_t MAXIMO_CABEZA = 1 << 16;
 constexpr std::size_t MAXIMO_ENTRADA = 1 << 16;
-constexpr const char* LISTA = ",\"cambios\":[";
 
 constexpr const char* CAMPOS_DE_CODIGO[] = {"codigo", "codigoAlumno", "codigoCurso"};
 
@@ -138,22 +137,19 @@ void terminar(Mostrado& m) {
 // then at its first entry; false for any other line (a mark, a pending or
 // undone change, a damaged line), the reader then at the next line.
 bool leerCabeza(LectorHistorial& lector, const std::set<std::string>& ids, Mostrado& m) {
-  const Leido leido = leerHasta(lector, m.cabeza, LISTA, MAXIMO_CABEZA);
-  if (leido != Leido::Marca || m.cabeza.find(",\"estado\":\"pendiente\",") > 32) {
+  const Leido leido = leerHasta(lector, m.cabeza, SEPARADOR_DE_CAMBIOS, MAXIMO_CABEZA);
+  if (leido != Leido::Marca || !esLineaPendiente(m.cabeza)) {
     if (leido == Leido::Marca || leido == Leido::Larga) saltarLinea(lector);
     return false;
   }
-  m.cabeza.resize(m.cabeza.size() - std::strlen(LISTA));
-  m.cabeza += "}";
-  if (!leerJson(m.cabeza, m.cabecera) || !m.cabecera["id"] || !ids.count(m.cabecera["id"]->texto)) {
+  m.cabeza.resize(m.cabeza.size() - SEPARADOR_DE_CAMBIOS.size());
+  if (!leerCabezaDeCambio(m.cabeza, m.cabecera) || !m.cabecera["id"] || !ids.count(m.cabecera["id"]->texto)) {
     saltarLinea(lector);
     return false;
   }
   m.fecha = textoDe(m.cabecera["fecha"]);
   m.usuario = textoDe(m.cabecera["usuario"]);
-  m.orden.clear();
-  if (const ValorJson* o = m.cabecera["orden"])
-    for (const ValorJson& palabra : o->elementos) m.orden += (m.orden.empty() ? "" : " ") + palabra.texto;
+  m.orden = ordenDe(m.cabecera);
   return true;
 }
 

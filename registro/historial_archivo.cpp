@@ -126,9 +126,22 @@ bool ultimoPendiente(int descriptor, std::string& linea, bool reparar) {
   // junk line anything): at most CABEZA_PENDIENTE bytes of it are read.
   const std::size_t largo = std::min<std::size_t>(static_cast<std::size_t>(fin - 1 - inicio), CABEZA_PENDIENTE);
   if (!leerEn(descriptor, linea, inicio, largo)) return false;
-  // Only this program writes the history, and its pending lines start so.
-  if (linea.find(",\"estado\":\"pendiente\",") > 32) linea.clear();
+  if (!esLineaPendiente(linea)) linea.clear();
   return true;
+}
+
+bool esLineaPendiente(std::string_view linea) { return linea.find(",\"estado\":\"pendiente\",") <= 32; }
+
+bool leerCabezaDeCambio(std::string& cabeza, ValorJson& valor) {
+  cabeza += "}";
+  return leerJson(cabeza, valor);
+}
+
+std::string ordenDe(const ValorJson& cabeza) {
+  std::string texto;
+  if (const ValorJson* orden = cabeza["orden"])
+    for (const ValorJson& palabra : orden->elementos) texto += (texto.empty() ? "" : " ") + palabra.texto;
+  return texto;
 }
 
 std::string fechaAhora() {

@@ -13,7 +13,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "json.h"
 
 inline constexpr const char* ARCHIVO_HISTORIAL = "HISTORIAL.txt";
 
@@ -57,6 +60,22 @@ bool anotarEstado(int descriptor, std::int64_t id, const char* estado, const std
 // ended with a line end first when `reparar`, so the next line starts clean.
 // False when the file cannot be read.
 bool ultimoPendiente(int descriptor, std::string& linea, bool reparar);
+
+// What ends a change line's head: its entries follow.
+inline constexpr std::string_view SEPARADOR_DE_CAMBIOS = ",\"cambios\":[";
+
+// Whether a line (or its first bytes) is a change's: a change is written
+// marked "pendiente" and settled by a later line, and only this program
+// writes the history, so its lines start so.
+bool esLineaPendiente(std::string_view linea);
+
+// A change line's head: `cabeza` holds its text up to SEPARADOR_DE_CAMBIOS
+// (not included); it is closed as an object and parsed into `valor`, which
+// views it. False when it is not one JSON object.
+bool leerCabezaDeCambio(std::string& cabeza, ValorJson& valor);
+
+// The order of a change's head as typed, its words joined by blanks.
+std::string ordenDe(const ValorJson& cabeza);
 
 // Now, UTC, ISO 8601 with Z; the real user's login name, or the number.
 std::string fechaAhora();

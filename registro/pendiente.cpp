@@ -20,10 +20,10 @@ namespace {
 // The head of a pending line, parsed into `valor` (which views `cabeza`):
 // its entries are not needed here.
 bool leerCabecera(const std::string& linea, std::string& cabeza, ValorJson& valor) {
-  const std::size_t cambios = linea.find(",\"cambios\":[");
+  const std::size_t cambios = linea.find(SEPARADOR_DE_CAMBIOS);
   if (cambios == std::string::npos) return false;
-  cabeza = linea.substr(0, cambios) + "}";
-  return leerJson(cabeza, valor);
+  cabeza = linea.substr(0, cambios);
+  return leerCabezaDeCambio(cabeza, valor);
 }
 
 std::string textoDe(const ValorJson* v) { return v && v->tipo == TipoJson::Texto ? v->texto : ""; }
@@ -115,13 +115,6 @@ bool llego(const Reemplazo& r) {
   if (inodoEn(r.temporal, false) == r.inodo) return false;
   const std::string ahora = inodoEn(r.destino, true);
   return ahora == r.inodo || ahora != r.original;
-}
-
-std::string ordenDe(const ValorJson& cabecera) {
-  std::string texto;
-  if (const ValorJson* orden = cabecera["orden"])
-    for (const ValorJson& palabra : orden->elementos) texto += (texto.empty() ? "" : " ") + palabra.texto;
-  return texto;
 }
 
 bool leerTodo(int descriptor, std::int64_t desde, std::string& datos) {
