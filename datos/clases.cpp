@@ -108,6 +108,12 @@ const Clase* claseDe(std::string_view palabra) {
   return nullptr;
 }
 
+const Clase* claseDeArchivo(std::string_view archivo) {
+  for (const Clase* clase : {&ALUMNOS, &CURSOS, &NOTAS})
+    if (archivo == clase->archivo) return clase;
+  return nullptr;
+}
+
 const Campo* campoDe(const Clase& clase, std::string_view nombre) {
   for (std::size_t k = 0; k < clase.cuantos; ++k)
     if (nombre == clase.campos[k].nombre) return &clase.campos[k];

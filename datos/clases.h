@@ -60,6 +60,10 @@ enum CampoNota : std::size_t {
 // The kind named by its order word; nullptr for any other word.
 const Clase* claseDe(std::string_view palabra);
 
+// The kind kept in the record file of that name (ALUMNO.txt, ...); nullptr
+// for any other name.
+const Clase* claseDeArchivo(std::string_view archivo);
+
 // The kind's field of that name (as CSV and JSON name it); nullptr when the
 // kind has none.
 const Campo* campoDe(const Clase& clase, std::string_view nombre);

@@ -247,6 +247,8 @@ int crearPropio(const char* nombre, std::string& propio) {
 
 }  // namespace
 
+std::string temporalDeCambio(std::string_view archivo) { return "TEMPORAL." + std::string(archivo); }
+
 bool esNombreDeTemporal(std::string_view entrada, std::string_view base) {
   if (entrada.substr(0, base.size()) != base || entrada.find('/') != std::string_view::npos) return false;
   return entrada.size() == base.size() || (entrada[base.size()] == '.' && entrada.size() > base.size() + 1);

@@ -14,6 +14,10 @@
 // under it is a rewrite that did not finish.
 inline constexpr const char* ARCHIVO_TEMPORAL = "TEMPORAL.txt";
 
+// The scratch file's name of a change of the record file `archivo`:
+// "TEMPORAL.<archivo>", beside it, as ARCHIVO_TEMPORAL is.
+std::string temporalDeCambio(std::string_view archivo);
+
 // Whether `entrada`, a name in a directory, is a scratch file's name: `base`
 // (ARCHIVO_TEMPORAL unless given, or a change's "TEMPORAL.<file>"), or it
 // followed by "." and anything (one of its own).

@@ -98,7 +98,7 @@ std::string copiarConEdiciones(Archivo a, const Ediciones& ed, Reemplazo& r) {
   Temporal& temporal = temporales[a];
   struct stat datos {};
   if (abierto(a) && fstat(flujo.descriptor, &datos) != 0) return std::string("no se pudo leer ") + clase.archivo;
-  const std::string base = std::string("TEMPORAL.") + clase.archivo;
+  const std::string base = temporalDeCambio(clase.archivo);
   if (!abierto(a) || !rutasDeReescritura(clase.archivo, base.c_str(), r.destino, r.temporal) ||
       !nombraAlArchivo(r.destino.c_str(), flujo.descriptor))
     return std::string("no se pudo seguir ") + clase.archivo + " hasta el archivo del registro";
@@ -296,7 +296,7 @@ bool tomarYAsentar(const Clase* crear) {
   // what one killed before its pending line left, whichever file it was for.
   for (const Clase* clase : CLASES) {
     std::string registro, temporal;
-    const std::string base = std::string("TEMPORAL.") + clase->archivo;
+    const std::string base = temporalDeCambio(clase->archivo);
     // A file that is not there had its scratch file beside its name.
     if (!rutasDeReescritura(clase->archivo, base.c_str(), registro, temporal)) temporal = base;
     quitarSobrantes(temporal.c_str());

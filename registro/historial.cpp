@@ -57,9 +57,8 @@ std::vector<CampoEditado> camposDe(const ValorJson& entrada) {
   const ValorJson *antes = entrada["antes"], *despues = entrada["despues"];
   std::vector<std::string_view> nombres;
   const std::string archivo = textoDe(entrada["archivo"]);
-  for (const Clase* clase : {&ALUMNOS, &CURSOS, &NOTAS})
-    if (archivo == clase->archivo)
-      for (std::size_t k = 0; k < clase->cuantos; ++k) nombres.push_back(clase->campos[k].nombre);
+  if (const Clase* clase = claseDeArchivo(archivo))
+    for (std::size_t k = 0; k < clase->cuantos; ++k) nombres.push_back(clase->campos[k].nombre);
   if (nombres.empty())
     for (const ValorJson* registro : {antes, despues})
       if (registro)

@@ -47,12 +47,6 @@ bool leerReemplazos(const ValorJson& cabecera, std::vector<Reemplazo>& reemplazo
   return true;
 }
 
-const Clase* claseDe(const std::string& archivo) {
-  for (const Clase* c : {&ALUMNOS, &CURSOS, &NOTAS})
-    if (archivo == c->archivo) return c;
-  return nullptr;
-}
-
 // Whether `nombre` is the scratch file `temporal` or one of its own beside it
 // (crearTemporal): in the same directory, under a scratch name of its base.
 bool esTemporalDe(const std::string& nombre, const std::string& temporal) {
@@ -67,12 +61,11 @@ bool esTemporalDe(const std::string& nombre, const std::string& temporal) {
 // one of the register's files, by the path that file has now (the file behind
 // a link), and a scratch name beside it. Nothing else is ever touched.
 bool esDelRegistro(const Reemplazo& r) {
-  const Clase* clase = claseDe(r.archivo);
+  const Clase* clase = claseDeArchivo(r.archivo);
   if (!clase) return false;
   std::string destino, temporal;
-  const std::string base = std::string("TEMPORAL.") + clase->archivo;
-  return rutasDeReescritura(clase->archivo, base.c_str(), destino, temporal) && r.destino == destino &&
-         esTemporalDe(r.temporal, temporal);
+  return rutasDeReescritura(clase->archivo, temporalDeCambio(clase->archivo).c_str(), destino, temporal) &&
+         r.destino == destino && esTemporalDe(r.temporal, temporal);
 }
 
 bool todosDelRegistro(const std::vector<Reemplazo>& reemplazos) {
@@ -133,7 +126,7 @@ bool leerTodo(int descriptor, std::int64_t desde, std::string& datos) {
 // since it was read go after the scratch file's, which is then synced and
 // renamed over it. The file must still be the one the change read.
 std::string completar(const Reemplazo& r) {
-  const Clase* clase = claseDe(r.archivo);
+  const Clase* clase = claseDeArchivo(r.archivo);
   if (!clase) return "archivo desconocido: " + r.archivo;
   if (inodoEn(r.destino, true) != r.original) return r.archivo + " fue reemplazado por otro";
   const int temporal = open(r.temporal.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);

@@ -194,7 +194,7 @@ bool esSobrante(const char* nombre, bool hayPendiente) {
   if (esNombreDeTemporal(nombre)) return true;
   if (hayPendiente) return false;
   for (const Clase* clase : CLASES)
-    if (esNombreDeTemporal(nombre, std::string("TEMPORAL.") + clase->archivo)) return true;
+    if (esNombreDeTemporal(nombre, temporalDeCambio(clase->archivo))) return true;
   return false;
 }
 
