@@ -181,6 +181,26 @@ bool anotarSinAsentar(int historial, const std::string& linea, const std::string
 
 }  // namespace
 
+namespace {
+
+// A pending line taken apart, and whether this order can act on it.
+struct Pendiente {
+  std::string cabeza;  // what `cabecera` views
+  ValorJson cabecera;
+  std::vector<Reemplazo> reemplazos;
+  bool legible = false;      // its head, number and files read
+  bool delRegistro = false;  // and every file it names is the register's
+  // Why it cannot be settled, as the order says it.
+  const char* porque() const { return legible ? "que nombra archivos que no son de este registro" : "ilegible"; }
+};
+
+void leerPendiente(const std::string& linea, Pendiente& p) {
+  p.legible = leerCabecera(linea, p.cabeza, p.cabecera) && p.cabecera["id"] && leerReemplazos(p.cabecera, p.reemplazos);
+  p.delRegistro = p.legible && todosDelRegistro(p.reemplazos);
+}
+
+}  // namespace
+
 bool asentarPendiente(int historial) {
   std::string linea;
   if (!ultimoPendiente(historial, linea, true)) {
@@ -188,15 +208,11 @@ bool asentarPendiente(int historial) {
     return false;
   }
   if (linea.empty()) return true;
-  std::string cabeza;
-  ValorJson cabecera;
-  std::vector<Reemplazo> reemplazos;
-  const ValorJson* id = nullptr;
-  if (!leerCabecera(linea, cabeza, cabecera) || !(id = cabecera["id"]) || !leerReemplazos(cabecera, reemplazos))
-    return anotarSinAsentar(historial, linea, "ilegible");
-  if (!todosDelRegistro(reemplazos))
-    return anotarSinAsentar(historial, linea, "que nombra archivos que no son de este registro");
-  const std::int64_t numero = std::strtoll(id->texto.c_str(), nullptr, 10);
+  Pendiente p;
+  leerPendiente(linea, p);
+  if (!p.delRegistro) return anotarSinAsentar(historial, linea, p.porque());
+  const std::vector<Reemplazo>& reemplazos = p.reemplazos;
+  const std::int64_t numero = std::strtoll(p.cabecera["id"]->texto.c_str(), nullptr, 10);
   std::size_t llegados = 0;
   for (const Reemplazo& r : reemplazos) llegados += llego(r);
   bool anotado = false;
@@ -212,13 +228,13 @@ bool asentarPendiente(int historial) {
       if (llego(r)) continue;
       const std::string motivo = completar(r);
       if (!motivo.empty()) {
-        avisar("un cambio quedo a medias (" + ordenDe(cabecera) + ") y no se pudo completar: " + motivo +
+        avisar("un cambio quedo a medias (" + ordenDe(p.cabecera) + ") y no se pudo completar: " + motivo +
                "; no se cambia nada");
         return false;
       }
     }
     anotado = anotarEstado(historial, numero, "hecho", "completado al volver a ejecutar");
-    avisar("se completo un cambio que habia quedado a medias: " + ordenDe(cabecera));
+    avisar("se completo un cambio que habia quedado a medias: " + ordenDe(p.cabecera));
   } else {
     anotado = anotarEstado(historial, numero, "hecho");
   }
@@ -232,12 +248,10 @@ bool cambioPendiente(int historial, std::string& orden, bool& sinAsentar) {
   sinAsentar = false;
   if (!ultimoPendiente(historial, linea, false)) return false;
   if (linea.empty()) return true;
-  std::string cabeza;
-  ValorJson cabecera;
-  std::vector<Reemplazo> reemplazos;
-  const bool legible = leerCabecera(linea, cabeza, cabecera) && cabecera["id"] && leerReemplazos(cabecera, reemplazos);
-  sinAsentar = !legible || !todosDelRegistro(reemplazos);
-  orden = legible ? ordenDe(cabecera) : "";
+  Pendiente p;
+  leerPendiente(linea, p);
+  sinAsentar = !p.delRegistro;
+  orden = p.legible ? ordenDe(p.cabecera) : "";
   if (orden.empty()) orden = "?";
   return true;
 }
