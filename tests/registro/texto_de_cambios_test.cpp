@@ -198,18 +198,21 @@ TEST(TextoDeCambios, HistorialEnLaHoraLocal) {
   Directorio d;
   d.escribir("HISTORIAL.txt", cambioHecho(1, "2026-01-01T13:35:39Z", ORDEN, EDAD) +
                                   cambioHecho(2, "2026-07-01T13:35:39Z", R"(["importar","alumnos","-"])", LARGO) +
-                                  cambioHecho(3, "ayer", ORDEN, EDAD));
+                                  cambioHecho(3, "ayer", ORDEN, EDAD) +
+                                  // A day no calendar has, in a line written by hand: shown as recorded.
+                                  cambioHecho(4, "2026-02-31T13:35:39Z", ORDEN, EDAD));
   const std::string TRAS = "ana: corregir alumnos 12345678A edad=15\n" + ENTRADAS;
   const std::string IMPORTA = "ana: importar alumnos -\n" + NUEVO;
-  const std::string MADRID =
-      "2026-01-01 14:35:39 +0100 " + TRAS + "2026-07-01 15:35:39 +0200 " + IMPORTA + "ayer " + TRAS;
+  const std::string MADRID = "2026-01-01 14:35:39 +0100 " + TRAS + "2026-07-01 15:35:39 +0200 " + IMPORTA + "ayer " +
+                             TRAS + "2026-02-31T13:35:39Z " + TRAS;
   struct stat zona {};
   const bool hayZonas = stat("/usr/share/zoneinfo/Europe/Madrid", &zona) == 0;
   const struct {
     std::string tz;
     std::string salida;
   } casos[] = {
-      {"UTC", "2026-01-01 13:35:39 +0000 " + TRAS + "2026-07-01 13:35:39 +0000 " + IMPORTA + "ayer " + TRAS},
+      {"UTC", "2026-01-01 13:35:39 +0000 " + TRAS + "2026-07-01 13:35:39 +0000 " + IMPORTA + "ayer " + TRAS +
+                  "2026-02-31T13:35:39Z " + TRAS},
       {"Europe/Madrid", MADRID},
       // The same rule spelt out, for a system without the zone files.
       {"CET-1CEST,M3.5.0,M10.5.0/3", MADRID},
