@@ -2,25 +2,30 @@
 // record files and of the history, taken in that fixed order:
 //   1. a change an earlier order left half done is settled (pendiente.h);
 //   2. the order looks its records up again and plans its edits;
-//   3. each changed file is copied with its edits into a scratch file of
-//      its own ("TEMPORAL.<file>"), synced, with the directory synced;
-//   4. a pending line of history, with every entry and each scratch file's
-//      name and inode, is appended and synced;
-//   5. each scratch file is renamed over its file, the directory synced;
-//   6. a line marking the change done is appended and synced;
-//   7. and only then is anything printed.
-// Cut anywhere, every file is whole, before or after (a rename is atomic),
-// and the history tells which: no line before 4, so nothing changed; a
-// pending line is settled at 1 of the next order by whether each scratch
-// file is still under its name.
+//   3. a file that loses records is copied without them into a scratch file
+//      of its own ("TEMPORAL.<file>"), synced, with the directory synced;
+//   4. a pending line of history, with each file's size before and after,
+//      every entry, and the bytes before and after of each record changed in
+//      place or removed, is appended and synced;
+//   5. the other files get their records written where they belong (a
+//      changed one in its place, added ones at the end), and are synced;
+//   6. each scratch file is renamed over its file, the directory synced;
+//   7. a line marking the change done is appended and synced;
+//   8. and only then is anything printed.
+// Cut anywhere, the history holds what the next order needs to put every
+// file back as it was, or, once a rename of 6 has landed, to finish it: no
+// line before 4, so nothing changed; after it, the settle at 1 of the next
+// order reads the files themselves, never a name or inode from the line.
 #include "cambios.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "antes_de_cambiar.h"
+#include "copia_editada.h"
 #include "archivo.h"
 #include "cerrojo.h"
 #include "historial_archivo.h"
@@ -91,66 +96,50 @@ bool tomarTodo(const Clase* crear, bool simular) {
   return flujoHistorial.descriptor >= 0 && derechosDelHistorial();
 }
 
-// The file as it is, its edits applied, into its scratch file, synced.
-std::string copiarConEdiciones(Archivo a, const Ediciones& ed, Reemplazo& r) {
-  const Clase& clase = *CLASES[a];
-  Flujo& flujo = flujos[a];
-  Temporal& temporal = temporales[a];
-  struct stat datos {};
-  if (abierto(a) && fstat(flujo.descriptor, &datos) != 0) return std::string("no se pudo leer ") + clase.archivo;
-  const std::string base = temporalDeCambio(clase.archivo);
-  if (!abierto(a) || !rutasDeReescritura(clase.archivo, base.c_str(), r.destino, r.temporal) ||
-      !nombraAlArchivo(r.destino.c_str(), flujo.descriptor))
-    return std::string("no se pudo seguir ") + clase.archivo + " hasta el archivo del registro";
-  // What a killed deletion or import of the screens' kind left beside the file goes too.
-  std::string suyo, sobrante;
-  if (rutasDeReescritura(clase.archivo, ARCHIVO_TEMPORAL, suyo, sobrante)) quitarSobrantes(sobrante.c_str());
-  if (!crearTemporal(temporal, r.temporal.c_str(), flujo.descriptor))
-    return "no se pudo crear " + r.temporal + ": " + std::strerror(errno);
-  r.archivo = clase.archivo;
-  r.temporal = temporal.nombre;
-  r.original = inodoDe(datos);
-  r.tamano = static_cast<std::uint64_t>(datos.st_size);
-  rebobinar(flujo);
-  unsigned char registro[MAXIMO_REGISTRO];
-  std::size_t e = 0;
-  bool escrito = true;
-  for (std::uint64_t n = 0; escrito && leerRegistro(flujo, registro, clase.tamano); ++n) {
-    const unsigned char* poner = registro;
-    if (e < ed.lista.size() && ed.lista[e].numero == n) {
-      poner = ed.lista[e].accion == Accion::Quita ? nullptr : &ed.despues[e * clase.tamano];
-      ++e;
-    }
-    if (poner) escrito = escribirRegistro(temporal, poner, clase.tamano);
-  }
-  if (huboError(flujo)) return std::string("no se pudo leer ") + clase.archivo + ": " + std::strerror(flujo.error);
-  for (; escrito && e < ed.lista.size(); ++e)
-    escrito = escribirRegistro(temporal, &ed.despues[e * clase.tamano], clase.tamano);
-  struct stat nuevo;
-  if (!escrito || !sincronizarTemporal(temporal) || fstat(temporal.descriptor, &nuevo) != 0)
-    return "no se pudo escribir " + temporal.nombre + ": " + std::strerror(errno);
-  r.inodo = inodoDe(nuevo);
-  r.tamanoTemporal = static_cast<std::int64_t>(nuevo.st_size);
-  // The scratch file's name must last too: it tells a landed rename from one that did not.
-  sincronizarDirectorio(directorioDe(r.temporal), temporal.descriptor);
-  return {};
+// How a file's edits are written: in place, unless records go.
+Forma formaDe(const Ediciones& ed) {
+  for (const Edicion& e : ed.lista)
+    if (e.accion == Accion::Quita) return Forma::Reescritura;
+  return Forma::EnSitio;
 }
 
-void descartarTodo() {
-  for (Temporal& t : temporales) descartarTemporal(t);
+bool mezcla(const Ediciones& ed) {
+  bool quita = false, otra = false;
+  for (const Edicion& e : ed.lista) (e.accion == Accion::Quita ? quita : otra) = true;
+  return quita && otra;
+}
+
+// A file written in place: its size before and after, its edits where the
+// file has room for them (a changed record inside it, added ones right after
+// it, in order).
+std::string medirEnSitio(Archivo a, const Ediciones& ed, ArchivoCambiado& c) {
+  const Clase& clase = *CLASES[a];
+  struct stat datos {};
+  if (!abierto(a) || fstat(flujos[a].descriptor, &datos) != 0)
+    return std::string("no se pudo leer ") + clase.archivo;
+  c.tamano = static_cast<std::uint64_t>(datos.st_size);
+  const std::uint64_t registros = c.tamano / clase.tamano;
+  std::uint64_t siguiente = registros;
+  for (const Edicion& e : ed.lista) {
+    const bool cabe = e.accion == Accion::Cambia ? e.numero < registros : e.numero == siguiente++;
+    if (!cabe) return std::string("un cambio fuera de los registros de ") + clase.archivo;
+  }
+  c.tamanoDespues = siguiente * clase.tamano;
+  return {};
 }
 
 const unsigned char* registroEn(const std::vector<unsigned char>& datos, std::size_t e, const Clase& clase, bool hay) {
   return hay ? &datos[e * clase.tamano] : nullptr;
 }
 
-// The pending line: the head, then every entry.
-bool anotarPendiente(const Opciones& opciones, const Cambio& cambio, const std::vector<Reemplazo>& reemplazos,
+// The pending line: the head, every entry, and the bytes of each record
+// changed in place or removed.
+bool anotarPendiente(const Opciones& opciones, const Cambio& cambio, const std::vector<ArchivoCambiado>& archivos,
                      std::int64_t& id) {
   LineaHistorial linea;
   if (!empezarLinea(linea, flujoHistorial.descriptor)) return false;
   id = linea.posicion;
-  agregar(linea, cabeceraPendiente(id, fechaAhora(), usuarioReal(), opciones.orden, reemplazos) + "\"cambios\":[");
+  agregar(linea, cabeceraPendiente(id, fechaAhora(), usuarioReal(), opciones.orden, archivos) + "\"cambios\":[");
   bool primera = true;
   for (const Ediciones& ed : cambio.ediciones) {
     for (std::size_t e = 0; e < ed.lista.size(); ++e) {
@@ -162,8 +151,66 @@ bool anotarPendiente(const Opciones& opciones, const Cambio& cambio, const std::
       primera = false;
     }
   }
+  agregar(linea, "]" + std::string(SEPARADOR_DE_CRUDOS));
+  primera = true;
+  for (const Ediciones& ed : cambio.ediciones) {
+    for (std::size_t e = 0; e < ed.lista.size(); ++e) {
+      const Edicion& edicion = ed.lista[e];
+      if (edicion.accion == Accion::Agrega) continue;
+      if (!primera) agregar(linea, ",");
+      agregar(linea, entradaCruda(ed.clase->archivo, edicion.numero + 1, &ed.antes[e * ed.clase->tamano],
+                                  registroEn(ed.despues, e, *ed.clase, edicion.accion == Accion::Cambia),
+                                  ed.clase->tamano));
+      primera = false;
+    }
+  }
   agregar(linea, "]}");
   return terminarLinea(linea);
+}
+
+// Writes a file's edits where they belong, the records appended gathered in
+// big writes, and syncs it.
+bool escribirEnSitio(Archivo a, const Ediciones& ed) {
+  const Clase& clase = *CLASES[a];
+  const int descriptor = flujos[a].descriptor;
+  std::vector<unsigned char> seguidos;
+  std::uint64_t desde = 0;
+  const auto volcar = [&] {
+    const bool bien = seguidos.empty() ||
+                      escribirTodo(descriptor, seguidos.data(), seguidos.size(), static_cast<off_t>(desde));
+    seguidos.clear();
+    return bien;
+  };
+  for (std::size_t e = 0; e < ed.lista.size(); ++e) {
+    const std::uint64_t lugar = ed.lista[e].numero * clase.tamano;
+    const unsigned char* registro = &ed.despues[e * clase.tamano];
+    if (ed.lista[e].accion == Accion::Cambia) {
+      if (!escribirTodo(descriptor, registro, clase.tamano, static_cast<off_t>(lugar))) return false;
+      continue;
+    }
+    if (seguidos.empty()) desde = lugar;
+    seguidos.insert(seguidos.end(), registro, registro + clase.tamano);
+    if (seguidos.size() >= TAMANO_BUFER_TEMPORAL && !volcar()) return false;
+  }
+  return volcar() && fsync(descriptor) == 0;
+}
+
+void descartarTodo() {
+  for (Temporal& t : temporales) descartarTemporal(t);
+}
+
+// After the pending line, a step failed: the change is settled at once as
+// the next order would settle it, taken back (or finished, once a rewrite
+// landed). `motivo` says what failed.
+int asentarTrasFallo(const std::string& motivo) {
+  for (Temporal& t : temporales) cerrar(t);
+  Asiento asiento = Asiento::Ninguno;
+  if (!asentarPendiente(flujos, flujoHistorial.descriptor, &asiento)) {
+    avisar(motivo + "; el cambio quedo a medias y se asentara en la proxima orden que cambie el registro");
+    return FALLO;
+  }
+  avisar(motivo + (asiento == Asiento::Completado ? "; el cambio se completo" : "; no se cambio nada"));
+  return FALLO;
 }
 
 // Steps 3 to 6. HECHO, or the status of a failure, said.
@@ -173,53 +220,69 @@ int escribirCambio(const Opciones& opciones, const Cambio& cambio) {
     if (!cambio.ediciones[a].lista.empty() && abierto(static_cast<Archivo>(a)) &&
         !comprobarAntesDeCambiar(flujos[a], *CLASES[a]))
       return PROBLEMAS;
-  std::vector<Reemplazo> reemplazos;
+  std::vector<ArchivoCambiado> archivos;
   std::vector<std::size_t> cuales;
+  std::vector<std::string> destinos(ARCHIVOS);
   for (std::size_t a = 0; a < ARCHIVOS; ++a) {
-    if (cambio.ediciones[a].lista.empty()) continue;
-    Reemplazo r;
-    const std::string motivo = copiarConEdiciones(static_cast<Archivo>(a), cambio.ediciones[a], r);
+    const Ediciones& ed = cambio.ediciones[a];
+    if (ed.lista.empty()) continue;
+    ArchivoCambiado c;
+    c.archivo = CLASES[a]->archivo;
+    c.forma = formaDe(ed);
+    std::string motivo;
+    if (mezcla(ed)) {
+      motivo = std::string("un cambio que quita y cambia registros de ") + c.archivo;
+    } else if (c.forma == Forma::EnSitio) {
+      motivo = medirEnSitio(static_cast<Archivo>(a), ed, c);
+    } else {
+      struct stat antes {}, despues {};
+      motivo = copiarConEdiciones(flujos[a], *CLASES[a], ed, temporales[a], destinos[a]);
+      if (motivo.empty() && (fstat(flujos[a].descriptor, &antes) != 0 || fstat(temporales[a].descriptor, &despues) != 0))
+        motivo = std::string("no se pudo leer ") + c.archivo;
+      c.tamano = static_cast<std::uint64_t>(antes.st_size);
+      c.tamanoDespues = static_cast<std::uint64_t>(despues.st_size);
+    }
     if (!motivo.empty()) {
       descartarTodo();
       avisar(motivo + "; no se cambio nada");
       return FALLO;
     }
-    reemplazos.push_back(r);
+    archivos.push_back(c);
     cuales.push_back(a);
   }
   std::int64_t id = 0;
-  if (!anotarPendiente(opciones, cambio, reemplazos, id)) {
+  if (!anotarPendiente(opciones, cambio, archivos, id)) {
     avisar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno) +
            "; no se cambio nada");
     descartarTodo();
+    // What was written of the line has no end and is passed over.
     return FALLO;
   }
   int sinSincronizar = 0;
   const char* cual = nullptr;  // the file whose directory could not be synced
   for (std::size_t k = 0; k < cuales.size(); ++k) {
+    if (archivos[k].forma != Forma::EnSitio) continue;
+    const Archivo a = static_cast<Archivo>(cuales[k]);
+    if (!escribirEnSitio(a, cambio.ediciones[a]))
+      return asentarTrasFallo(std::string("no se pudo escribir ") + archivos[k].archivo + ": " + std::strerror(errno));
+    // An empty file may be one this order made: its name must last too.
+    if (archivos[k].tamano == 0 && !sincronizarDirectorioDe(CLASES[a]->archivo, flujos[a].descriptor))
+      sinSincronizar = errno, cual = CLASES[a]->archivo;
+  }
+  for (std::size_t k = 0; k < cuales.size(); ++k) {
+    if (archivos[k].forma != Forma::Reescritura) continue;
     Temporal& temporal = temporales[cuales[k]];
     int errorSincronia = 0;
-    if (ponerEnLugarDe(temporal, reemplazos[k].destino.c_str(), &errorSincronia)) {
-      cerrar(temporal);
-      if (errorSincronia != 0) sinSincronizar = errorSincronia, cual = CLASES[cuales[k]]->archivo;
-      continue;
-    }
-    const std::string motivo =
-        "no se pudo poner " + temporal.nombre + " en lugar de " + reemplazos[k].destino + ": " + std::strerror(errno);
-    if (k == 0) {
-      descartarTodo();
-      anotarEstado(flujoHistorial.descriptor, id, "no hecho");
-      avisar(motivo + "; no se cambio nada");
-    } else {
-      // The rest stays in its scratch files, which the next order puts in place.
-      for (Temporal& t : temporales) cerrar(t);
-      avisar(motivo + "; el cambio quedo a medias y se completara en la proxima orden que cambie el registro");
-    }
-    return FALLO;
+    if (!ponerEnLugarDe(temporal, destinos[cuales[k]].c_str(), &errorSincronia))
+      return asentarTrasFallo("no se pudo poner " + temporal.nombre + " en lugar de " + destinos[cuales[k]] + ": " +
+                              std::strerror(errno));
+    cerrar(temporal);
+    if (errorSincronia != 0) sinSincronizar = errorSincronia, cual = CLASES[cuales[k]]->archivo;
   }
+  // Unmarked, the change would be taken back by the next order: it is settled now.
   if (!anotarEstado(flujoHistorial.descriptor, id, "hecho"))
-    avisar(std::string("no se pudo marcar el cambio como hecho en ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno) +
-           "; se marcara en la proxima orden que cambie el registro");
+    return asentarTrasFallo(std::string("no se pudo marcar el cambio como hecho en ") + ARCHIVO_HISTORIAL + ": " +
+                            std::strerror(errno));
   if (sinSincronizar == 0) return HECHO;
   avisarSinSincronizar(cual, sinSincronizar);
   return FALLO;
@@ -288,18 +351,20 @@ bool algunoReemplazado() {
 // the ones it replaced.
 bool tomarYAsentar(const Clase* crear) {
   for (;;) {
-    if (!tomarTodo(crear, false) || !asentarPendiente(flujoHistorial.descriptor)) return false;
+    if (!tomarTodo(crear, false) || !asentarPendiente(flujos, flujoHistorial.descriptor)) return false;
     if (!algunoReemplazado()) break;
     soltarRegistro();
   }
   // Settled, no change is pending: a scratch file of a change is now only
   // what one killed before its pending line left, whichever file it was for.
+  // So is a scratch file of a deletion of the screens' kind: none runs under these locks.
   for (const Clase* clase : CLASES) {
-    std::string registro, temporal;
-    const std::string base = temporalDeCambio(clase->archivo);
-    // A file that is not there had its scratch file beside its name.
-    if (!rutasDeReescritura(clase->archivo, base.c_str(), registro, temporal)) temporal = base;
-    quitarSobrantes(temporal.c_str());
+    for (const std::string& base : {temporalDeCambio(clase->archivo), std::string(ARCHIVO_TEMPORAL)}) {
+      std::string registro, temporal;
+      // A file that is not there had its scratch file beside its name.
+      if (!rutasDeReescritura(clase->archivo, base.c_str(), registro, temporal)) temporal = base;
+      quitarSobrantes(temporal.c_str());
+    }
   }
   return true;
 }

@@ -79,20 +79,83 @@ bool terminarLinea(LineaHistorial& linea) {
   return fsync(linea.descriptor) == 0;
 }
 
+namespace {
+
+const char* nombreDeForma(Forma forma) { return forma == Forma::EnSitio ? "en sitio" : "reescritura"; }
+
+bool numeroDe(const ValorJson* v, std::uint64_t& numero) {
+  if (!v || v->tipo != TipoJson::Numero || v->texto.empty() || v->texto.size() > 19) return false;
+  numero = 0;
+  for (const char c : v->texto) {
+    if (c < '0' || c > '9') return false;
+    numero = numero * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string cabeceraPendiente(std::int64_t id, const std::string& fecha, const std::string& usuario,
-                              const std::vector<std::string>& orden, const std::vector<Reemplazo>& reemplazos) {
+                              const std::vector<std::string>& orden, const std::vector<ArchivoCambiado>& archivos) {
   std::string t = "{\"id\":" + std::to_string(id) + ",\"estado\":\"pendiente\",\"fecha\":" + textoJson(fecha) +
                   ",\"usuario\":" + textoJson(usuario) + ",\"orden\":[";
   for (std::size_t i = 0; i < orden.size(); ++i) t += (i ? "," : "") + textoJson(orden[i]);
   t += "],\"archivos\":[";
-  for (std::size_t i = 0; i < reemplazos.size(); ++i) {
-    const Reemplazo& r = reemplazos[i];
-    t += std::string(i ? "," : "") + "{\"archivo\":" + textoJson(r.archivo) + ",\"destino\":" + textoJson(r.destino) +
-         ",\"temporal\":" + textoJson(r.temporal) + ",\"inodo\":" + textoJson(r.inodo) +
-         ",\"original\":" + textoJson(r.original) + ",\"tamano\":" + std::to_string(r.tamano) +
-         ",\"tamanoTemporal\":" + std::to_string(r.tamanoTemporal) + "}";
+  for (std::size_t i = 0; i < archivos.size(); ++i) {
+    const ArchivoCambiado& a = archivos[i];
+    t += std::string(i ? "," : "") + "{\"archivo\":" + textoJson(a.archivo) + ",\"forma\":\"" + nombreDeForma(a.forma) +
+         "\",\"tamano\":" + std::to_string(a.tamano) + ",\"tamanoDespues\":" + std::to_string(a.tamanoDespues) + "}";
   }
   return t + "],";
+}
+
+bool leerArchivosCambiados(const ValorJson& cabeza, std::vector<ArchivoCambiado>& archivos) {
+  const ValorJson* lista = cabeza["archivos"];
+  if (!lista || lista->tipo != TipoJson::Lista) return false;
+  for (const ValorJson& a : lista->elementos) {
+    ArchivoCambiado c;
+    const ValorJson *archivo = a["archivo"], *forma = a["forma"];
+    if (!archivo || archivo->tipo != TipoJson::Texto || !forma || forma->tipo != TipoJson::Texto) return false;
+    c.archivo = archivo->texto;
+    if (forma->texto == nombreDeForma(Forma::EnSitio))
+      c.forma = Forma::EnSitio;
+    else if (forma->texto == nombreDeForma(Forma::Reescritura))
+      c.forma = Forma::Reescritura;
+    else
+      return false;
+    if (!numeroDe(a["tamano"], c.tamano) || !numeroDe(a["tamanoDespues"], c.tamanoDespues)) return false;
+    archivos.push_back(c);
+  }
+  return true;
+}
+
+std::string entradaCruda(const char* archivo, std::uint64_t numero, const unsigned char* antes,
+                         const unsigned char* despues, std::size_t tamano) {
+  static const char HEX[] = "0123456789abcdef";
+  const auto hex = [&](const unsigned char* bytes) {
+    if (!bytes) return std::string("null");
+    std::string t = "\"";
+    for (std::size_t i = 0; i < tamano; ++i) {
+      t += HEX[bytes[i] >> 4];
+      t += HEX[bytes[i] & 0xF];
+    }
+    return t + "\"";
+  };
+  return std::string("{\"archivo\":\"") + archivo + "\",\"registro\":" + std::to_string(numero) +
+         ",\"antes\":" + hex(antes) + ",\"despues\":" + hex(despues) + "}";
+}
+
+bool bytesDeHex(std::string_view hex, unsigned char* bytes, std::size_t tamano) {
+  if (hex.size() != 2 * tamano) return false;
+  const auto valor = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  for (std::size_t i = 0; i < tamano; ++i) {
+    const int alto = valor(hex[2 * i]), bajo = valor(hex[2 * i + 1]);
+    if (alto < 0 || bajo < 0) return false;
+    bytes[i] = static_cast<unsigned char>(alto << 4 | bajo);
+  }
+  return true;
 }
 
 bool anotarEstado(int descriptor, std::int64_t id, const char* estado, const std::string& nota) {
@@ -103,7 +166,7 @@ bool anotarEstado(int descriptor, std::int64_t id, const char* estado, const std
   return terminarLinea(linea);
 }
 
-bool ultimoPendiente(int descriptor, std::string& linea, bool reparar) {
+bool ultimoPendiente(int descriptor, std::string& linea, bool reparar, std::int64_t* desde) {
   linea.clear();
   struct stat datos;
   if (fstat(descriptor, &datos) != 0) return false;
@@ -127,6 +190,7 @@ bool ultimoPendiente(int descriptor, std::string& linea, bool reparar) {
   const std::size_t largo = std::min<std::size_t>(static_cast<std::size_t>(fin - 1 - inicio), CABEZA_PENDIENTE);
   if (!leerEn(descriptor, linea, inicio, largo)) return false;
   if (!esLineaPendiente(linea)) linea.clear();
+  if (desde) *desde = inicio;
   return true;
 }
 
@@ -180,9 +244,4 @@ std::string usuarioReal() {
   if (getpwuid_r(uid, &entrada, bufer, sizeof bufer, &hallada) == 0 && hallada && hallada->pw_name)
     return hallada->pw_name;
   return std::to_string(uid);
-}
-
-std::string inodoDe(const struct stat& datos) {
-  return std::to_string(static_cast<unsigned long long>(datos.st_dev)) + ":" +
-         std::to_string(static_cast<unsigned long long>(datos.st_ino));
 }

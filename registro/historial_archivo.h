@@ -1,14 +1,16 @@
-// HISTORIAL.txt, the history of every change registro makes: one JSON
-// object per line, only ever appended to, under its write lock.
+// HISTORIAL.txt, the history of every change: one JSON object per line,
+// only ever appended to, under its write lock. It is also the journal that
+// makes a change whole.
 //
-// A change is written twice. Before any file is replaced, a line marked
-// "pendiente" with every entry and, for each file, the scratch file that
-// will replace it (name and inode, already synced) and the file as it was
-// (inode and size); it is synced. After the last rename, a line that marks
+// A change is written twice. Before any record file is touched, a line
+// marked "pendiente" with, for each file it changes, how (in place, or
+// rewritten whole through a scratch file) and its size before and after;
+// then every entry; then the bytes each record changed in place held
+// before ("deshacer"). It is synced. After the last write, a line that marks
 // that change "hecho" (or "no hecho"), synced too. Only a change marked
 // "hecho" is shown. A pending line with no mark after it is the last line of
-// the file, and the next order that changes the register settles it first
-// (cambios.h): a scratch file still under its name did not land.
+// the file, and the next program that changes the register settles it first
+// (pendiente.h), from the register's own files and what the line holds.
 #pragma once
 
 #include <cstdint>
@@ -20,17 +22,18 @@
 
 inline constexpr const char* ARCHIVO_HISTORIAL = "HISTORIAL.txt";
 
-// One file replaced by a change, as the pending line records it.
-struct Reemplazo {
-  std::string archivo;       // ALUMNO.txt, CURSO.txt or NOTAALUMNO.txt
-  std::string destino;       // the path renamed over (the file behind a link)
-  std::string temporal;      // the scratch file's path
-  std::string inodo;         // the scratch file's "dev:ino"
-  std::string original;      // the replaced file's "dev:ino"
-  std::uint64_t tamano = 0;  // the replaced file's size when it was read
-  // The scratch file's size as the change wrote it; -1 when the line does
-  // not say (written before it was recorded).
-  std::int64_t tamanoTemporal = -1;
+// How a change writes one of its files.
+enum class Forma : unsigned char {
+  EnSitio,      // records changed where they are and new ones appended, the file never moved
+  Reescritura,  // records removed: the file copied without them and the copy renamed over it
+};
+
+// One file a change writes, as its pending line records it.
+struct ArchivoCambiado {
+  std::string archivo;  // ALUMNO.txt, CURSO.txt or NOTAALUMNO.txt
+  Forma forma = Forma::EnSitio;
+  std::uint64_t tamano = 0;         // bytes before the change
+  std::uint64_t tamanoDespues = 0;  // bytes after it
 };
 
 // A line written by pieces, out through big writes at the end of the file.
@@ -49,7 +52,23 @@ bool terminarLinea(LineaHistorial& linea);
 
 // The head of a pending line, up to the comma before its "cambios".
 std::string cabeceraPendiente(std::int64_t id, const std::string& fecha, const std::string& usuario,
-                              const std::vector<std::string>& orden, const std::vector<Reemplazo>& reemplazos);
+                              const std::vector<std::string>& orden, const std::vector<ArchivoCambiado>& archivos);
+
+// The files of a change's head; false when any of them cannot be read.
+bool leerArchivosCambiados(const ValorJson& cabeza, std::vector<ArchivoCambiado>& archivos);
+
+// What follows a change's entries: the bytes of each record it changes in
+// place or removes, before and after, for a settle to take the change back
+// or finish it from the register's own files. One object each of "archivo",
+// "registro" (from 1), "antes" and "despues" (the record's bytes in hex, or
+// null where there is none); then "]}".
+inline constexpr std::string_view SEPARADOR_DE_CRUDOS = ",\"crudos\":[";
+std::string entradaCruda(const char* archivo, std::uint64_t numero, const unsigned char* antes,
+                         const unsigned char* despues, std::size_t tamano);
+
+// The bytes of a hex text into `bytes` (exactly `tamano` of them); false
+// when it is not that many bytes in hex.
+bool bytesDeHex(std::string_view hex, unsigned char* bytes, std::size_t tamano);
 
 // A line that settles the change `id`: "hecho", "no hecho"; `nota` when not empty.
 bool anotarEstado(int descriptor, std::int64_t id, const char* estado, const std::string& nota = "");
@@ -58,8 +77,9 @@ bool anotarEstado(int descriptor, std::int64_t id, const char* estado, const std
 // hold all but the entries of a change), when it is a pending change, in
 // `linea`; a line cut short at the end (a write that did not finish) is
 // ended with a line end first when `reparar`, so the next line starts clean.
-// False when the file cannot be read.
-bool ultimoPendiente(int descriptor, std::string& linea, bool reparar);
+// `inicio`, when given, gets where that line starts. False when the file
+// cannot be read.
+bool ultimoPendiente(int descriptor, std::string& linea, bool reparar, std::int64_t* inicio = nullptr);
 
 // What ends a change line's head: its entries follow.
 inline constexpr std::string_view SEPARADOR_DE_CAMBIOS = ",\"cambios\":[";
@@ -85,5 +105,3 @@ std::string fechaAhora();
 std::string fechaLocal(const std::string& utc);
 std::string usuarioReal();
 
-// "dev:ino" of a stat.
-std::string inodoDe(const struct stat& datos);

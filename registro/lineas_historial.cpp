@@ -13,7 +13,8 @@ bool hayByte(LectorHistorial& l) {
   if (l.inicio < l.fin) return true;
   if (l.agotado) return false;
   for (;;) {
-    const ssize_t leidos = read(l.descriptor, l.datos, sizeof l.datos);
+    const ssize_t leidos = l.posicion < 0 ? read(l.descriptor, l.datos, sizeof l.datos)
+                                          : pread(l.descriptor, l.datos, sizeof l.datos, l.posicion);
     if (leidos < 0 && errno == EINTR) continue;
     if (leidos < 0) l.error = errno;
     if (leidos <= 0) {
@@ -22,6 +23,7 @@ bool hayByte(LectorHistorial& l) {
     }
     l.inicio = 0;
     l.fin = static_cast<std::size_t>(leidos);
+    if (l.posicion >= 0) l.posicion += leidos;
     return true;
   }
 }
@@ -32,6 +34,8 @@ bool esBlanco(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 bool abrirHistorial(LectorHistorial& lector, const char* nombre) {
   lector.descriptor = open(nombre, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  lector.propio = true;
+  lector.posicion = -1;
   lector.inicio = lector.fin = 0;
   lector.agotado = false;
   lector.error = 0;
@@ -41,8 +45,17 @@ bool abrirHistorial(LectorHistorial& lector, const char* nombre) {
   return true;
 }
 
+void leerHistorialDesde(LectorHistorial& lector, int descriptor, std::int64_t desde) {
+  lector.descriptor = descriptor;
+  lector.propio = false;
+  lector.posicion = desde;
+  lector.inicio = lector.fin = 0;
+  lector.agotado = false;
+  lector.error = 0;
+}
+
 void cerrarHistorial(LectorHistorial& lector) {
-  if (lector.descriptor >= 0) close(lector.descriptor);
+  if (lector.descriptor >= 0 && lector.propio) close(lector.descriptor);
   lector.descriptor = -1;
 }
 

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 struct LectorHistorial {
   int descriptor = -1;
+  bool propio = true;         // opened here, closed by cerrarHistorial
+  std::int64_t posicion = -1;  // where the next read starts, or -1: the descriptor's own offset
   std::size_t inicio = 0, fin = 0;
   bool agotado = false;  // end of file, or a read failed
   int error = 0;         // errno of a failed read; 0 if none
@@ -18,6 +21,9 @@ struct LectorHistorial {
 
 // Opens the history for reading from its start. False (errno set) when it cannot.
 bool abrirHistorial(LectorHistorial& lector, const char* nombre);
+// Reads the history open on `descriptor` (left open by cerrarHistorial)
+// from byte `desde`, never moving the descriptor's offset.
+void leerHistorialDesde(LectorHistorial& lector, int descriptor, std::int64_t desde);
 void cerrarHistorial(LectorHistorial& lector);
 
 // How far leerHasta read the line at hand.

@@ -1,163 +1,88 @@
 #include "pendiente.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "cambios.h"
 #include "clases.h"
+#include "copia_editada.h"
 #include "historial_archivo.h"
 #include "json.h"
+#include "lineas_historial.h"
 #include "mensajes.h"
 #include "reescritura.h"
 #include "sistema.h"
 
 namespace {
 
-// The head of a pending line, parsed into `valor` (which views `cabeza`):
-// its entries are not needed here.
-bool leerCabecera(const std::string& linea, std::string& cabeza, ValorJson& valor) {
+const Clase* const CLASES[ARCHIVOS] = {&ALUMNOS, &CURSOS, &NOTAS};
+
+// Enough for any head a change writes (the files, the order's words); a
+// longer one is not this program's.
+constexpr std::size_t MAXIMO_CABEZA = 1 << 16;
+// Enough for one entry of any record, every byte escaped.
+constexpr std::size_t MAXIMO_ENTRADA = 1 << 12;
+
+int indiceDe(const std::string& archivo) {
+  for (std::size_t a = 0; a < ARCHIVOS; ++a)
+    if (archivo == CLASES[a]->archivo) return static_cast<int>(a);
+  return -1;
+}
+
+bool numeroDe(const ValorJson* v, std::uint64_t& numero) {
+  if (!v || v->tipo != TipoJson::Numero || v->texto.empty() || v->texto.size() > 19) return false;
+  numero = 0;
+  for (const char c : v->texto) {
+    if (c < '0' || c > '9') return false;
+    numero = numero * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return true;
+}
+
+// A pending line's head taken apart, and whether a settle can act on it.
+struct Pendiente {
+  std::string cabeza;  // what `cabecera` views
+  ValorJson cabecera;
+  std::int64_t id = -1;
+  std::vector<ArchivoCambiado> archivos;
+  bool legible = false;      // its head, number and files read
+  bool delRegistro = false;  // every file one of the register's, once, with sizes that fit its records
+  const char* porque() const { return legible ? "que nombra archivos que no son de este registro" : "ilegible"; }
+};
+
+bool cabenRegistros(const ArchivoCambiado& a, const Clase& clase) {
+  if (a.tamano % clase.tamano != 0 || a.tamanoDespues % clase.tamano != 0) return false;
+  return a.forma == Forma::EnSitio ? a.tamanoDespues >= a.tamano : a.tamanoDespues < a.tamano;
+}
+
+bool todosDelRegistro(const std::vector<ArchivoCambiado>& archivos) {
+  bool visto[ARCHIVOS] = {};
+  for (const ArchivoCambiado& a : archivos) {
+    const int i = indiceDe(a.archivo);
+    if (i < 0 || visto[i] || !cabenRegistros(a, *CLASES[i])) return false;
+    visto[i] = true;
+  }
+  return !archivos.empty();
+}
+
+void leerPendiente(const std::string& linea, Pendiente& p) {
   const std::size_t cambios = linea.find(SEPARADOR_DE_CAMBIOS);
-  if (cambios == std::string::npos) return false;
-  cabeza = linea.substr(0, cambios);
-  return leerCabezaDeCambio(cabeza, valor);
+  if (cambios == std::string::npos) return;
+  p.cabeza = linea.substr(0, cambios);
+  std::uint64_t id = 0;
+  p.legible = leerCabezaDeCambio(p.cabeza, p.cabecera) && numeroDe(p.cabecera["id"], id) &&
+              leerArchivosCambiados(p.cabecera, p.archivos);
+  p.id = static_cast<std::int64_t>(id);
+  p.delRegistro = p.legible && todosDelRegistro(p.archivos);
 }
 
-std::string textoDe(const ValorJson* v) { return v && v->tipo == TipoJson::Texto ? v->texto : ""; }
-
-bool leerReemplazos(const ValorJson& cabecera, std::vector<Reemplazo>& reemplazos) {
-  const ValorJson* archivos = cabecera["archivos"];
-  if (!archivos || archivos->tipo != TipoJson::Lista) return false;
-  for (const ValorJson& a : archivos->elementos) {
-    Reemplazo r;
-    r.archivo = textoDe(a["archivo"]);
-    r.destino = textoDe(a["destino"]);
-    r.temporal = textoDe(a["temporal"]);
-    r.inodo = textoDe(a["inodo"]);
-    r.original = textoDe(a["original"]);
-    const ValorJson* tamano = a["tamano"];
-    r.tamano = tamano ? std::strtoull(tamano->texto.c_str(), nullptr, 10) : 0;
-    if (const ValorJson* t = a["tamanoTemporal"]) r.tamanoTemporal = std::strtoll(t->texto.c_str(), nullptr, 10);
-    if (r.destino.empty() || r.temporal.empty()) return false;
-    reemplazos.push_back(r);
-  }
-  return true;
-}
-
-// Whether `nombre` is the scratch file `temporal` or one of its own beside it
-// (crearTemporal): in the same directory, under a scratch name of its base.
-bool esTemporalDe(const std::string& nombre, const std::string& temporal) {
-  const std::size_t barra = temporal.rfind('/');
-  const std::size_t corte = barra == std::string::npos ? 0 : barra + 1;
-  if (nombre.size() < corte || nombre.compare(0, corte, temporal, 0, corte) != 0) return false;
-  return esNombreDeTemporal(std::string_view(nombre).substr(corte), std::string_view(temporal).substr(corte));
-}
-
-// HISTORIAL.txt is written by every member of the register's group, so what
-// a pending line names is input: a file is settled only when the line names
-// one of the register's files, by the path that file has now (the file behind
-// a link), and a scratch name beside it. Nothing else is ever touched.
-bool esDelRegistro(const Reemplazo& r) {
-  const Clase* clase = claseDeArchivo(r.archivo);
-  if (!clase) return false;
-  std::string destino, temporal;
-  return rutasDeReescritura(clase->archivo, temporalDeCambio(clase->archivo).c_str(), destino, temporal) &&
-         r.destino == destino && esTemporalDe(r.temporal, temporal);
-}
-
-bool todosDelRegistro(const std::vector<Reemplazo>& reemplazos) {
-  for (std::size_t i = 0; i < reemplazos.size(); ++i) {
-    if (!esDelRegistro(reemplazos[i])) return false;
-    for (std::size_t j = 0; j < i; ++j)
-      if (reemplazos[j].archivo == reemplazos[i].archivo) return false;
-  }
-  return true;
-}
-
-// A scratch file this order may remove: a plain file of this user with no
-// other name, as a change of this user made it. Another user's is left for
-// that user's next order to remove.
-bool temporalPropio(const struct stat& datos) {
-  return S_ISREG(datos.st_mode) && datos.st_uid == geteuid() && datos.st_nlink == 1;
-}
-
-// A scratch file this order may rename over `destino` to complete a change:
-// a plain file with no other name, this user's, or another user's where that
-// user could have renamed it there as well (the directory is not sticky). A
-// member never gets through another's order what the directory denies them.
-bool temporalPonible(const struct stat& datos, const std::string& destino) {
-  if (!S_ISREG(datos.st_mode) || datos.st_nlink != 1) return false;
-  if (datos.st_uid == geteuid()) return true;
-  struct stat directorio;
-  return stat(directorioDe(destino).c_str(), &directorio) == 0 && !(directorio.st_mode & S_ISVTX);
-}
-
-std::string inodoEn(const std::string& ruta, bool seguir) {
-  struct stat datos;
-  if ((seguir ? stat(ruta.c_str(), &datos) : lstat(ruta.c_str(), &datos)) != 0) return "";
-  return inodoDe(datos);
-}
-
-// Whether the rename of this file landed: its scratch file is gone from its
-// name (only a change under these locks uses that name), and the file under
-// the name is not still the one it replaced.
-bool llego(const Reemplazo& r) {
-  if (inodoEn(r.temporal, false) == r.inodo) return false;
-  const std::string ahora = inodoEn(r.destino, true);
-  return ahora == r.inodo || ahora != r.original;
-}
-
-bool leerTodo(int descriptor, std::int64_t desde, std::string& datos) {
-  char bufer[1 << 16];
-  for (;;) {
-    const ssize_t leidos = pread(descriptor, bufer, sizeof bufer, desde);
-    if (leidos < 0 && errno == EINTR) continue;
-    if (leidos < 0) return false;
-    if (leidos == 0) return true;
-    datos.append(bufer, static_cast<std::size_t>(leidos));
-    desde += leidos;
-  }
-}
-
-// Completes a file whose rename did not land: the records appended to it
-// since it was read go after the scratch file's, which is then synced and
-// renamed over it. The file must still be the one the change read.
-std::string completar(const Reemplazo& r) {
-  const Clase* clase = claseDeArchivo(r.archivo);
-  if (!clase) return "archivo desconocido: " + r.archivo;
-  if (inodoEn(r.destino, true) != r.original) return r.archivo + " fue reemplazado por otro";
-  const int temporal = open(r.temporal.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  const int destino = open(r.destino.c_str(), O_RDONLY | O_CLOEXEC);
-  std::string motivo, agregados;
-  struct stat datos;
-  if (temporal < 0 || destino < 0 || fstat(temporal, &datos) != 0 || inodoDe(datos) != r.inodo ||
-      !temporalPonible(datos, r.destino))
-    motivo = "no se pudo abrir " + r.temporal;
-  else if (!leerTodo(destino, static_cast<std::int64_t>(r.tamano), agregados))
-    motivo = "no se pudo leer " + r.archivo;
-  // The records appended since go right after what the change wrote, not
-  // at the scratch file's end: a completion killed before its rename has
-  // already put them there once, and they are written over, never twice.
-  const std::int64_t escrito = r.tamanoTemporal >= 0 ? r.tamanoTemporal : static_cast<std::int64_t>(datos.st_size);
-  if (motivo.empty() && (escrito > datos.st_size || ftruncate(temporal, escrito) != 0))
-    motivo = "no se pudo completar " + r.archivo + ": " + r.temporal + " no tiene lo que el cambio escribio";
-  if (motivo.empty()) {
-    agregados.resize(agregados.size() / clase->tamano * clase->tamano);
-    if (!escribirTodo(temporal, reinterpret_cast<const unsigned char*>(agregados.data()), agregados.size(), escrito) ||
-        fsync(temporal) != 0 || rename(r.temporal.c_str(), r.destino.c_str()) != 0)
-      motivo = "no se pudo completar " + r.archivo + ": " + std::strerror(errno);
-    else
-      sincronizarDirectorio(directorioDe(r.destino), temporal);
-  }
-  if (temporal >= 0) close(temporal);
-  if (destino >= 0) close(destino);
-  return motivo;
-}
-
-// The number of the change a pending line starts with ({"id":N,...), or -1.
+// The number of the change a line starts with ({"id":N,...), or -1.
 std::int64_t idDe(const std::string& linea) {
   const std::string inicio = "{\"id\":";
   if (linea.compare(0, inicio.size(), inicio) != 0) return -1;
@@ -166,12 +91,201 @@ std::int64_t idDe(const std::string& linea) {
   return fin && *fin == ',' ? id : -1;
 }
 
+// One record's bytes before and after as the line's "crudos" hold them.
+struct Crudo {
+  int archivo = -1;
+  std::uint64_t numero = 0;  // from 0
+  bool hayAntes = false, hayDespues = false;
+  unsigned char antes[MAXIMO_REGISTRO], despues[MAXIMO_REGISTRO];
+};
+
+bool leerCrudo(const std::string& texto, Crudo& c) {
+  ValorJson v;
+  std::uint64_t numero = 0;
+  const ValorJson* archivo = nullptr;
+  if (!leerJson(texto, v) || !(archivo = v["archivo"]) || archivo->tipo != TipoJson::Texto ||
+      (c.archivo = indiceDe(archivo->texto)) < 0 || !numeroDe(v["registro"], numero) || numero == 0)
+    return false;
+  c.numero = numero - 1;
+  const std::size_t tamano = CLASES[c.archivo]->tamano;
+  const ValorJson *antes = v["antes"], *despues = v["despues"];
+  c.hayAntes = antes && antes->tipo == TipoJson::Texto;
+  c.hayDespues = despues && despues->tipo == TipoJson::Texto;
+  return (!c.hayAntes || bytesDeHex(antes->texto, c.antes, tamano)) &&
+         (!c.hayDespues || bytesDeHex(despues->texto, c.despues, tamano));
+}
+
+// Each of the line's "crudos" in turn, read as a stream from the line's
+// start past its entries, whatever their length. False when the line is not
+// as a change writes it there, or `cada` returned false.
+bool recorrerCrudos(int historial, std::int64_t inicio, const std::function<bool(const Crudo&)>& cada) {
+  LectorHistorial lector;
+  leerHistorialDesde(lector, historial, inicio);
+  std::string texto;
+  if (leerHasta(lector, texto, SEPARADOR_DE_CAMBIOS, MAXIMO_CABEZA) != Leido::Marca) return false;
+  for (Siguiente s; (s = siguienteEntrada(lector, texto, MAXIMO_ENTRADA)) != Siguiente::Fin;)
+    if (s == Siguiente::Danado) return false;
+  if (leerHasta(lector, texto, SEPARADOR_DE_CRUDOS, SEPARADOR_DE_CRUDOS.size()) != Leido::Marca ||
+      texto != SEPARADOR_DE_CRUDOS)
+    return false;
+  Crudo crudo;
+  for (Siguiente s; (s = siguienteEntrada(lector, texto, MAXIMO_ENTRADA)) != Siguiente::Fin;)
+    if (s == Siguiente::Danado || !leerCrudo(texto, crudo) || !cada(crudo)) return false;
+  return true;
+}
+
+// One file of the change as it stands now.
+enum class Estado { Antes, Despues, NoEncaja };
+struct Situacion {
+  const ArchivoCambiado* cambiado = nullptr;
+  int indice = -1;
+  std::uint64_t tamano = 0;  // now
+  Estado estado = Estado::Antes;
+  std::uint64_t coinciden = 0, quitados = 0;  // of a rewritten file: records to leave out still there, and in all
+  std::vector<std::uint64_t> quitar;          // their places
+};
+
+bool tamanoDe(Flujo* flujos, int indice, std::uint64_t& tamano) {
+  tamano = 0;
+  if (flujos[indice].descriptor < 0) return true;
+  struct stat datos;
+  if (fstat(flujos[indice].descriptor, &datos) != 0) return false;
+  tamano = static_cast<std::uint64_t>(datos.st_size);
+  return true;
+}
+
+// Whether the record at `numero` of the file open on `descriptor` holds `bytes`.
+bool guarda(int descriptor, std::uint64_t tamanoArchivo, const Clase& clase, std::uint64_t numero,
+            const unsigned char* bytes) {
+  unsigned char ahora[MAXIMO_REGISTRO];
+  const std::uint64_t desde = numero * clase.tamano;
+  if (descriptor < 0 || desde + clase.tamano > tamanoArchivo) return false;
+  std::size_t leidos = 0;
+  while (leidos < clase.tamano) {
+    const ssize_t r = pread(descriptor, ahora + leidos, clase.tamano - leidos, static_cast<off_t>(desde + leidos));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    leidos += static_cast<std::size_t>(r);
+  }
+  return std::memcmp(ahora, bytes, clase.tamano) == 0;
+}
+
+// A rewritten file landed when none of the records it left out is still in
+// its place, and did not when all are: the rename swaps the whole file.
+void juzgarReescritura(Situacion& s) {
+  if (s.quitados == 0) {
+    s.estado = s.tamano == s.cambiado->tamano ? Estado::Antes
+               : s.tamano == s.cambiado->tamanoDespues ? Estado::Despues : Estado::NoEncaja;
+    return;
+  }
+  if (s.coinciden == s.quitados && s.tamano >= s.cambiado->tamano)
+    s.estado = Estado::Antes;
+  else if (s.coinciden == 0 && s.tamano >= s.cambiado->tamanoDespues)
+    s.estado = Estado::Despues;
+  else
+    s.estado = Estado::NoEncaja;
+}
+
+// A file changed in place fits the change while its records before the
+// change are all there and no more than the change appended follows them.
+void juzgarEnSitio(Situacion& s) {
+  s.estado = s.tamano >= s.cambiado->tamano && s.tamano <= s.cambiado->tamanoDespues ? Estado::Antes : Estado::NoEncaja;
+}
+
+struct Asentado {
+  std::string motivo;          // why it could not finish; empty when it did
+  std::vector<std::string> noEncajan;  // files left as they were
+};
+
+// Leaves the records the line names out of each rewritten file that has not
+// landed, through the one rewrite, and renames the copy over it.
+void terminar(std::vector<Situacion>& situaciones, Flujo* flujos, Asentado& hecho) {
+  for (Situacion& s : situaciones) {
+    if (s.cambiado->forma != Forma::Reescritura || s.estado != Estado::Antes) continue;
+    const Clase& clase = *CLASES[s.indice];
+    std::sort(s.quitar.begin(), s.quitar.end());
+    s.quitar.erase(std::unique(s.quitar.begin(), s.quitar.end()), s.quitar.end());
+    Ediciones ediciones{&clase};
+    for (const std::uint64_t n : s.quitar) editar(ediciones, n, Accion::Quita, nullptr, nullptr);
+    Temporal temporal;
+    std::string destino;
+    std::string motivo = copiarConEdiciones(flujos[s.indice], clase, ediciones, temporal, destino);
+    if (motivo.empty() && !ponerEnLugarDe(temporal, destino.c_str()))
+      motivo = "no se pudo poner " + temporal.nombre + " en lugar de " + destino + ": " + std::strerror(errno);
+    cerrar(temporal);
+    if (!motivo.empty()) {
+      hecho.motivo = motivo;
+      return;
+    }
+  }
+}
+
+// Gives each record written in place its bytes before where it still holds
+// the change's, cuts off what the change appended, syncs, and removes the
+// scratch files of the rewrites that never landed.
+void deshacer(std::vector<Situacion>& situaciones, Flujo* flujos, int historial, std::int64_t inicio,
+              Asentado& hecho) {
+  std::vector<bool> encaja(ARCHIVOS, false);
+  for (const Situacion& s : situaciones)
+    if (s.cambiado->forma == Forma::EnSitio && s.estado == Estado::Antes) encaja[s.indice] = true;
+  std::vector<bool> tocado(ARCHIVOS, false);
+  std::uint64_t ajenos[ARCHIVOS] = {};
+  const bool leido = recorrerCrudos(historial, inicio, [&](const Crudo& c) {
+    if (!encaja[c.archivo] || !c.hayAntes || !c.hayDespues) return true;
+    const Clase& clase = *CLASES[c.archivo];
+    const int descriptor = flujos[c.archivo].descriptor;
+    std::uint64_t tamano = 0;
+    for (const Situacion& s : situaciones)
+      if (s.indice == c.archivo) tamano = s.tamano;
+    if (guarda(descriptor, tamano, clase, c.numero, c.antes)) return true;
+    if (!guarda(descriptor, tamano, clase, c.numero, c.despues)) {
+      ++ajenos[c.archivo];
+      return true;
+    }
+    if (!escribirTodo(descriptor, c.antes, clase.tamano, static_cast<off_t>(c.numero * clase.tamano))) {
+      hecho.motivo = std::string("no se pudo escribir ") + clase.archivo + ": " + std::strerror(errno);
+      return false;
+    }
+    tocado[c.archivo] = true;
+    return true;
+  });
+  if (!hecho.motivo.empty()) return;
+  if (!leido) {
+    hecho.motivo = std::string(ARCHIVO_HISTORIAL) + " no guarda entero lo que el cambio cambio";
+    return;
+  }
+  for (Situacion& s : situaciones) {
+    const Clase& clase = *CLASES[s.indice];
+    const int descriptor = flujos[s.indice].descriptor;
+    if (s.cambiado->forma == Forma::Reescritura) {
+      std::string destino, temporal;
+      if (rutasDeReescritura(clase.archivo, temporalDeCambio(clase.archivo).c_str(), destino, temporal))
+        quitarSobrantes(temporal.c_str());
+      continue;
+    }
+    if (!encaja[s.indice]) continue;
+    if (s.tamano > s.cambiado->tamano) {
+      if (ftruncate(descriptor, static_cast<off_t>(s.cambiado->tamano)) != 0) {
+        hecho.motivo = std::string("no se pudo recortar ") + clase.archivo + ": " + std::strerror(errno);
+        return;
+      }
+      tocado[s.indice] = true;
+    }
+    if (tocado[s.indice] && fsync(descriptor) != 0) {
+      hecho.motivo = std::string("no se pudo escribir ") + clase.archivo + ": " + std::strerror(errno);
+      return;
+    }
+    if (ajenos[s.indice] > 0) hecho.noEncajan.push_back(clase.archivo);
+  }
+}
+
 // A pending line this order cannot act on: cut or damaged, or naming files
-// that are not the register's. A change renames its files only after its
-// line is on disk whole, and only over the register's own files, so such a
-// line never moved a file of this register, and each of them is whole as it
-// is: the line is marked not done, said in one line, and the order goes on.
-bool anotarSinAsentar(int historial, const std::string& linea, const std::string& como) {
+// that are not the register's. A change writes its files only after its line
+// is on disk whole, and only the register's own files, so such a line never
+// changed a file of this register: the line is marked not done, said in one
+// line, and the order goes on.
+bool anotarSinAsentar(int historial, const std::string& linea, const std::string& como, Asiento* asiento) {
+  if (asiento) *asiento = Asiento::SinTocar;
   avisar(std::string(ARCHIVO_HISTORIAL) + ": la ultima linea es un cambio pendiente " + como +
          "; se anota como no hecho y no se toca ningun archivo");
   if (anotarEstado(historial, idDe(linea), "no hecho", "cambio pendiente " + como)) return true;
@@ -179,78 +293,101 @@ bool anotarSinAsentar(int historial, const std::string& linea, const std::string
   return false;
 }
 
-}  // namespace
-
-namespace {
-
-// A pending line taken apart, and whether this order can act on it.
-struct Pendiente {
-  std::string cabeza;  // what `cabecera` views
-  ValorJson cabecera;
-  std::vector<Reemplazo> reemplazos;
-  bool legible = false;      // its head, number and files read
-  bool delRegistro = false;  // and every file it names is the register's
-  // Why it cannot be settled, as the order says it.
-  const char* porque() const { return legible ? "que nombra archivos que no son de este registro" : "ilegible"; }
-};
-
-void leerPendiente(const std::string& linea, Pendiente& p) {
-  p.legible = leerCabecera(linea, p.cabeza, p.cabecera) && p.cabecera["id"] && leerReemplazos(p.cabecera, p.reemplazos);
-  p.delRegistro = p.legible && todosDelRegistro(p.reemplazos);
+std::string unidos(const std::vector<std::string>& nombres) {
+  std::string texto;
+  for (const std::string& n : nombres) texto += (texto.empty() ? "" : ", ") + n;
+  return texto;
 }
 
 }  // namespace
 
-bool asentarPendiente(int historial) {
+bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
+  if (asiento) *asiento = Asiento::Ninguno;
   std::string linea;
-  if (!ultimoPendiente(historial, linea, true)) {
+  std::int64_t inicio = 0;
+  if (!ultimoPendiente(historial, linea, true, &inicio)) {
     avisar(std::string("no se pudo leer ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
     return false;
   }
   if (linea.empty()) return true;
   Pendiente p;
   leerPendiente(linea, p);
-  if (!p.delRegistro) return anotarSinAsentar(historial, linea, p.porque());
-  const std::vector<Reemplazo>& reemplazos = p.reemplazos;
-  const std::int64_t numero = std::strtoll(p.cabecera["id"]->texto.c_str(), nullptr, 10);
-  std::size_t llegados = 0;
-  for (const Reemplazo& r : reemplazos) llegados += llego(r);
-  bool anotado = false;
-  if (llegados == 0) {
-    for (const Reemplazo& r : reemplazos) {
-      struct stat datos;
-      if (lstat(r.temporal.c_str(), &datos) == 0 && inodoDe(datos) == r.inodo && temporalPropio(datos))
-        unlink(r.temporal.c_str());
+  if (!p.delRegistro) return anotarSinAsentar(historial, linea, p.porque(), asiento);
+  std::vector<Situacion> situaciones;
+  for (const ArchivoCambiado& a : p.archivos) {
+    Situacion s;
+    s.cambiado = &a;
+    s.indice = indiceDe(a.archivo);
+    if (!tamanoDe(flujos, s.indice, s.tamano)) {
+      avisar(std::string("no se pudo leer ") + a.archivo + ": " + std::strerror(errno));
+      return false;
     }
-    anotado = anotarEstado(historial, numero, "no hecho");
-  } else if (llegados < reemplazos.size()) {
-    for (const Reemplazo& r : reemplazos) {
-      if (llego(r)) continue;
-      const std::string motivo = completar(r);
-      if (!motivo.empty()) {
-        avisar("un cambio quedo a medias (" + ordenDe(p.cabecera) + ") y no se pudo completar: " + motivo +
-               "; no se cambia nada");
-        return false;
-      }
-    }
-    anotado = anotarEstado(historial, numero, "hecho", "completado al volver a ejecutar");
-    avisar("se completo un cambio que habia quedado a medias: " + ordenDe(p.cabecera));
-  } else {
-    anotado = anotarEstado(historial, numero, "hecho");
+    situaciones.push_back(std::move(s));
   }
-  if (!anotado) avisar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
-  return anotado;
+  // Which records each rewrite left out, and how many are still in their places.
+  const bool leido = recorrerCrudos(historial, inicio, [&](const Crudo& c) {
+    for (Situacion& s : situaciones) {
+      if (s.indice != c.archivo || s.cambiado->forma != Forma::Reescritura || !c.hayAntes || c.hayDespues) continue;
+      ++s.quitados;
+      s.quitar.push_back(c.numero);
+      s.coinciden += guarda(flujos[s.indice].descriptor, s.tamano, *CLASES[s.indice], c.numero, c.antes);
+    }
+    return true;
+  });
+  if (!leido) return anotarSinAsentar(historial, linea, "ilegible", asiento);
+  bool adelante = false;
+  for (Situacion& s : situaciones) {
+    if (s.cambiado->forma == Forma::Reescritura)
+      juzgarReescritura(s);
+    else
+      juzgarEnSitio(s);
+    adelante = adelante || (s.cambiado->forma == Forma::Reescritura && s.estado == Estado::Despues);
+  }
+  Asentado hecho;
+  if (adelante)
+    terminar(situaciones, flujos, hecho);
+  else
+    deshacer(situaciones, flujos, historial, inicio, hecho);
+  const std::string orden = ordenDe(p.cabecera);
+  if (!hecho.motivo.empty()) {
+    avisar("un cambio quedo a medias (" + orden + ") y no se pudo asentar: " + hecho.motivo + "; no se cambia nada");
+    return false;
+  }
+  for (const Situacion& s : situaciones)
+    if (s.estado == Estado::NoEncaja) hecho.noEncajan.push_back(s.cambiado->archivo);
+  std::sort(hecho.noEncajan.begin(), hecho.noEncajan.end());
+  hecho.noEncajan.erase(std::unique(hecho.noEncajan.begin(), hecho.noEncajan.end()), hecho.noEncajan.end());
+  const std::string ajenos = unidos(hecho.noEncajan);
+  std::string nota = adelante ? "completado al volver a ejecutar" : "";
+  if (!ajenos.empty()) nota += std::string(nota.empty() ? "" : "; ") + "no es como el cambio lo dejo: " + ajenos;
+  if (!anotarEstado(historial, p.id, adelante ? "hecho" : "no hecho", nota)) {
+    avisar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
+    return false;
+  }
+  if (asiento) {
+    *asiento = adelante ? Asiento::Completado : Asiento::Deshecho;
+    return true;
+  }
+  if (adelante)
+    avisar("se completo un cambio que habia quedado a medias: " + orden +
+           (ajenos.empty() ? "" : "; no es como el cambio lo dejo y se dejo como estaba: " + ajenos));
+  else if (!ajenos.empty())
+    avisar("se deshizo un cambio que habia quedado a medias (" + orden +
+           "); no es como el cambio lo dejo y se dejo como estaba: " + ajenos);
+  return true;
 }
 
 bool cambioPendiente(int historial, std::string& orden, bool& sinAsentar) {
   std::string linea;
+  std::int64_t inicio = 0;
   orden.clear();
   sinAsentar = false;
-  if (!ultimoPendiente(historial, linea, false)) return false;
+  if (!ultimoPendiente(historial, linea, false, &inicio)) return false;
   if (linea.empty()) return true;
   Pendiente p;
   leerPendiente(linea, p);
-  sinAsentar = !p.delRegistro;
+  // As the settle reads it: its head, then every record it holds.
+  sinAsentar = !p.delRegistro || !recorrerCrudos(historial, inicio, [](const Crudo&) { return true; });
   orden = p.legible ? ordenDe(p.cabecera) : "";
   if (orden.empty()) orden = "?";
   return true;

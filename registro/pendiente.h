@@ -1,19 +1,36 @@
-// A change that an order left half done (killed, or the power cut between
+// A change that a program left half done (killed, or the power cut between
 // its pending line of history and the line that marks it), settled by the
-// next order that takes the register's locks.
+// next program that takes the register's locks, before it reads anything.
 #pragma once
 
 #include <string>
 
-// With every lock held and the history open on `historial`: when its last
-// line is a pending change, tells for each of its files whether the rename
-// landed (its scratch file, recorded by name and inode, is gone from its
-// name; nobody else could rewrite the file meanwhile). Every file landed:
-// marks it "hecho"; none: removes the scratch files and marks it "no
-// hecho"; some: completes the others (the records appended to them since
-// kept) and marks it "hecho", said on standard error. False, said, when it
-// cannot be settled: then nothing may change.
-bool asentarPendiente(int historial);
+#include "archivo.h"
+
+// What a settle did.
+enum class Asiento {
+  Ninguno,     // no change was pending
+  Deshecho,    // taken back: every file as before it
+  Completado,  // finished: every file as after it
+  SinTocar,    // a line it could not act on, marked not done; no file touched
+};
+
+// With every lock held, `flujos` the record files in their one order
+// (cambios.h's Archivo; a missing one closed) and the history open on
+// `historial`: when its last line is a pending change, settles it from the
+// register's own files and what the line holds, never from a name or path
+// in it. Until one of its rewritten files has landed the change is taken
+// back (each record written in place gets its bytes before again where it
+// still holds the change's, the appended ones are cut off, the scratch files
+// go); once one has, the rest is finished (the records the line names are
+// left out of each file not yet rewritten, where they still are). A line it
+// cannot read, or whose files do not fit it, touches nothing. The line is
+// then marked "hecho" or "no hecho", with a note of what did not fit, and
+// what was done told on standard error in one line, unless `asiento` is
+// given: then it gets what was done and the caller tells. Killed anywhere and
+// run again, it ends as one settle would. False, said, when it could not
+// finish: then nothing may change.
+bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento = nullptr);
 
 // For verificar: the orden of a pending change ("?" when it cannot be
 // read), or empty when there is none; `sinAsentar` when the next order will

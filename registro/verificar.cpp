@@ -155,7 +155,7 @@ void revisarPendiente(Revision& rev, const Pendiente& p) {
                       "); la proxima orden que cambie el registro la anotara como no hecha sin tocar ningun archivo");
   else
     problema(rev, std::string(ARCHIVO_HISTORIAL) + ": un cambio quedo a medias (" + visible(p.orden) +
-                      "); la proxima orden que cambie el registro lo completara o lo anotara como no hecho");
+                      "); la proxima orden que cambie el registro lo completara o lo deshara");
 }
 
 void revisarRegistro(Revision& rev, Archivo archivo, const unsigned char* r, std::uint64_t numero) {

@@ -281,78 +281,73 @@ TEST(Corregir, RegistroQueNoSePuedeReescribir) {
 
 // --------------------------------------------------------- half-done changes
 
-std::string inodo(const std::string& ruta) {
-  struct stat datos;
-  if (stat(ruta.c_str(), &datos) != 0) return "0:0";
-  return std::to_string(static_cast<unsigned long long>(datos.st_dev)) + ":" +
-         std::to_string(static_cast<unsigned long long>(datos.st_ino));
+// The pending line a real change writes on the sample register (its first
+// line: the one that marks it done left out), as a change cut before its
+// end leaves it.
+std::string pendienteDe(const std::vector<std::string>& argumentos, const std::string& entrada = "") {
+  Directorio d;
+  registroEjemplo(d);
+  if (!entrada.empty()) d.escribir("filas.csv", entrada);
+  const Resultado r = ejecutar(d.ruta(), argumentos);
+  EXPECT_EQ(r.estado, 0) << r;
+  const std::string h = d.leer("HISTORIAL.txt");
+  return h.substr(0, h.find('\n') + 1);
 }
 
-// The pending line a change of the student's code writes before its renames.
-std::string pendiente(const Directorio& d, const std::string& inodoAlumnos, const std::string& originalAlumnos,
-                      const std::string& originalNotas, std::size_t tamanoNotas) {
-  return R"({"id":0,"estado":"pendiente","fecha":"2026-01-01T00:00:00Z","usuario":"x","orden":["corregir","alumnos","12345678A","codigo=22222222D"],"archivos":[)"
-         R"({"archivo":"ALUMNO.txt","destino":"ALUMNO.txt","temporal":"TEMPORAL.ALUMNO.txt","inodo":")" +
-         inodoAlumnos + R"(","original":")" + originalAlumnos + R"(","tamano":118},)" +
-         R"({"archivo":"NOTAALUMNO.txt","destino":"NOTAALUMNO.txt","temporal":"TEMPORAL.NOTAALUMNO.txt","inodo":")" +
-         inodo(d.en("TEMPORAL.NOTAALUMNO.txt")) + R"(","original":")" + originalNotas + R"(","tamano":)" +
-         std::to_string(tamanoNotas) +
-         R"(}],"cambios":[{"archivo":"ALUMNO.txt","registro":1,"antes":null,"despues":null}]})"
-         "\n";
-}
-
-// A change of the student's code cut after the students' rename, before the
-// grades': the grades moved to the new code wait in their scratch file, and a
-// grade entered since (NUEVA) is in the file.
 const std::string ANA2 = alumno("22222222D", "Perez", "Ana", 20);
 const std::string MOVIDA1 = nota("22222222D", "AB123C", {10, 12, 14, 16, 5});
-const std::string MOVIDA2 = nota("22222222D", "CD456E", {1, 2, 3, 4, 5});
-const std::string MOVIDAS = MOVIDA1 + MOVIDA2 + N3 + N4;
 const std::string NUEVA = nota("87654321B", "CD456E", {7, 7, 7, 7, 7});
+const std::vector<std::string> BORRAR_ANA = {"borrar", "alumnos", "12345678A", "--con-notas"};
 
-void cortadoEntreSusArchivos(const Directorio& d) {
+// A deletion of a student with her grades cut between its two renames: the
+// students' file rewritten, the grades' not yet, and a grade entered since
+// (NUEVA) in it. With or without the scratch file of the grades (someone may
+// have removed it).
+void cortadoEntreSusArchivos(const Directorio& d, bool conTemporal = true) {
   registroEjemplo(d);
-  d.escribir("ALUMNO.txt", ANA2 + LUIS);
-  d.escribir("TEMPORAL.NOTAALUMNO.txt", MOVIDAS);
-  d.escribir("HISTORIAL.txt", pendiente(d, inodo(d.en("ALUMNO.txt")), "1:1", inodo(d.en("NOTAALUMNO.txt")),
-                                        NOTAS.size()) +
-                                  R"({"id":0,"esta)");  // and a line cut short after it
+  d.escribir("HISTORIAL.txt", pendienteDe(BORRAR_ANA) + R"({"id":0,"esta)");  // and a line cut short after it
+  d.escribir("ALUMNO.txt", LUIS);
   d.escribir("NOTAALUMNO.txt", NOTAS + NUEVA);
+  if (conTemporal) d.escribir("TEMPORAL.NOTAALUMNO.txt", N3 + N4);
 }
 
 TEST(Historial, CambioCortadoEntreSusArchivosSeCompletaAlVolver) {
-  Directorio d;
-  cortadoEntreSusArchivos(d);
-  const Resultado r = ejecutar(d.ruta(), {"historial"});
-  EXPECT_EQ(r.estado, 0) << r;
-  EXPECT_NE(r.errores.find("se completo un cambio que habia quedado a medias: corregir alumnos 12345678A"),
-            std::string::npos)
-      << r;
-  EXPECT_NE(r.salida.find("x: corregir alumnos 12345678A codigo=22222222D\n"), std::string::npos) << r;
-  EXPECT_EQ(d.leer("NOTAALUMNO.txt"), MOVIDAS + NUEVA);
-  EXPECT_FALSE(d.existe("TEMPORAL.NOTAALUMNO.txt"));
-  EXPECT_EQ(d.leer("ALUMNO.txt"), ANA2 + LUIS);
+  for (const bool conTemporal : {true, false}) {
+    SCOPED_TRACE(conTemporal ? "its scratch file there" : "its scratch file removed");
+    Directorio d;
+    cortadoEntreSusArchivos(d, conTemporal);
+    Resultado r = ejecutar(d.ruta(), {"verificar"});
+    EXPECT_NE(r.salida.find("HISTORIAL.txt: un cambio quedo a medias"), std::string::npos) << r;
+    r = ejecutar(d.ruta(), {"historial"});
+    EXPECT_EQ(r.estado, 0) << r;
+    EXPECT_EQ(r.errores,
+              "registro: se completo un cambio que habia quedado a medias: borrar alumnos 12345678A --con-notas\n")
+        << r;
+    EXPECT_NE(r.salida.find(": borrar alumnos 12345678A --con-notas\n"), std::string::npos) << r;
+    EXPECT_EQ(d.leer("NOTAALUMNO.txt"), N3 + N4 + NUEVA);
+    EXPECT_FALSE(d.existe("TEMPORAL.NOTAALUMNO.txt"));
+    EXPECT_EQ(d.leer("ALUMNO.txt"), LUIS);
+    // Settled once: run again, nothing more is done or said.
+    r = ejecutar(d.ruta(), {"historial"});
+    EXPECT_EQ(r.errores, "") << r;
+    EXPECT_EQ(d.leer("NOTAALUMNO.txt"), N3 + N4 + NUEVA);
+  }
 }
 
 // The order that completes a change plans on the files the completion left,
-// not on the ones it replaced: the grades moved to the new code are found
-// under it.
+// not on the ones it replaced.
 TEST(Historial, LaOrdenQueCompletaUnCambioTrabajaSobreLoQueDejo) {
   const Caso casos[] = {
-      {{"borrar", "alumnos", "22222222D"},
-       1,
-       "tiene 2 registros de notas en NOTAALUMNO.txt",
-       ANA2 + LUIS,
-       CURSOS,
-       MOVIDAS + NUEVA},
-      {{"borrar", "notas", "22222222D", "AB123C"}, 0, "", ANA2 + LUIS, CURSOS, MOVIDA2 + N3 + N4 + NUEVA},
-      {{"corregir", "alumnos", "22222222D", "codigo=33333333E"},
+      {{"borrar", "alumnos", "87654321B"}, 1, "tiene 3 registros de notas en NOTAALUMNO.txt", LUIS, CURSOS,
+       N3 + N4 + NUEVA},
+      {{"borrar", "notas", "87654321B", "CD456E"}, 0, "", LUIS, CURSOS, N3 + N4},
+      {{"corregir", "alumnos", "87654321B", "codigo=33333333E"},
        0,
        "",
-       alumno("33333333E", "Perez", "Ana", 20) + LUIS,
+       alumno("33333333E", "Gomez", "Luis", 30),
        CURSOS,
-       nota("33333333E", "AB123C", {10, 12, 14, 16, 5}) + nota("33333333E", "CD456E", {1, 2, 3, 4, 5}) + N3 + N4 +
-           NUEVA},
+       nota("33333333E", "AB123C", {20, 20, 20, 20, 20}) + nota("33333333E", "AB123C", {0, 0, 0, 0, 1}) +
+           nota("33333333E", "CD456E", {7, 7, 7, 7, 7})},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(linea(caso.argumentos));
@@ -367,101 +362,143 @@ TEST(Historial, LaOrdenQueCompletaUnCambioTrabajaSobreLoQueDejo) {
   }
 }
 
-TEST(Historial, CambioQueNoLlegoANingunArchivoSeAnotaNoHecho) {
-  Directorio d;
-  registroEjemplo(d);
-  d.escribir("TEMPORAL.ALUMNO.txt", "nuevo");
-  d.escribir("TEMPORAL.NOTAALUMNO.txt", "nuevas");
-  d.escribir("HISTORIAL.txt", pendiente(d, inodo(d.en("TEMPORAL.ALUMNO.txt")), inodo(d.en("ALUMNO.txt")),
-                                        inodo(d.en("NOTAALUMNO.txt")), NOTAS.size()));
-  Resultado r = ejecutar(d.ruta(), {"verificar"});
-  EXPECT_EQ(r.estado, 1) << r;
-  EXPECT_NE(r.salida.find("HISTORIAL.txt: un cambio quedo a medias"), std::string::npos) << r;
-  // Its scratch files are what the next order settles it with, not leftovers to remove.
-  EXPECT_EQ(r.salida.find("copia de una reescritura"), std::string::npos) << r;
-  r = ejecutar(d.ruta(), {"corregir", "alumnos", "12345678A", "edad=15"});
-  EXPECT_EQ(r.estado, 0) << r;
-  EXPECT_FALSE(d.existe("TEMPORAL.NOTAALUMNO.txt"));
-  EXPECT_EQ(d.leer("NOTAALUMNO.txt"), NOTAS);
-  EXPECT_NE(d.leer("HISTORIAL.txt").find(R"({"id":0,"estado":"no hecho"})"), std::string::npos);
-  r = ejecutar(d.ruta(), {"historial"});
-  EXPECT_EQ(r.salida.find("codigo=22222222D"), std::string::npos) << r;
-  EXPECT_NE(r.salida.find("edad=15"), std::string::npos) << r;
-}
-
-// One file of a pending line, as a line names it.
-struct Nombrado {
-  std::string archivo, destino, temporal, inodo, original;
-};
-
-std::string lineaPendiente(const std::vector<Nombrado>& archivos) {
-  std::string t =
-      R"({"id":0,"estado":"pendiente","fecha":"2026-01-01T00:00:00Z","usuario":"x","orden":["corregir"],"archivos":[)";
-  for (std::size_t i = 0; i < archivos.size(); ++i) {
-    const Nombrado& a = archivos[i];
-    t += std::string(i ? "," : "") + R"({"archivo":")" + a.archivo + R"(","destino":")" + a.destino +
-         R"(","temporal":")" + a.temporal + R"(","inodo":")" + a.inodo + R"(","original":")" + a.original +
-         R"(","tamano":0})";
+// A change cut before any of its rewrites landed is taken back from what its
+// line holds: each record written in place gets its bytes before again, the
+// appended ones are cut off, the scratch files go; the line is marked not
+// done and historial does not show it. A record that holds neither the
+// change's bytes nor the ones it replaced (someone wrote it since) is left
+// as it is, and said.
+TEST(Historial, CambioCortadoAntesDeLlegarSeDeshace) {
+  const std::string FILAS = "codigo,apellido,nombre,edad\n33333333E,Sol,Luz,9\n44444444F,Mar,Eva,8\n";
+  const std::string LUZ = alumno("33333333E", "Sol", "Luz", 9), EVA = alumno("44444444F", "Mar", "Eva", 8);
+  const struct {
+    const char* que;
+    std::vector<std::string> orden;
+    std::string entrada;
+    std::function<void(const Directorio&)> cortar;  // the files as the cut left them
+    std::string alumnos = ALUMNOS, notas = NOTAS;   // after the settle
+    std::string aviso = "";
+  } casos[] = {
+      {"a code moved in place, the students' record and one grade written",
+       {"corregir", "alumnos", "12345678A", "codigo=22222222D"}, "",
+       [](const Directorio& d) {
+         d.escribir("ALUMNO.txt", ANA2 + LUIS);
+         d.escribir("NOTAALUMNO.txt", MOVIDA1 + N2 + N3 + N4);
+       }},
+      {"an import cut inside its second row",
+       {"importar", "alumnos", "filas.csv"}, FILAS,
+       [&](const Directorio& d) { d.escribir("ALUMNO.txt", ALUMNOS + LUZ + EVA.substr(0, 20)); }},
+      {"a deletion whose renames never landed",
+       BORRAR_ANA, "",
+       [](const Directorio& d) {
+         d.escribir("TEMPORAL.ALUMNO.txt", LUIS);
+         d.escribir("TEMPORAL.NOTAALUMNO.txt", N3 + N4);
+       }},
+      {"a record written since by someone else",
+       {"corregir", "alumnos", "12345678A", "codigo=22222222D"}, "",
+       [](const Directorio& d) {
+         d.escribir("ALUMNO.txt", alumno("55555555G", "Otro", "Mas", 5) + LUIS);
+         d.escribir("NOTAALUMNO.txt", MOVIDA1 + N2 + N3 + N4);
+       },
+       alumno("55555555G", "Otro", "Mas", 5) + LUIS, NOTAS,
+       "registro: se deshizo un cambio que habia quedado a medias (corregir alumnos 12345678A codigo=22222222D); no "
+       "es como el cambio lo dejo y se dejo como estaba: ALUMNO.txt\n"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    Directorio d;
+    registroEjemplo(d);
+    if (!c.entrada.empty()) d.escribir("filas.csv", c.entrada);
+    d.escribir("HISTORIAL.txt", pendienteDe(c.orden, c.entrada));
+    c.cortar(d);
+    Resultado r = ejecutar(d.ruta(), {"verificar"});
+    EXPECT_NE(r.salida.find("HISTORIAL.txt: un cambio quedo a medias"), std::string::npos) << r;
+    // Its scratch files are the settle's to remove, not leftovers to name.
+    EXPECT_EQ(r.salida.find("copia de una reescritura"), std::string::npos) << r;
+    r = ejecutar(d.ruta(), {"historial"});
+    EXPECT_EQ(r.estado, 1) << r;
+    EXPECT_EQ(r.errores, c.aviso) << r;
+    EXPECT_EQ(d.leer("ALUMNO.txt"), c.alumnos);
+    EXPECT_EQ(d.leer("NOTAALUMNO.txt"), c.notas);
+    EXPECT_FALSE(d.existe("TEMPORAL.ALUMNO.txt"));
+    EXPECT_FALSE(d.existe("TEMPORAL.NOTAALUMNO.txt"));
+    EXPECT_NE(d.leer("HISTORIAL.txt").find(R"({"id":0,"estado":"no hecho")"), std::string::npos);
+    // Taken back once: the next change is made on the files as they were.
+    r = ejecutar(d.ruta(), {"corregir", "alumnos", "87654321B", "edad=31"});
+    EXPECT_EQ(r.estado, 0) << r;
+    EXPECT_EQ(r.errores, "") << r;
+    r = ejecutar(d.ruta(), {"historial"});
+    EXPECT_EQ(r.salida.find(linea(c.orden)), std::string::npos) << r;
+    EXPECT_NE(r.salida.find("edad=31"), std::string::npos) << r;
   }
-  return t + R"(],"cambios":[]})" + "\n";
 }
 
 // HISTORIAL.txt is written by every member of the register's group: a
-// pending line written by hand may name any path and any inode, and one may
-// be cut or damaged. Settling acts only on the register's own files and the
-// scratch names beside them, so a forged line that names anything else, or
-// one that cannot be read, changes no file anywhere: it is marked not done,
-// said in one line, and the order goes on (and the next one says nothing).
+// pending line written by hand may say anything, and one may be cut or
+// damaged. Settling acts only on the register's own files, by their fixed
+// names, and only on records whose bytes fit what the line says; a line
+// that names anything else, or cannot be read, changes no file anywhere: it
+// is marked not done, said in one line, and the order goes on (and the next
+// one says nothing).
 TEST(Historial, LineaPendienteFalsaOIlegibleSeAnotaSinTocarNada) {
   Directorio otro;
   const std::string VICTIMA = "no es del registro\n";
-  // Relative to the register's directory, as a line can name it.
   const std::string victimaRelativa = "../" + otro.ruta().substr(otro.ruta().rfind('/') + 1) + "/victima";
+  const std::string CABEZA =
+      R"({"id":0,"estado":"pendiente","fecha":"2026-01-01T00:00:00Z","usuario":"x","orden":["corregir"],"archivos":[)";
+  const auto en = [&](const std::string& archivos, const std::string& crudos = "") {
+    return CABEZA + archivos + R"(],"cambios":[],"crudos":[)" + crudos + "]}\n";
+  };
+  const std::string LEGIBLE = "que nombra archivos que no son de este registro";
+  const std::string CORTADA = R"({"id":4,"estado":"pendiente","fecha":"2026-)" "\n";
+  const std::string SIN_ARCHIVOS = R"({"id":4,"estado":"pendiente","archivos":7,"cambios":[]})" "\n";
   const struct {
     const char* que;
-    std::function<std::vector<Nombrado>(const Directorio&, const std::string& victima)> archivos;
-    std::string linea = "";  // when given, the line as it stands, in place of the files
-    const char* como = "que nombra archivos que no son de este registro";
+    std::function<std::string(const std::string& victima)> linea;
+    std::string como;
   } casos[] = {
-      {"a scratch file outside, by its absolute path and inode",
-       [](const Directorio&, const std::string& v) {
-         return std::vector<Nombrado>{{"ALUMNO.txt", "ALUMNO.txt", v, inodo(v), "1:1"}};
-       }},
-      {"a scratch file outside, through ..",
-       [&](const Directorio&, const std::string& v) {
-         return std::vector<Nombrado>{{"ALUMNO.txt", "ALUMNO.txt", victimaRelativa, inodo(v), "1:1"}};
-       }},
-      {"the register's own file as the scratch file",
-       [](const Directorio& r, const std::string&) {
-         return std::vector<Nombrado>{{"ALUMNO.txt", "ALUMNO.txt", "ALUMNO.txt", inodo(r.en("ALUMNO.txt")), "1:1"}};
-       }},
-      {"a file outside as the file to complete, a planted scratch file over it",
-       [](const Directorio& r, const std::string& v) {
-         r.escribir("TEMPORAL.NOTAALUMNO.txt", "plantado");
-         return std::vector<Nombrado>{
-             {"ALUMNO.txt", "ALUMNO.txt", "TEMPORAL.ALUMNO.txt", "1:1", "1:2"},
-             {"NOTAALUMNO.txt", v, "TEMPORAL.NOTAALUMNO.txt", inodo(r.en("TEMPORAL.NOTAALUMNO.txt")), inodo(v)}};
-       }},
-      {"a file that is not the register's",
-       [](const Directorio&, const std::string& v) {
-         return std::vector<Nombrado>{{"../victima", v, "TEMPORAL.ALUMNO.txt", "1:1", inodo(v)}};
-       }},
+      {"paths, a scratch file and inodes as an older line named them",
+       [&](const std::string& v) {
+         return CABEZA + R"({"archivo":"ALUMNO.txt","destino":")" + v + R"(","temporal":")" + v +
+                R"(","inodo":"1:1","original":"1:2","tamano":0}],"cambios":[]})" + "\n";
+       },
+       "ilegible"},
+      {"a file outside through ..",
+       [&](const std::string&) {
+         return en(R"({"archivo":")" + victimaRelativa + R"(","forma":"reescritura","tamano":59,"tamanoDespues":0})");
+       },
+       LEGIBLE},
+      {"a file outside by its absolute path",
+       [&](const std::string& v) {
+         return en(R"({"archivo":")" + v + R"(","forma":"en sitio","tamano":0,"tamanoDespues":0})");
+       },
+       LEGIBLE},
       {"one register file named twice",
-       [](const Directorio& r, const std::string&) {
-         return std::vector<Nombrado>{
-             {"ALUMNO.txt", "ALUMNO.txt", "TEMPORAL.ALUMNO.txt", "1:1", "1:2"},
-             {"ALUMNO.txt", "ALUMNO.txt", "TEMPORAL.ALUMNO.txt", "1:1", inodo(r.en("ALUMNO.txt"))}};
-       }},
-      {"a line cut inside its head",
-       {},
-       R"({"id":4,"estado":"pendiente","fecha":"2026-)"
-       "\n",
+       [&](const std::string&) {
+         return en(R"({"archivo":"ALUMNO.txt","forma":"en sitio","tamano":118,"tamanoDespues":118},)"
+                   R"({"archivo":"ALUMNO.txt","forma":"reescritura","tamano":118,"tamanoDespues":59})");
+       },
+       LEGIBLE},
+      {"sizes that are no whole records",
+       [&](const std::string&) {
+         return en(R"({"archivo":"ALUMNO.txt","forma":"en sitio","tamano":7,"tamanoDespues":118})");
+       },
+       LEGIBLE},
+      {"records past what the file held",
+       [&](const std::string&) {
+         return en(R"({"archivo":"ALUMNO.txt","forma":"en sitio","tamano":118,"tamanoDespues":118})",
+                   R"({"archivo":"ALUMNO.txt","registro":9,"antes":")" + std::string(118, 'a') +
+                       R"(","despues":")" + std::string(118, 'b') + R"("})");
+       },
+       "-"},
+      {"undo bytes that are not hex",
+       [&](const std::string&) {
+         return en(R"({"archivo":"ALUMNO.txt","forma":"en sitio","tamano":118,"tamanoDespues":118})",
+                   R"({"archivo":"ALUMNO.txt","registro":1,"antes":"zz","despues":"zz"})");
+       },
        "ilegible"},
-      {"a line with no files",
-       {},
-       R"({"id":4,"estado":"pendiente","archivos":7,"cambios":[]})"
-       "\n",
-       "ilegible"},
+      {"a line cut inside its head", [&](const std::string&) { return CORTADA; }, "ilegible"},
+      {"a line with no files", [&](const std::string&) { return SIN_ARCHIVOS; }, "ilegible"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.que);
@@ -471,13 +508,15 @@ TEST(Historial, LineaPendienteFalsaOIlegibleSeAnotaSinTocarNada) {
       registroEjemplo(r);
       const std::string victima = otro.en("victima");
       arnes::escribirArchivo(victima, VICTIMA);
-      const std::string inodoVictima = inodo(victima);
-      const std::string linea = caso.linea.empty() ? lineaPendiente(caso.archivos(r, victima)) : caso.linea;
+      const std::string linea = caso.linea(victima);
       r.escribir("HISTORIAL.txt", linea);
+      // "-": a line it can settle, whose record does not fit and is left; else how it cannot.
+      const bool sinAsentar = caso.como != "-";
       // verificar says what the next order will do with it.
       const Resultado v = ejecutar(r.ruta(), {"verificar"});
-      EXPECT_NE(v.salida.find("HISTORIAL.txt: la ultima linea es un cambio pendiente que no se puede asentar ("),
-                std::string::npos)
+      EXPECT_EQ(v.salida.find("HISTORIAL.txt: la ultima linea es un cambio pendiente que no se puede asentar (") !=
+                    std::string::npos,
+                sinAsentar)
           << v;
       const bool corrige = std::string(orden) == "corregir";
       const std::vector<std::string> argumentos =
@@ -485,17 +524,20 @@ TEST(Historial, LineaPendienteFalsaOIlegibleSeAnotaSinTocarNada) {
                   : std::vector<std::string>{"historial"};
       Resultado res = ejecutar(r.ruta(), argumentos);
       EXPECT_EQ(res.estado, corrige ? 0 : 1) << res;
-      EXPECT_NE(res.errores.find("HISTORIAL.txt: la ultima linea es un cambio pendiente " + std::string(caso.como) +
-                                 "; se anota como no hecho y no se toca ningun archivo\n"),
+      const std::string aviso =
+          sinAsentar ? "registro: HISTORIAL.txt: la ultima linea es un cambio pendiente " + caso.como +
+                           "; se anota como no hecho y no se toca ningun archivo\n"
+                     : "registro: se deshizo un cambio que habia quedado a medias (corregir); no es como el cambio lo "
+                       "dejo y se dejo como estaba: ALUMNO.txt\n";
+      EXPECT_EQ(res.errores.substr(0, aviso.size()), aviso) << res;
+      EXPECT_NE(r.leer("HISTORIAL.txt").find(sinAsentar ? R"(,"estado":"no hecho","nota":"cambio pendiente )"
+                                                        : R"(,"estado":"no hecho","nota":"no es como)"),
                 std::string::npos)
-          << res;
+          << r.leer("HISTORIAL.txt");
       EXPECT_EQ(arnes::leerArchivoOVacio(victima), VICTIMA);
-      EXPECT_EQ(inodo(victima), inodoVictima);
       EXPECT_EQ(r.leer("ALUMNO.txt"), corrige ? alumno("12345678A", "Perez", "Ana", 15) + LUIS : ALUMNOS);
       EXPECT_EQ(r.leer("NOTAALUMNO.txt"), NOTAS);
       EXPECT_EQ(r.leer("HISTORIAL.txt").rfind(linea + R"({"id":)", 0), 0u) << r.leer("HISTORIAL.txt");
-      EXPECT_NE(r.leer("HISTORIAL.txt").find(R"(,"estado":"no hecho","nota":"cambio pendiente )"), std::string::npos)
-          << r.leer("HISTORIAL.txt");
       res = ejecutar(r.ruta(), argumentos);
       EXPECT_EQ(res.errores.find("cambio pendiente"), std::string::npos) << "said again\n" << res;
       std::filesystem::remove(victima);
@@ -624,45 +666,25 @@ TEST(Historial, AclComoLaDelRegistro) {
   EXPECT_NE(aclDe("HISTORIAL.txt").find("mask::r--"), std::string::npos) << aclDe("HISTORIAL.txt");
 }
 
-// A change of another user left half done is completed by whoever comes next,
-// with that user's scratch file, only where its owner could have renamed it
-// over the register as well: in a sticky directory the file is left, and the
-// order stops; a scratch file of another user that did not land is left for
-// its owner's next order to remove.
+// A change of another user left half done is finished by whoever comes
+// next through a rewrite of its own: a scratch file another user planted
+// under the change's scratch name is neither used nor removed, in a plain
+// shared directory and in a sticky one.
 TEST(Historial, TemporalDeOtroUsuario) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
   constexpr uid_t NADIE = 65534;
-  const struct {
-    const char* que;
-    mode_t directorio;
-    bool llegoAlumnos;  // the students' rename landed: the grades' is completed
-    int estado;
-    bool completado;
-  } casos[] = {
-      {"completed in a plain shared directory", 0777, true, 0, true},
-      {"not completed in a sticky directory", 01777, true, 2, false},
-      {"a change that did not land, its scratch file left", 01777, false, 0, false},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.que);
+  for (const mode_t directorio : {mode_t{0777}, mode_t{01777}}) {
+    SCOPED_TRACE(directorio == 0777 ? "a plain shared directory" : "a sticky directory");
     Directorio r;
-    registroEjemplo(r);
-    ASSERT_EQ(chmod(r.ruta().c_str(), c.directorio), 0);
+    cortadoEntreSusArchivos(r, false);
+    ASSERT_EQ(chmod(r.ruta().c_str(), directorio), 0);
     const std::string PLANTADO = nota("22222222D", "AB123C", {1, 2, 3, 4, 5});
     r.escribir("TEMPORAL.NOTAALUMNO.txt", PLANTADO);
     ASSERT_EQ(chown(r.en("TEMPORAL.NOTAALUMNO.txt").c_str(), NADIE, NADIE), 0);
-    if (!c.llegoAlumnos) r.escribir("TEMPORAL.ALUMNO.txt", ALUMNOS);
-    const std::string alumnos = c.llegoAlumnos ? "1:1" : inodo(r.en("TEMPORAL.ALUMNO.txt"));
-    const std::string original = c.llegoAlumnos ? "1:2" : inodo(r.en("ALUMNO.txt"));
-    r.escribir("HISTORIAL.txt",
-               lineaPendiente({{"ALUMNO.txt", "ALUMNO.txt", "TEMPORAL.ALUMNO.txt", alumnos, original},
-                               {"NOTAALUMNO.txt", "NOTAALUMNO.txt", "TEMPORAL.NOTAALUMNO.txt",
-                                inodo(r.en("TEMPORAL.NOTAALUMNO.txt")), inodo(r.en("NOTAALUMNO.txt"))}}));
     const Resultado res = ejecutar(r.ruta(), {"historial"});
-    EXPECT_EQ(res.estado == 2, c.estado == 2) << res;
-    // The line gives the file's size as 0: all it holds counts as appended since, and is kept.
-    EXPECT_EQ(r.leer("NOTAALUMNO.txt"), c.completado ? PLANTADO + NOTAS : NOTAS);
-    EXPECT_EQ(r.existe("TEMPORAL.NOTAALUMNO.txt"), !c.completado);
+    EXPECT_EQ(res.estado, 0) << res;
+    EXPECT_EQ(r.leer("NOTAALUMNO.txt"), N3 + N4 + NUEVA);
+    EXPECT_EQ(r.leer("TEMPORAL.NOTAALUMNO.txt"), PLANTADO);
   }
 }
 

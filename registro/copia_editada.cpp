@@ -1,0 +1,47 @@
+#include "copia_editada.h"
+
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
+
+#include "cerrojo.h"
+#include "sistema.h"
+
+std::string copiarConEdiciones(Flujo& flujo, const Clase& clase, const Ediciones& ed, Temporal& temporal,
+                               std::string& destino) {
+  const std::string base = temporalDeCambio(clase.archivo);
+  std::string ruta;
+  if (flujo.descriptor < 0 || !rutasDeReescritura(clase.archivo, base.c_str(), destino, ruta) ||
+      !nombraAlArchivo(destino.c_str(), flujo.descriptor))
+    return std::string("no se pudo seguir ") + clase.archivo + " hasta el archivo del registro";
+  // What a killed deletion or import of the screens' kind left beside the file goes too.
+  std::string suyo, sobrante;
+  if (rutasDeReescritura(clase.archivo, ARCHIVO_TEMPORAL, suyo, sobrante)) quitarSobrantes(sobrante.c_str());
+  if (!crearTemporal(temporal, ruta.c_str(), flujo.descriptor))
+    return "no se pudo crear " + ruta + ": " + std::strerror(errno);
+  rebobinar(flujo);
+  unsigned char registro[MAXIMO_REGISTRO];
+  std::size_t e = 0;
+  bool escrito = true;
+  for (std::uint64_t n = 0; escrito && leerRegistro(flujo, registro, clase.tamano); ++n) {
+    const unsigned char* poner = registro;
+    if (e < ed.lista.size() && ed.lista[e].numero == n) {
+      poner = ed.lista[e].accion == Accion::Quita ? nullptr : &ed.despues[e * clase.tamano];
+      ++e;
+    }
+    if (poner) escrito = escribirRegistro(temporal, poner, clase.tamano);
+  }
+  if (huboError(flujo)) {
+    descartarTemporal(temporal);
+    return std::string("no se pudo leer ") + clase.archivo + ": " + std::strerror(flujo.error);
+  }
+  for (; escrito && e < ed.lista.size(); ++e)
+    escrito = escribirRegistro(temporal, &ed.despues[e * clase.tamano], clase.tamano);
+  if (!escrito || !sincronizarTemporal(temporal)) {
+    const std::string motivo = "no se pudo escribir " + temporal.nombre + ": " + std::strerror(errno);
+    descartarTemporal(temporal);
+    return motivo;
+  }
+  sincronizarDirectorio(directorioDe(temporal.nombre), temporal.descriptor);
+  return {};
+}
