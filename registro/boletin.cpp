@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "boletin.h"
+#include "fin_de_salida.h"
 #include "lectura.h"
 #include "mayusculas.h"
 #include "mensajes.h"

@@ -11,9 +11,9 @@
 
 namespace {
 
-int planificar(const Llave& llave, const Opciones& opciones, Cambio& cambio) {
+int planificar(RegistroBloqueado& registro, const Llave& llave, const Opciones& opciones, Cambio& cambio) {
   Hallados hallados;
-  if (!hallar(llave, hallados)) return FALLO;
+  if (!hallar(registro, llave, hallados)) return FALLO;
   const Clase& clase = *llave.clase;
   if (llave.cuantos == 2) {
     std::size_t cual = 0;
@@ -27,7 +27,7 @@ int planificar(const Llave& llave, const Opciones& opciones, Cambio& cambio) {
     return PROBLEMAS;
   }
   std::vector<std::uint64_t> notas;
-  if (!notasDe(&clase == &ALUMNOS ? NOTA_ALUMNO : NOTA_CURSO, llave.codigos[0], notas)) return FALLO;
+  if (!notasDe(registro, &clase == &ALUMNOS ? NOTA_ALUMNO : NOTA_CURSO, llave.codigos[0], notas)) return FALLO;
   if (!notas.empty() && !opciones.conNotas) {
     avisar("el " + nombreDe(llave) + " tiene " + cantidad(notas.size(), "registro", "registros") + " de notas en " +
            NOTAS.archivo + "; --con-notas los borra tambien");
@@ -39,7 +39,7 @@ int planificar(const Llave& llave, const Opciones& opciones, Cambio& cambio) {
            nullptr);
   if (notas.empty()) return HECHO;
   std::size_t i = 0;
-  return recorrerBloqueado(DE_NOTAS,
+  return recorrerBloqueado(registro, DE_NOTAS,
                            [&](const unsigned char* r, std::uint64_t numero) {
                              if (i < notas.size() && notas[i] == numero) {
                                editar(cambio.ediciones[DE_NOTAS], numero, Accion::Quita, r, nullptr);
@@ -63,5 +63,5 @@ int borrar(const Opciones& opciones) {
                   (llave.cuantos == 2 ? "CODIGOALUMNO CODIGOCURSO" : "CODIGO") + ", nada mas");
   if (opciones.conNotas && clase == &NOTAS) return malUso("--con-notas es para borrar alumnos o cursos");
   if (!entrarAlRegistro(opciones)) return FALLO;
-  return cambiar(opciones, [&](Cambio& cambio) { return planificar(llave, opciones, cambio); });
+  return cambiar(opciones, [&](RegistroBloqueado& registro, Cambio& cambio) { return planificar(registro, llave, opciones, cambio); });
 }

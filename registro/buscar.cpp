@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lectura.h"
+#include "fin_de_salida.h"
 #include "mensajes.h"
 #include "ordenes.h"
 #include "pliegue.h"

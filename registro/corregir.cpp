@@ -52,11 +52,11 @@ bool valoresValidos(const std::vector<Asignacion>& asignaciones) {
 
 // A student's or course's new code: not stored already, and their grade
 // records follow it.
-int moverCodigo(const Llave& llave, const std::string& nuevo, Cambio& cambio) {
+int moverCodigo(RegistroBloqueado& registro, const Llave& llave, const std::string& nuevo, Cambio& cambio) {
   Llave otra = llave;
   otra.codigos[0] = nuevo;
   Hallados ya;
-  if (!hallar(otra, ya)) return FALLO;
+  if (!hallar(registro, otra, ya)) return FALLO;
   if (!ya.numeros.empty()) {
     avisar("el codigo " + nuevo + " ya esta guardado en " + llave.clase->archivo + " (registro " +
            std::to_string(ya.numeros[0] + 1) + ")");
@@ -65,7 +65,7 @@ int moverCodigo(const Llave& llave, const std::string& nuevo, Cambio& cambio) {
   const std::size_t campoNota = llave.clase == &ALUMNOS ? NOTA_ALUMNO : NOTA_CURSO;
   std::vector<std::uint64_t> notas;
   Ediciones& ed = cambio.ediciones[DE_NOTAS];
-  return recorrerBloqueado(DE_NOTAS,
+  return recorrerBloqueado(registro, DE_NOTAS,
                            [&](const unsigned char* r, std::uint64_t numero) {
                              if (textoDe(NOTAS.campos[campoNota], r) != llave.codigos[0]) return;
                              unsigned char movida[MAXIMO_REGISTRO];
@@ -78,12 +78,12 @@ int moverCodigo(const Llave& llave, const std::string& nuevo, Cambio& cambio) {
 }
 
 // A grade record moved onto a pair stored in another record would store the pair twice.
-int parLibre(const Llave& llave, const unsigned char* nuevo, std::uint64_t propio) {
+int parLibre(RegistroBloqueado& registro, const Llave& llave, const unsigned char* nuevo, std::uint64_t propio) {
   Llave par = llave;
   par.codigos[0] = std::string(textoDe(NOTAS.campos[NOTA_ALUMNO], nuevo));
   par.codigos[1] = std::string(textoDe(NOTAS.campos[NOTA_CURSO], nuevo));
   Hallados ya;
-  if (!hallar(par, ya)) return FALLO;
+  if (!hallar(registro, par, ya)) return FALLO;
   for (std::uint64_t n : ya.numeros) {
     if (n == propio) continue;
     avisar("las " + nombreDe(par) + " ya estan guardadas en " + NOTAS.archivo + " (registro " + std::to_string(n + 1) +
@@ -93,10 +93,10 @@ int parLibre(const Llave& llave, const unsigned char* nuevo, std::uint64_t propi
   return HECHO;
 }
 
-int planificar(const Llave& llave, const std::vector<Asignacion>& asignaciones, std::uint64_t registro,
+int planificar(RegistroBloqueado& bloqueado, const Llave& llave, const std::vector<Asignacion>& asignaciones, std::uint64_t registro,
                Cambio& cambio) {
   Hallados hallados;
-  if (!hallar(llave, hallados)) return FALLO;
+  if (!hallar(bloqueado, llave, hallados)) return FALLO;
   std::size_t cual = 0;
   if (const int estado = elegir(llave, hallados, registro, cual); estado != HECHO) return estado;
   const Clase& clase = *llave.clase;
@@ -108,13 +108,13 @@ int planificar(const Llave& llave, const std::vector<Asignacion>& asignaciones, 
   const std::uint64_t numero = hallados.numeros[cual];
   if (llave.cuantos == 2) {
     const bool otroPar = !conLlave(llave, despues);
-    if (const int estado = otroPar ? parLibre(llave, despues, numero) : HECHO; estado != HECHO) return estado;
+    if (const int estado = otroPar ? parLibre(bloqueado, llave, despues, numero) : HECHO; estado != HECHO) return estado;
     editar(cambio.ediciones[DE_NOTAS], numero, Accion::Cambia, antes, despues);
     return HECHO;
   }
   editar(cambio.ediciones[llave.archivo], numero, Accion::Cambia, antes, despues);
   const std::string nuevo(codigoUnicoDe(clase, despues));
-  return nuevo == llave.codigos[0] ? HECHO : moverCodigo(llave, nuevo, cambio);
+  return nuevo == llave.codigos[0] ? HECHO : moverCodigo(bloqueado, llave, nuevo, cambio);
 }
 
 }  // namespace
@@ -130,5 +130,7 @@ int corregir(const Opciones& opciones) {
     return FALLO;
   if (!valoresValidos(asignaciones)) return PROBLEMAS;
   if (!entrarAlRegistro(opciones)) return FALLO;
-  return cambiar(opciones, [&](Cambio& cambio) { return planificar(llave, asignaciones, opciones.registro, cambio); });
+  return cambiar(opciones, [&](RegistroBloqueado& bloqueado, Cambio& cambio) {
+    return planificar(bloqueado, llave, asignaciones, opciones.registro, cambio);
+  });
 }

@@ -2,6 +2,7 @@
 // the stream's large buffer to the output's, so memory stays flat whatever
 // the file's size.
 #include "lectura.h"
+#include "fin_de_salida.h"
 #include "ordenes.h"
 
 namespace {

@@ -28,5 +28,5 @@ struct Cuentas {
 // to it changes nothing), and a key stored more than once, or brought by two
 // rows, refuses the row; every other row is appended, in input order. False,
 // said, when the file could not be read.
-bool planificarFilas(const Filas& filas, bool reemplazar, const std::function<void(const unsigned char*)>& alGuardado,
+bool planificarFilas(RegistroBloqueado& registro, const Filas& filas, bool reemplazar, const std::function<void(const unsigned char*)>& alGuardado,
                      const RechazarFila& rechazar, Cambio& cambio, Cuentas& cuentas);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cambios.h"
+#include "fin_de_salida.h"
 #include "clases.h"
 #include "edicion_texto.h"
 #include "historial_archivo.h"
@@ -189,7 +190,6 @@ int historial(const Opciones& opciones) {
   // A change left half done is settled first by whoever may write the register.
   if (access(ARCHIVO_HISTORIAL, W_OK) == 0) {
     if (!asentarHistorial()) return FALLO;
-    soltarRegistro();
   }
   std::set<std::string> ids;
   LectorHistorial lector;

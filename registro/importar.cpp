@@ -286,8 +286,8 @@ int guardar(Importacion& im, const Opciones& opciones, Cuentas& cuentas) {
   const RechazarFila rechazarFila = [&](std::uint64_t linea, const std::string& motivo) {
     rechazar(im, linea, motivo);
   };
-  const Planificar planificar = [&](Cambio& cambio) {
-    if (!planificarFilas(filas, opciones.reemplazar, alGuardado, rechazarFila, cambio, cuentas)) return FALLO;
+  const Planificar planificar = [&](RegistroBloqueado& registro, Cambio& cambio) {
+    if (!planificarFilas(registro, filas, opciones.reemplazar, alGuardado, rechazarFila, cambio, cuentas)) return FALLO;
     return im.rechazadas > 0 ? informarRechazos(im) : HECHO;
   };
   return cambiar(opciones, planificar, &im.clase, false);

@@ -9,15 +9,6 @@
 #include "formas.h"
 #include "salida.h"
 
-// A stored record as exportar --formato json writes it, without the line
-// end; "null" when `registro` is nullptr.
-std::string jsonDeRegistro(const Clase& clase, const unsigned char* registro);
-
-// One history entry: {"archivo":...,"registro":N,"antes":...,"despues":...},
-// `numero` from 1.
-std::string entradaJson(const Clase& clase, std::uint64_t numero, const unsigned char* antes,
-                        const unsigned char* despues);
-
 // The header of the printed edits (CSV's names; nothing in the other forms).
 void imprimirCabeceraCambios(Salida& salida, Formato formato);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "alumno.h"
+#include "fin_de_salida.h"
 #include "codigos.h"
 #include "lectura.h"
 #include "lista.h"

@@ -37,10 +37,10 @@ Llave llaveEnMayusculas(const Llave& llave) {
 
 }  // namespace
 
-bool hallar(const Llave& llave, Hallados& hallados) {
+bool hallar(RegistroBloqueado& registro, const Llave& llave, Hallados& hallados) {
   const Llave capitales = llaveEnMayusculas(llave);
   const bool otra = capitales.codigos[0] != llave.codigos[0] || capitales.codigos[1] != llave.codigos[1];
-  return recorrerBloqueado(llave.archivo, [&](const unsigned char* r, std::uint64_t numero) {
+  return recorrerBloqueado(registro, llave.archivo, [&](const unsigned char* r, std::uint64_t numero) {
     if (otra && !hallados.enMayusculas && conLlave(capitales, r)) hallados.enMayusculas = true;
     if (!conLlave(llave, r)) return;
     hallados.numeros.push_back(numero);
@@ -82,8 +82,8 @@ int elegir(const Llave& llave, const Hallados& hallados, std::uint64_t registro,
   return PROBLEMAS;
 }
 
-bool notasDe(std::size_t campoNota, const std::string& codigo, std::vector<std::uint64_t>& numeros) {
-  return recorrerBloqueado(DE_NOTAS, [&](const unsigned char* r, std::uint64_t numero) {
+bool notasDe(RegistroBloqueado& registro, std::size_t campoNota, const std::string& codigo, std::vector<std::uint64_t>& numeros) {
+  return recorrerBloqueado(registro, DE_NOTAS, [&](const unsigned char* r, std::uint64_t numero) {
     if (textoDe(NOTAS.campos[campoNota], r) == codigo) numeros.push_back(numero);
   });
 }

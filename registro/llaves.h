@@ -32,7 +32,7 @@ struct Hallados {
   std::vector<unsigned char> registros;
   bool enMayusculas = false;
 };
-bool hallar(const Llave& llave, Hallados& hallados);
+bool hallar(RegistroBloqueado& registro, const Llave& llave, Hallados& hallados);
 
 // "no hay alumno X en ALUMNO.txt", for a key with no record, hinting at the
 // codes in capitals when those are stored.
@@ -44,4 +44,4 @@ std::string noHay(const Llave& llave, const Hallados& hallados);
 int elegir(const Llave& llave, const Hallados& hallados, std::uint64_t registro, std::size_t& cual);
 
 // The grade records that name `codigo` as their student (or course): their numbers from 0.
-bool notasDe(std::size_t campoNota, const std::string& codigo, std::vector<std::uint64_t>& numeros);
+bool notasDe(RegistroBloqueado& registro, std::size_t campoNota, const std::string& codigo, std::vector<std::uint64_t>& numeros);

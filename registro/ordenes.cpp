@@ -2,6 +2,7 @@
 
 #include "codificacion.h"
 #include "mensajes.h"
+#include "notificacion.h"
 
 #include <unistd.h>
 #include <algorithm>
@@ -382,6 +383,8 @@ bool entrarAlRegistro(const Opciones& opciones) {
 constexpr std::string_view CON_VALOR[] = {"--formato", "--separador", "--curso", "--orden"};
 
 int ejecutar(int argc, char** argv) {
+  // What the data layer tells (a change settled, a file it could not write) goes where every message goes.
+  alNotificar(avisar);
   Opciones opciones;
   opciones.orden.assign(argv + 1, argv + argc);
   // An order's options given before its word are read with those after it,

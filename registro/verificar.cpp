@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codigos.h"
+#include "fin_de_salida.h"
 #include "historial_archivo.h"
 #include "lectura.h"
 #include "mensajes.h"

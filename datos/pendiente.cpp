@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "cambios.h"
+#include "cambio.h"
 #include "clases.h"
 #include "copia_editada.h"
 #include "historial_archivo.h"
 #include "json.h"
 #include "lineas_historial.h"
-#include "mensajes.h"
+#include "notificacion.h"
 #include "reescritura.h"
 #include "sistema.h"
 
 namespace {
 
-const Clase* const CLASES[ARCHIVOS] = {&ALUMNOS, &CURSOS, &NOTAS};
+const Clase* const* const CLASES = CLASES_DEL_REGISTRO;
 
 // Enough for any head a change writes (the files, the order's words); a
 // longer one is not this program's.
@@ -286,10 +286,10 @@ void deshacer(std::vector<Situacion>& situaciones, Flujo* flujos, int historial,
 // line, and the order goes on.
 bool anotarSinAsentar(int historial, const std::string& linea, const std::string& como, Asiento* asiento) {
   if (asiento) *asiento = Asiento::SinTocar;
-  avisar(std::string(ARCHIVO_HISTORIAL) + ": la ultima linea es un cambio pendiente " + como +
+  notificar(std::string(ARCHIVO_HISTORIAL) + ": la ultima linea es un cambio pendiente " + como +
          "; se anota como no hecho y no se toca ningun archivo");
   if (anotarEstado(historial, idDe(linea), "no hecho", "cambio pendiente " + como)) return true;
-  avisar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
+  notificar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
   return false;
 }
 
@@ -306,7 +306,7 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
   std::string linea;
   std::int64_t inicio = 0;
   if (!ultimoPendiente(historial, linea, true, &inicio)) {
-    avisar(std::string("no se pudo leer ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
+    notificar(std::string("no se pudo leer ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
     return false;
   }
   if (linea.empty()) return true;
@@ -319,7 +319,7 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
     s.cambiado = &a;
     s.indice = indiceDe(a.archivo);
     if (!tamanoDe(flujos, s.indice, s.tamano)) {
-      avisar(std::string("no se pudo leer ") + a.archivo + ": " + std::strerror(errno));
+      notificar(std::string("no se pudo leer ") + a.archivo + ": " + std::strerror(errno));
       return false;
     }
     situaciones.push_back(std::move(s));
@@ -350,7 +350,7 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
     deshacer(situaciones, flujos, historial, inicio, hecho);
   const std::string orden = ordenDe(p.cabecera);
   if (!hecho.motivo.empty()) {
-    avisar("un cambio quedo a medias (" + orden + ") y no se pudo asentar: " + hecho.motivo + "; no se cambia nada");
+    notificar("un cambio quedo a medias (" + orden + ") y no se pudo asentar: " + hecho.motivo + "; no se cambia nada");
     return false;
   }
   for (const Situacion& s : situaciones)
@@ -361,7 +361,7 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
   std::string nota = adelante ? "completado al volver a ejecutar" : "";
   if (!ajenos.empty()) nota += std::string(nota.empty() ? "" : "; ") + "no es como el cambio lo dejo: " + ajenos;
   if (!anotarEstado(historial, p.id, adelante ? "hecho" : "no hecho", nota)) {
-    avisar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
+    notificar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
     return false;
   }
   if (asiento) {
@@ -369,10 +369,10 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
     return true;
   }
   if (adelante)
-    avisar("se completo un cambio que habia quedado a medias: " + orden +
+    notificar("se completo un cambio que habia quedado a medias: " + orden +
            (ajenos.empty() ? "" : "; no es como el cambio lo dejo y se dejo como estaba: " + ajenos));
   else if (!ajenos.empty())
-    avisar("se deshizo un cambio que habia quedado a medias (" + orden +
+    notificar("se deshizo un cambio que habia quedado a medias (" + orden +
            "); no es como el cambio lo dejo y se dejo como estaba: " + ajenos);
   return true;
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "archivo.h"
-#include "cambios.h"
+#include "cambio.h"
 #include "reescritura.h"
 
 // Copies the kind's file open and locked on `flujo` with `ediciones` applied

@@ -20,13 +20,10 @@ struct Salida {
 // given /dev/null to keep the register's files off it, and every output
 // then fails at its first write, as a write to a closed descriptor would.
 void anotarSalidaCerrada();
+bool salidaEstabaCerrada();
 
 // Writes out what is gathered. False once any write has failed.
 bool volcar(Salida& salida);
-
-// The order's last write: writes out what is gathered and, when any write of
-// the output failed, says so on standard error and returns false.
-bool terminarSalida(Salida& salida);
 
 // Room for `largo` more bytes at the end of the buffer (writing out first
 // when needed); the caller fills it and adds what it used to `usado`.

@@ -3,9 +3,6 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <string>
-
-#include "mensajes.h"
 
 namespace {
 
@@ -14,6 +11,8 @@ bool salidaCerrada = false;
 }  // namespace
 
 void anotarSalidaCerrada() { salidaCerrada = true; }
+
+bool salidaEstabaCerrada() { return salidaCerrada; }
 
 bool volcar(Salida& salida) {
   if (salidaCerrada && salida.descriptor == STDOUT_FILENO && salida.usado > 0 && salida.error == 0)
@@ -30,13 +29,4 @@ bool volcar(Salida& salida) {
   // After a failure the rest is dropped: the order reports it at its end.
   salida.usado = 0;
   return salida.error == 0;
-}
-
-bool terminarSalida(Salida& salida) {
-  if (volcar(salida)) return true;
-  if (salidaCerrada && salida.descriptor == STDOUT_FILENO)
-    avisar("no se pudo escribir la salida: la salida estandar estaba cerrada");
-  else
-    avisar(std::string("no se pudo escribir la salida: ") + enPalabras(salida.error));
-  return false;
 }

@@ -16,7 +16,7 @@ enum class Asiento {
 };
 
 // With every lock held, `flujos` the record files in their one order
-// (cambios.h's Archivo; a missing one closed) and the history open on
+// (cambio.h's Archivo; a missing one closed) and the history open on
 // `historial`: when its last line is a pending change, settles it from the
 // register's own files and what the line holds, never from a name or path
 // in it. Until one of its rewritten files has landed the change is taken
@@ -26,7 +26,7 @@ enum class Asiento {
 // left out of each file not yet rewritten, where they still are). A line it
 // cannot read, or whose files do not fit it, touches nothing. The line is
 // then marked "hecho" or "no hecho", with a note of what did not fit, and
-// what was done told on standard error in one line, unless `asiento` is
+// what was done told in one line (notificacion.h), unless `asiento` is
 // given: then it gets what was done and the caller tells. Killed anywhere and
 // run again, it ends as one settle would. False, said, when it could not
 // finish: then nothing may change.

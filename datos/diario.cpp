@@ -1,0 +1,308 @@
+// The journal's writer. Under the write locks of the three record files and
+// of the history, taken in that fixed order:
+//   1. a change an earlier program left half done is settled (pendiente.h);
+//   2. the program looks its records up again and plans its edits;
+//   3. a file that loses records is copied without them into a scratch file
+//      of its own ("TEMPORAL.<file>"), synced, with the directory synced;
+//   4. a pending line of history, with each file's size before and after,
+//      every entry, and the bytes before and after of each record changed in
+//      place or removed, is appended and synced;
+//   5. the other files get their records written where they belong (a
+//      changed one in its place, added ones at the end), and are synced;
+//   6. each scratch file is renamed over its file, the directory synced;
+//   7. a line marking the change done is appended and synced;
+//   8. and only then may the program say it is done.
+// Cut anywhere, the history holds what the next program needs to put every
+// file back as it was, or, once a rename of 6 has landed, to finish it: no
+// line before 4, so nothing changed; after it, the settle at 1 reads the
+// files themselves, never a name or inode from the line.
+#include "diario.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "cerrojo.h"
+#include "copia_editada.h"
+#include "entrada_historial.h"
+#include "historial_archivo.h"
+#include "notificacion.h"
+#include "pendiente.h"
+#include "reescritura.h"
+#include "sistema.h"
+
+namespace {
+
+const Clase* const* const CLASES = CLASES_DEL_REGISTRO;
+
+// A file of the register that is not there holds no records.
+bool abierto(const RegistroBloqueado& r, Archivo a) { return r.flujos[a].descriptor >= 0; }
+
+// The history shows every record a change touched: a new one (empty, as it
+// is made) gets rights no wider than the record files beside it, so it never
+// shows a record to someone the register hides it from.
+bool derechosDelHistorial(RegistroBloqueado& r) {
+  struct stat datos;
+  if (fstat(r.historial.descriptor, &datos) != 0 || datos.st_size > 0) return true;
+  int modelos[ARCHIVOS];
+  for (std::size_t a = 0; a < ARCHIVOS; ++a) modelos[a] = r.flujos[a].descriptor;
+  if (permisosMasEstrictos(r.historial.descriptor, modelos, ARCHIVOS)) return true;
+  notificar(std::string("no se pudieron dar a ") + ARCHIVO_HISTORIAL +
+            " los permisos del registro: " + std::strerror(errno));
+  return false;
+}
+
+bool tomarTodo(RegistroBloqueado& r, Tomar tomar, const Clase* crear) {
+  for (std::size_t a = 0; a < ARCHIVOS; ++a)
+    if (!tomar(r.flujos[a], CLASES[a]->archivo, CLASES[a] == crear)) return false;
+  if (!tomar(r.historial, ARCHIVO_HISTORIAL, true)) return false;
+  return r.historial.descriptor >= 0 && derechosDelHistorial(r);
+}
+
+// Whether a file the streams hold is no longer the one under its name: the
+// settle renamed a completed file over it.
+bool algunoReemplazado(const RegistroBloqueado& r) {
+  for (std::size_t a = 0; a < ARCHIVOS; ++a)
+    if (abierto(r, Archivo(a)) && !nombraAlArchivo(CLASES[a]->archivo, r.flujos[a].descriptor)) return true;
+  return false;
+}
+
+// Settled, no change is pending: a scratch file of a change is now only what
+// one killed before its pending line left, whichever file it was for; so is
+// a scratch file of a deletion of the screens' kind: none runs under these
+// locks.
+void quitarCopiasSobrantes() {
+  for (std::size_t a = 0; a < ARCHIVOS; ++a) {
+    for (const std::string& base : {temporalDeCambio(CLASES[a]->archivo), std::string(ARCHIVO_TEMPORAL)}) {
+      std::string registro, temporal;
+      // A file that is not there had its scratch file beside its name.
+      if (!rutasDeReescritura(CLASES[a]->archivo, base.c_str(), registro, temporal)) temporal = base;
+      quitarSobrantes(temporal.c_str());
+    }
+  }
+}
+
+// The scratch files of one change being written.
+struct Temporales {
+  Temporal de[ARCHIVOS];
+};
+
+// How a file's edits are written: in place, unless records go.
+Forma formaDe(const Ediciones& ed) {
+  for (const Edicion& e : ed.lista)
+    if (e.accion == Accion::Quita) return Forma::Reescritura;
+  return Forma::EnSitio;
+}
+
+bool mezcla(const Ediciones& ed) {
+  bool quita = false, otra = false;
+  for (const Edicion& e : ed.lista) (e.accion == Accion::Quita ? quita : otra) = true;
+  return quita && otra;
+}
+
+// A file written in place: its size before and after, its edits where the
+// file has room for them (a changed record inside it, added ones right after
+// it, in order).
+std::string medirEnSitio(RegistroBloqueado& r, Archivo a, const Ediciones& ed, ArchivoCambiado& c) {
+  const Clase& clase = *CLASES[a];
+  struct stat datos {};
+  if (!abierto(r, a) || fstat(r.flujos[a].descriptor, &datos) != 0)
+    return std::string("no se pudo leer ") + clase.archivo;
+  c.tamano = static_cast<std::uint64_t>(datos.st_size);
+  const std::uint64_t registros = c.tamano / clase.tamano;
+  std::uint64_t siguiente = registros;
+  for (const Edicion& e : ed.lista) {
+    const bool cabe = e.accion == Accion::Cambia ? e.numero < registros : e.numero == siguiente++;
+    if (!cabe) return std::string("un cambio fuera de los registros de ") + clase.archivo;
+  }
+  c.tamanoDespues = siguiente * clase.tamano;
+  return {};
+}
+
+const unsigned char* registroEn(const std::vector<unsigned char>& datos, std::size_t e, const Clase& clase, bool hay) {
+  return hay ? &datos[e * clase.tamano] : nullptr;
+}
+
+// The pending line: the head, every entry, and the bytes of each record
+// changed in place or removed.
+bool anotarPendiente(RegistroBloqueado& r, const std::vector<std::string>& orden, const Cambio& cambio,
+                     const std::vector<ArchivoCambiado>& archivos, std::int64_t& id) {
+  LineaHistorial linea;
+  if (!empezarLinea(linea, r.historial.descriptor)) return false;
+  id = linea.posicion;
+  agregar(linea, cabeceraPendiente(id, fechaAhora(), usuarioReal(), orden, archivos) + "\"cambios\":[");
+  bool primera = true;
+  for (const Ediciones& ed : cambio.ediciones) {
+    for (std::size_t e = 0; e < ed.lista.size(); ++e) {
+      const Edicion& edicion = ed.lista[e];
+      if (!primera) agregar(linea, ",");
+      agregar(linea, entradaJson(*ed.clase, edicion.numero + 1,
+                                 registroEn(ed.antes, e, *ed.clase, edicion.accion != Accion::Agrega),
+                                 registroEn(ed.despues, e, *ed.clase, edicion.accion != Accion::Quita)));
+      primera = false;
+    }
+  }
+  agregar(linea, "]" + std::string(SEPARADOR_DE_CRUDOS));
+  primera = true;
+  for (const Ediciones& ed : cambio.ediciones) {
+    for (std::size_t e = 0; e < ed.lista.size(); ++e) {
+      const Edicion& edicion = ed.lista[e];
+      if (edicion.accion == Accion::Agrega) continue;
+      if (!primera) agregar(linea, ",");
+      agregar(linea, entradaCruda(ed.clase->archivo, edicion.numero + 1, &ed.antes[e * ed.clase->tamano],
+                                  registroEn(ed.despues, e, *ed.clase, edicion.accion == Accion::Cambia),
+                                  ed.clase->tamano));
+      primera = false;
+    }
+  }
+  agregar(linea, "]}");
+  return terminarLinea(linea);
+}
+
+// Writes a file's edits where they belong, the records appended gathered in
+// big writes, and syncs it.
+bool escribirEnSitio(RegistroBloqueado& r, Archivo a, const Ediciones& ed) {
+  const Clase& clase = *CLASES[a];
+  const int descriptor = r.flujos[a].descriptor;
+  std::vector<unsigned char> seguidos;
+  std::uint64_t desde = 0;
+  const auto volcar = [&] {
+    const bool bien = seguidos.empty() ||
+                      escribirTodo(descriptor, seguidos.data(), seguidos.size(), static_cast<off_t>(desde));
+    seguidos.clear();
+    return bien;
+  };
+  for (std::size_t e = 0; e < ed.lista.size(); ++e) {
+    const std::uint64_t lugar = ed.lista[e].numero * clase.tamano;
+    const unsigned char* registro = &ed.despues[e * clase.tamano];
+    if (ed.lista[e].accion == Accion::Cambia) {
+      if (!escribirTodo(descriptor, registro, clase.tamano, static_cast<off_t>(lugar))) return false;
+      continue;
+    }
+    if (seguidos.empty()) desde = lugar;
+    seguidos.insert(seguidos.end(), registro, registro + clase.tamano);
+    if (seguidos.size() >= TAMANO_BUFER_TEMPORAL && !volcar()) return false;
+  }
+  return volcar() && fsync(descriptor) == 0;
+}
+
+void descartarTodo(Temporales& t) {
+  for (Temporal& uno : t.de) descartarTemporal(uno);
+}
+
+// After the pending line, a step failed: the change is settled at once as
+// the next program would settle it, taken back (or finished, once a rewrite
+// landed). `motivo` says what failed.
+Escritura asentarTrasFallo(RegistroBloqueado& r, Temporales& t, const std::string& motivo) {
+  for (Temporal& uno : t.de) cerrar(uno);
+  Asiento asiento = Asiento::Ninguno;
+  if (!asentarPendiente(r.flujos, r.historial.descriptor, &asiento)) {
+    notificar(motivo + "; el cambio quedo a medias y se asentara en la proxima orden que cambie el registro");
+    return {};
+  }
+  notificar(motivo + (asiento == Asiento::Completado ? "; el cambio se completo" : "; no se cambio nada"));
+  return {};
+}
+
+// Steps 3 to 7.
+Escritura escribirCon(RegistroBloqueado& r, Temporales& t, const Cambio& cambio, const std::vector<std::string>& orden) {
+  std::vector<ArchivoCambiado> archivos;
+  std::vector<std::size_t> cuales;
+  std::vector<std::string> destinos(ARCHIVOS);
+  for (std::size_t a = 0; a < ARCHIVOS; ++a) {
+    const Ediciones& ed = cambio.ediciones[a];
+    if (ed.lista.empty()) continue;
+    ArchivoCambiado c;
+    c.archivo = CLASES[a]->archivo;
+    c.forma = formaDe(ed);
+    std::string motivo;
+    if (mezcla(ed)) {
+      motivo = std::string("un cambio que quita y cambia registros de ") + c.archivo;
+    } else if (c.forma == Forma::EnSitio) {
+      motivo = medirEnSitio(r, static_cast<Archivo>(a), ed, c);
+    } else {
+      struct stat antes {}, despues {};
+      motivo = copiarConEdiciones(r.flujos[a], *CLASES[a], ed, t.de[a], destinos[a]);
+      if (motivo.empty() && (fstat(r.flujos[a].descriptor, &antes) != 0 || fstat(t.de[a].descriptor, &despues) != 0))
+        motivo = std::string("no se pudo leer ") + c.archivo;
+      c.tamano = static_cast<std::uint64_t>(antes.st_size);
+      c.tamanoDespues = static_cast<std::uint64_t>(despues.st_size);
+    }
+    if (!motivo.empty()) {
+      descartarTodo(t);
+      notificar(motivo + "; no se cambio nada");
+      return {};
+    }
+    archivos.push_back(c);
+    cuales.push_back(a);
+  }
+  std::int64_t id = 0;
+  if (!anotarPendiente(r, orden, cambio, archivos, id)) {
+    // What was written of the line has no end, and the next settle passes over it.
+    notificar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno) +
+              "; no se cambio nada");
+    descartarTodo(t);
+    return {};
+  }
+  Escritura escrita;
+  for (std::size_t k = 0; k < cuales.size(); ++k) {
+    if (archivos[k].forma != Forma::EnSitio) continue;
+    const Archivo a = static_cast<Archivo>(cuales[k]);
+    if (!escribirEnSitio(r, a, cambio.ediciones[a]))
+      return asentarTrasFallo(r, t, std::string("no se pudo escribir ") + archivos[k].archivo + ": " +
+                                        std::strerror(errno));
+    // An empty file may be one this program made: its name must last too.
+    if (archivos[k].tamano == 0 && !sincronizarDirectorioDe(CLASES[a]->archivo, r.flujos[a].descriptor))
+      escrita.errorSincronia = errno, escrita.sinSincronizar = CLASES[a]->archivo;
+  }
+  for (std::size_t k = 0; k < cuales.size(); ++k) {
+    if (archivos[k].forma != Forma::Reescritura) continue;
+    Temporal& temporal = t.de[cuales[k]];
+    int errorSincronia = 0;
+    if (!ponerEnLugarDe(temporal, destinos[cuales[k]].c_str(), &errorSincronia))
+      return asentarTrasFallo(r, t, "no se pudo poner " + temporal.nombre + " en lugar de " + destinos[cuales[k]] +
+                                        ": " + std::strerror(errno));
+    cerrar(temporal);
+    if (errorSincronia != 0)
+      escrita.errorSincronia = errorSincronia, escrita.sinSincronizar = CLASES[cuales[k]]->archivo;
+  }
+  // Unmarked, the change would be taken back by the next program: it is settled now.
+  if (!anotarEstado(r.historial.descriptor, id, "hecho"))
+    return asentarTrasFallo(r, t, std::string("no se pudo marcar el cambio como hecho en ") + ARCHIVO_HISTORIAL +
+                                      ": " + std::strerror(errno));
+  escrita.hecho = true;
+  return escrita;
+}
+
+}  // namespace
+
+bool tomarRegistro(RegistroBloqueado& r, Tomar tomar, const Clase* crear) {
+  for (;;) {
+    if (!tomarTodo(r, tomar, crear) || !asentarPendiente(r.flujos, r.historial.descriptor)) {
+      soltarRegistro(r);
+      return false;
+    }
+    if (!algunoReemplazado(r)) break;
+    soltarRegistro(r);
+  }
+  quitarCopiasSobrantes();
+  return true;
+}
+
+void soltarRegistro(RegistroBloqueado& r) {
+  desbloquear(r.historial);
+  cerrar(r.historial, false);
+  for (std::size_t a = ARCHIVOS; a-- > 0;) {
+    desbloquear(r.flujos[a]);
+    cerrar(r.flujos[a], false);
+  }
+}
+
+Escritura escribirCambio(RegistroBloqueado& r, const Cambio& cambio, const std::vector<std::string>& orden) {
+  // Each scratch file holds a large buffer: on the heap, one change at a time.
+  const auto temporales = std::make_unique<Temporales>();
+  return escribirCon(r, *temporales, cambio, orden);
+}

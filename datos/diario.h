@@ -1,0 +1,52 @@
+// The one way every program changes the register: the write locks of its
+// four files in their one order, a change left half done settled first, and
+// each change written under the history as its journal (historial_archivo.h,
+// pendiente.h), so a kill or a power cut leaves it before or after.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archivo.h"
+#include "cambio.h"
+
+// The register as a changing program holds it: each record file open and
+// write-locked (a missing one closed), and the history.
+struct RegistroBloqueado {
+  Flujo flujos[ARCHIVOS];
+  Flujo historial;
+};
+
+// Opens and write-locks one file, made when `crear`; true with the stream
+// closed when it is not there (and not to be made). The program's own, so
+// it tells a failure in its own words.
+using Tomar = bool (*)(Flujo& flujo, const char* nombre, bool crear);
+
+// Takes the locks of ALUMNO.txt, CURSO.txt, NOTAALUMNO.txt and HISTORIAL.txt
+// in that order through `tomar` (`crear`'s file and the history made when
+// missing), gives a history it made the register's rights, settles a change
+// left half done (when the settle replaced a file the locks are taken again,
+// so what follows sees the files it left) and removes what killed rewrites
+// left. False, told, when any step failed: then it holds nothing.
+bool tomarRegistro(RegistroBloqueado& registro, Tomar tomar, const Clase* crear = nullptr);
+
+// Releases what tomarRegistro took. Safe when it holds nothing.
+void soltarRegistro(RegistroBloqueado& registro);
+
+// What writing a change came to.
+struct Escritura {
+  bool hecho = false;                    // in the files and marked done in the history
+  const char* sinSincronizar = nullptr;  // a file whose directory could not be synced: a power cut may lose it
+  int errorSincronia = 0;
+};
+
+// Writes the change (its order's words recorded with it) under the locks
+// held: a pending line of history with each file's sizes, every entry and
+// the bytes of each record changed in place or removed, synced; each file
+// that keeps its records written in place and synced; each that loses some
+// rewritten through its scratch file and renamed over it; a line marking it
+// done, synced. A step that fails after the pending line settles the change
+// at once. Not `hecho`, told, when it failed: the register as before (or,
+// once a rename landed, as after).
+Escritura escribirCambio(RegistroBloqueado& registro, const Cambio& cambio, const std::vector<std::string>& orden);

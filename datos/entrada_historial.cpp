@@ -1,0 +1,29 @@
+#include "entrada_historial.h"
+
+#include "formas.h"
+
+namespace {
+
+std::string renglonJson(const Clase& clase, const unsigned char* registro) {
+  // Where a record's JSON is built: never written out.
+  static Salida intermedia;
+  intermedia.descriptor = -1;
+  intermedia.usado = 0;
+  imprimirRegistro(intermedia, Formato::Json, clase, registro);
+  std::string texto(intermedia.datos, intermedia.usado);
+  intermedia.usado = 0;
+  while (!texto.empty() && (texto.back() == '\n' || texto.back() == '\r')) texto.pop_back();
+  return texto;
+}
+
+}  // namespace
+
+std::string jsonDeRegistro(const Clase& clase, const unsigned char* registro) {
+  return registro ? renglonJson(clase, registro) : "null";
+}
+
+std::string entradaJson(const Clase& clase, std::uint64_t numero, const unsigned char* antes,
+                        const unsigned char* despues) {
+  return std::string("{\"archivo\":\"") + clase.archivo + "\",\"registro\":" + std::to_string(numero) +
+         ",\"antes\":" + jsonDeRegistro(clase, antes) + ",\"despues\":" + jsonDeRegistro(clase, despues) + "}";
+}
