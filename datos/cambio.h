@@ -21,6 +21,21 @@ struct Ediciones {
   const Clase* clase;
   std::vector<Edicion> lista = {};
   std::vector<unsigned char> antes = {}, despues = {};
+  // The scratch file's name of a rewrite, beside the file; nullptr: "TEMPORAL.<file>".
+  const char* temporal = nullptr;
+};
+
+// Where writing a change failed, for a program that tells it in its own words.
+enum class Etapa : unsigned char {
+  Ninguna,
+  Seguir,     // the file's name could not be followed to the file it holds
+  Crear,      // a scratch file could not be made
+  Leer,       // the file could not be read to its end
+  Copiar,     // the scratch file could not be written
+  Historial,  // the pending line could not be written
+  Escribir,   // a record could not be written in place
+  Renombrar,  // the scratch file could not be put in the file's place
+  Marcar,     // the line marking it done could not be written
 };
 
 void editar(Ediciones& ediciones, std::uint64_t numero, Accion accion, const unsigned char* antes,

@@ -11,9 +11,10 @@
 #include "reescritura.h"
 
 // Copies the kind's file open and locked on `flujo` with `ediciones` applied
-// into a new scratch file "TEMPORAL.<file>" beside the file that holds it
-// (the file behind a link), synced with its directory, for the caller to
-// rename over `destino`, that file's path. Empty when done; else why not,
-// and nothing is left behind.
+// into a new scratch file (ediciones.temporal, "TEMPORAL.<file>" unless
+// given) beside the file that holds it (the file behind a link), synced with
+// its directory, for the caller to rename over `destino`, that file's path.
+// Empty when done; else why not, with the step in `etapa` when given, and
+// nothing is left behind.
 std::string copiarConEdiciones(Flujo& flujo, const Clase& clase, const Ediciones& ediciones, Temporal& temporal,
-                               std::string& destino);
+                               std::string& destino, Etapa* etapa = nullptr);

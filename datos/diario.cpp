@@ -10,7 +10,8 @@
 //   5. the other files get their records written where they belong (a
 //      changed one in its place, added ones at the end), and are synced;
 //   6. each scratch file is renamed over its file, the directory synced;
-//   7. a line marking the change done is appended and synced;
+//   7. a line marking the change done is appended, not synced: a settle
+//      that finds every file holding the change whole marks it so;
 //   8. and only then may the program say it is done.
 // Cut anywhere, the history holds what the next program needs to put every
 // file back as it was, or, once a rename of 6 has landed, to finish it: no
@@ -150,10 +151,10 @@ bool anotarPendiente(RegistroBloqueado& r, const std::vector<std::string>& orden
   for (const Ediciones& ed : cambio.ediciones) {
     for (std::size_t e = 0; e < ed.lista.size(); ++e) {
       const Edicion& edicion = ed.lista[e];
-      if (edicion.accion == Accion::Agrega) continue;
       if (!primera) agregar(linea, ",");
-      agregar(linea, entradaCruda(ed.clase->archivo, edicion.numero + 1, &ed.antes[e * ed.clase->tamano],
-                                  registroEn(ed.despues, e, *ed.clase, edicion.accion == Accion::Cambia),
+      agregar(linea, entradaCruda(ed.clase->archivo, edicion.numero + 1,
+                                  registroEn(ed.antes, e, *ed.clase, edicion.accion != Accion::Agrega),
+                                  registroEn(ed.despues, e, *ed.clase, edicion.accion != Accion::Quita),
                                   ed.clase->tamano));
       primera = false;
     }
@@ -196,15 +197,25 @@ void descartarTodo(Temporales& t) {
 // After the pending line, a step failed: the change is settled at once as
 // the next program would settle it, taken back (or finished, once a rewrite
 // landed). `motivo` says what failed.
-Escritura asentarTrasFallo(RegistroBloqueado& r, Temporales& t, const std::string& motivo) {
+Escritura asentarTrasFallo(RegistroBloqueado& r, Temporales& t, Escritura fallida, const std::string& motivo) {
   for (Temporal& uno : t.de) cerrar(uno);
   Asiento asiento = Asiento::Ninguno;
   if (!asentarPendiente(r.flujos, r.historial.descriptor, &asiento)) {
     notificar(motivo + "; el cambio quedo a medias y se asentara en la proxima orden que cambie el registro");
-    return {};
+    return fallida;
   }
-  notificar(motivo + (asiento == Asiento::Completado ? "; el cambio se completo" : "; no se cambio nada"));
-  return {};
+  const bool completo = asiento == Asiento::Completado || asiento == Asiento::Llegado;
+  fallida.deshecho = !completo;
+  notificar(motivo + (completo ? "; el cambio se completo" : "; no se cambio nada"));
+  return fallida;
+}
+
+Escritura fallo(Etapa etapa, int error, const std::string& temporal = "") {
+  Escritura e;
+  e.etapa = etapa;
+  e.error = error;
+  e.temporal = temporal;
+  return e;
 }
 
 // Steps 3 to 7.
@@ -219,41 +230,51 @@ Escritura escribirCon(RegistroBloqueado& r, Temporales& t, const Cambio& cambio,
     c.archivo = CLASES[a]->archivo;
     c.forma = formaDe(ed);
     std::string motivo;
+    Etapa etapa = Etapa::Leer;
     if (mezcla(ed)) {
       motivo = std::string("un cambio que quita y cambia registros de ") + c.archivo;
     } else if (c.forma == Forma::EnSitio) {
       motivo = medirEnSitio(r, static_cast<Archivo>(a), ed, c);
     } else {
       struct stat antes {}, despues {};
-      motivo = copiarConEdiciones(r.flujos[a], *CLASES[a], ed, t.de[a], destinos[a]);
+      motivo = copiarConEdiciones(r.flujos[a], *CLASES[a], ed, t.de[a], destinos[a], &etapa);
       if (motivo.empty() && (fstat(r.flujos[a].descriptor, &antes) != 0 || fstat(t.de[a].descriptor, &despues) != 0))
-        motivo = std::string("no se pudo leer ") + c.archivo;
+        motivo = std::string("no se pudo leer ") + c.archivo, etapa = Etapa::Leer;
       c.tamano = static_cast<std::uint64_t>(antes.st_size);
       c.tamanoDespues = static_cast<std::uint64_t>(despues.st_size);
     }
     if (!motivo.empty()) {
+      const int error = errno;
+      const std::string temporal = t.de[a].nombre;
       descartarTodo(t);
       notificar(motivo + "; no se cambio nada");
-      return {};
+      Escritura e = fallo(etapa, error, temporal);
+      e.deshecho = true;
+      return e;
     }
     archivos.push_back(c);
     cuales.push_back(a);
   }
   std::int64_t id = 0;
   if (!anotarPendiente(r, orden, cambio, archivos, id)) {
+    const int error = errno;
     // What was written of the line has no end, and the next settle passes over it.
-    notificar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno) +
+    notificar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(error) +
               "; no se cambio nada");
     descartarTodo(t);
-    return {};
+    Escritura e = fallo(Etapa::Historial, error);
+    e.deshecho = true;
+    return e;
   }
   Escritura escrita;
   for (std::size_t k = 0; k < cuales.size(); ++k) {
     if (archivos[k].forma != Forma::EnSitio) continue;
     const Archivo a = static_cast<Archivo>(cuales[k]);
-    if (!escribirEnSitio(r, a, cambio.ediciones[a]))
-      return asentarTrasFallo(r, t, std::string("no se pudo escribir ") + archivos[k].archivo + ": " +
-                                        std::strerror(errno));
+    if (!escribirEnSitio(r, a, cambio.ediciones[a])) {
+      const int error = errno;
+      return asentarTrasFallo(r, t, fallo(Etapa::Escribir, error),
+                              std::string("no se pudo escribir ") + archivos[k].archivo + ": " + std::strerror(error));
+    }
     // An empty file may be one this program made: its name must last too.
     if (archivos[k].tamano == 0 && !sincronizarDirectorioDe(CLASES[a]->archivo, r.flujos[a].descriptor))
       escrita.errorSincronia = errno, escrita.sinSincronizar = CLASES[a]->archivo;
@@ -262,17 +283,25 @@ Escritura escribirCon(RegistroBloqueado& r, Temporales& t, const Cambio& cambio,
     if (archivos[k].forma != Forma::Reescritura) continue;
     Temporal& temporal = t.de[cuales[k]];
     int errorSincronia = 0;
-    if (!ponerEnLugarDe(temporal, destinos[cuales[k]].c_str(), &errorSincronia))
-      return asentarTrasFallo(r, t, "no se pudo poner " + temporal.nombre + " en lugar de " + destinos[cuales[k]] +
-                                        ": " + std::strerror(errno));
+    if (!ponerEnLugarDe(temporal, destinos[cuales[k]].c_str(), &errorSincronia)) {
+      const int error = errno;
+      return asentarTrasFallo(r, t, fallo(Etapa::Renombrar, error, temporal.nombre),
+                              "no se pudo poner " + temporal.nombre + " en lugar de " + destinos[cuales[k]] + ": " +
+                                  std::strerror(error));
+    }
     cerrar(temporal);
     if (errorSincronia != 0)
       escrita.errorSincronia = errorSincronia, escrita.sinSincronizar = CLASES[cuales[k]]->archivo;
   }
-  // Unmarked, the change would be taken back by the next program: it is settled now.
-  if (!anotarEstado(r.historial.descriptor, id, "hecho"))
-    return asentarTrasFallo(r, t, std::string("no se pudo marcar el cambio como hecho en ") + ARCHIVO_HISTORIAL +
-                                      ": " + std::strerror(errno));
+  // The mark need not be synced: every file holds the change whole now, and
+  // a settle that finds it so without its mark marks it done. Unmarked
+  // after a failed write, though, the change is settled now.
+  if (!anotarEstado(r.historial.descriptor, id, "hecho", "", false)) {
+    const int error = errno;
+    return asentarTrasFallo(r, t, fallo(Etapa::Marcar, error),
+                            std::string("no se pudo marcar el cambio como hecho en ") + ARCHIVO_HISTORIAL + ": " +
+                                std::strerror(error));
+  }
   escrita.hecho = true;
   return escrita;
 }

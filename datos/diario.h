@@ -39,6 +39,13 @@ struct Escritura {
   bool hecho = false;                    // in the files and marked done in the history
   const char* sinSincronizar = nullptr;  // a file whose directory could not be synced: a power cut may lose it
   int errorSincronia = 0;
+  // Not hecho: the step that failed, its errno, the scratch file it named
+  // (a failed copy or rename), and whether the register was then put back
+  // as it was (else the next program settles it).
+  Etapa etapa = Etapa::Ninguna;
+  int error = 0;
+  std::string temporal;
+  bool deshecho = false;
 };
 
 // Writes the change (its order's words recorded with it) under the locks
@@ -46,7 +53,8 @@ struct Escritura {
 // the bytes of each record changed in place or removed, synced; each file
 // that keeps its records written in place and synced; each that loses some
 // rewritten through its scratch file and renamed over it; a line marking it
-// done, synced. A step that fails after the pending line settles the change
+// done (not synced: a settle that finds every file holding the change whole
+// marks it so). A step that fails after the pending line settles the change
 // at once. Not `hecho`, told, when it failed: the register as before (or,
 // once a rename landed, as after).
 Escritura escribirCambio(RegistroBloqueado& registro, const Cambio& cambio, const std::vector<std::string>& orden);

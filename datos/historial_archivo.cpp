@@ -70,13 +70,13 @@ void agregar(LineaHistorial& linea, const std::string& texto) {
   if (linea.pendiente.size() >= TAMANO_TROZO) escribirPendiente(linea);
 }
 
-bool terminarLinea(LineaHistorial& linea) {
+bool terminarLinea(LineaHistorial& linea, bool sincronizar) {
   linea.pendiente += '\n';
   if (!escribirPendiente(linea)) {
     errno = linea.error;
     return false;
   }
-  return fsync(linea.descriptor) == 0;
+  return !sincronizar || fsync(linea.descriptor) == 0;
 }
 
 namespace {
@@ -158,12 +158,12 @@ bool bytesDeHex(std::string_view hex, unsigned char* bytes, std::size_t tamano) 
   return true;
 }
 
-bool anotarEstado(int descriptor, std::int64_t id, const char* estado, const std::string& nota) {
+bool anotarEstado(int descriptor, std::int64_t id, const char* estado, const std::string& nota, bool sincronizar) {
   LineaHistorial linea;
   if (!empezarLinea(linea, descriptor)) return false;
   agregar(linea, "{\"id\":" + std::to_string(id) + ",\"estado\":" + textoJson(estado) +
                      (nota.empty() ? "" : ",\"nota\":" + textoJson(nota)) + "}");
-  return terminarLinea(linea);
+  return terminarLinea(linea, sincronizar);
 }
 
 bool ultimoPendiente(int descriptor, std::string& linea, bool reparar, std::int64_t* desde) {

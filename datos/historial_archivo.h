@@ -47,8 +47,9 @@ struct LineaHistorial {
 // Starts a line at the end of the history open on `descriptor`.
 bool empezarLinea(LineaHistorial& linea, int descriptor);
 void agregar(LineaHistorial& linea, const std::string& texto);
-// Ends the line and syncs the file. False (errno set) when any write failed.
-bool terminarLinea(LineaHistorial& linea);
+// Ends the line and syncs the file (unless not `sincronizar`). False (errno
+// set) when any write failed.
+bool terminarLinea(LineaHistorial& linea, bool sincronizar = true);
 
 // The head of a pending line, up to the comma before its "cambios".
 std::string cabeceraPendiente(std::int64_t id, const std::string& fecha, const std::string& usuario,
@@ -70,8 +71,10 @@ std::string entradaCruda(const char* archivo, std::uint64_t numero, const unsign
 // when it is not that many bytes in hex.
 bool bytesDeHex(std::string_view hex, unsigned char* bytes, std::size_t tamano);
 
-// A line that settles the change `id`: "hecho", "no hecho"; `nota` when not empty.
-bool anotarEstado(int descriptor, std::int64_t id, const char* estado, const std::string& nota = "");
+// A line that settles the change `id`: "hecho", "no hecho"; `nota` when not
+// empty. Synced unless not `sincronizar`.
+bool anotarEstado(int descriptor, std::int64_t id, const char* estado, const std::string& nota = "",
+                  bool sincronizar = true);
 
 // The head of the last whole line of the history (its first 64 KiB, which
 // hold all but the entries of a change), when it is a pending change, in

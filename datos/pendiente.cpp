@@ -143,6 +143,7 @@ struct Situacion {
   Estado estado = Estado::Antes;
   std::uint64_t coinciden = 0, quitados = 0;  // of a rewritten file: records to leave out still there, and in all
   std::vector<std::uint64_t> quitar;          // their places
+  std::uint64_t escritos = 0, llegados = 0;   // of a file changed in place: records it writes, and those that hold it
 };
 
 bool tamanoDe(Flujo* flujos, int indice, std::uint64_t& tamano) {
@@ -190,6 +191,20 @@ void juzgarReescritura(Situacion& s) {
 // change are all there and no more than the change appended follows them.
 void juzgarEnSitio(Situacion& s) {
   s.estado = s.tamano >= s.cambiado->tamano && s.tamano <= s.cambiado->tamanoDespues ? Estado::Antes : Estado::NoEncaja;
+}
+
+// Whether every file holds the change as it wrote it: each rewrite landed,
+// each file changed in place at its size after with every record it wrote.
+bool entero(std::vector<Situacion>& situaciones) {
+  for (Situacion& s : situaciones) {
+    if (s.cambiado->forma == Forma::Reescritura) {
+      juzgarReescritura(s);
+      if (s.estado != Estado::Despues) return false;
+    } else if (s.tamano != s.cambiado->tamanoDespues || s.llegados != s.escritos) {
+      return false;
+    }
+  }
+  return !situaciones.empty();
 }
 
 struct Asentado {
@@ -324,17 +339,31 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
     }
     situaciones.push_back(std::move(s));
   }
-  // Which records each rewrite left out, and how many are still in their places.
+  // Which records each rewrite left out, and how many are still in their
+  // places; which records each file changed in place holds as the change wrote them.
   const bool leido = recorrerCrudos(historial, inicio, [&](const Crudo& c) {
     for (Situacion& s : situaciones) {
-      if (s.indice != c.archivo || s.cambiado->forma != Forma::Reescritura || !c.hayAntes || c.hayDespues) continue;
-      ++s.quitados;
-      s.quitar.push_back(c.numero);
-      s.coinciden += guarda(flujos[s.indice].descriptor, s.tamano, *CLASES[s.indice], c.numero, c.antes);
+      if (s.indice != c.archivo) continue;
+      const int descriptor = flujos[s.indice].descriptor;
+      if (s.cambiado->forma == Forma::Reescritura && c.hayAntes && !c.hayDespues) {
+        ++s.quitados;
+        s.quitar.push_back(c.numero);
+        s.coinciden += guarda(descriptor, s.tamano, *CLASES[s.indice], c.numero, c.antes);
+      } else if (s.cambiado->forma == Forma::EnSitio && c.hayDespues) {
+        ++s.escritos;
+        s.llegados += guarda(descriptor, s.tamano, *CLASES[s.indice], c.numero, c.despues);
+      }
     }
     return true;
   });
   if (!leido) return anotarSinAsentar(historial, linea, "ilegible", asiento);
+  // Only its mark was lost: every file holds the change whole.
+  if (entero(situaciones)) {
+    if (asiento) *asiento = Asiento::Llegado;
+    if (anotarEstado(historial, p.id, "hecho")) return true;
+    notificar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
+    return false;
+  }
   bool adelante = false;
   for (Situacion& s : situaciones) {
     if (s.cambiado->forma == Forma::Reescritura)

@@ -10,6 +10,7 @@
 // What a settle did.
 enum class Asiento {
   Ninguno,     // no change was pending
+  Llegado,     // every file held it whole already: only marked done
   Deshecho,    // taken back: every file as before it
   Completado,  // finished: every file as after it
   SinTocar,    // a line it could not act on, marked not done; no file touched

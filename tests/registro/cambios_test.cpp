@@ -433,6 +433,35 @@ TEST(Historial, CambioCortadoAntesDeLlegarSeDeshace) {
   }
 }
 
+// A change whose mark alone was lost (it is written without a sync once
+// every file holds the change): the settle finds each file whole after it
+// and marks it done, saying nothing, and historial shows it.
+TEST(Historial, CambioEnteroSinSuMarcaSeAnotaHecho) {
+  const std::vector<std::string> ordenes[] = {
+      {"corregir", "alumnos", "12345678A", "codigo=22222222D"},
+      {"importar", "alumnos", "filas.csv"},
+      BORRAR_ANA,
+  };
+  for (const auto& orden : ordenes) {
+    SCOPED_TRACE(linea(orden));
+    Directorio d;
+    registroEjemplo(d);
+    d.escribir("filas.csv", "codigo,apellido,nombre,edad\n33333333E,Sol,Luz,9\n");
+    ASSERT_EQ(ejecutar(d.ruta(), orden).estado, 0);
+    const std::string alumnos = d.leer("ALUMNO.txt"), notas = d.leer("NOTAALUMNO.txt");
+    const std::string h = d.leer("HISTORIAL.txt");
+    ASSERT_NE(h.find("\n{\"id\":0,\"estado\":\"hecho\"}\n"), std::string::npos) << h;
+    d.escribir("HISTORIAL.txt", h.substr(0, h.find('\n') + 1));
+    const Resultado r = ejecutar(d.ruta(), {"historial"});
+    EXPECT_EQ(r.estado, 0) << r;
+    EXPECT_EQ(r.errores, "") << r;
+    EXPECT_NE(r.salida.find(linea(orden)), std::string::npos) << r;
+    EXPECT_EQ(d.leer("ALUMNO.txt"), alumnos);
+    EXPECT_EQ(d.leer("NOTAALUMNO.txt"), notas);
+    EXPECT_EQ(d.leer("HISTORIAL.txt"), h);
+  }
+}
+
 // HISTORIAL.txt is written by every member of the register's group: a
 // pending line written by hand may say anything, and one may be cut or
 // damaged. Settling acts only on the register's own files, by their fixed
