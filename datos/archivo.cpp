@@ -173,20 +173,6 @@ bool rellenar(Flujo& flujo, size_t tamano) {
   return true;
 }
 
-// Where the next record the stream has not read starts.
-int64_t siguienteSinLeer(const Flujo& flujo) {
-  return flujo.desplazamiento - static_cast<int64_t>(flujo.fin - flujo.inicio);
-}
-
-// Reads on from `desde`, dropping what the buffer holds (a partial record
-// there may since have been cut off and written over).
-void leerDesde(Flujo& flujo, int64_t desde) {
-  flujo.error = 0;
-  flujo.inicio = 0;
-  flujo.fin = 0;
-  flujo.desplazamiento = desde;
-}
-
 // Once per open, with the lock just taken: another open of the file must be
 // refused it. A file system that grants it (a FUSE mount whose locks exclude
 // nothing) would let two programs change the file at once, so the lock is
@@ -276,6 +262,17 @@ bool escribirAlFinal(Flujo& flujo, const void* registro, size_t tamano) {
 }  // namespace
 
 void fijarSincronia(Sincronia cuando) { sincronia = cuando; }
+
+int64_t siguienteSinLeer(const Flujo& flujo) {
+  return flujo.desplazamiento - static_cast<int64_t>(flujo.fin - flujo.inicio);
+}
+
+void leerDesde(Flujo& flujo, int64_t desde) {
+  flujo.error = 0;
+  flujo.inicio = 0;
+  flujo.fin = 0;
+  flujo.desplazamiento = desde;
+}
 
 bool abrirLectura(Flujo& flujo, const char* nombre) { return abrirConModo(flujo, nombre, O_RDONLY); }
 

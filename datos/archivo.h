@@ -62,6 +62,13 @@ bool huboError(const Flujo& flujo);
 // Back to the first record for a new scan.
 void rebobinar(Flujo& flujo);
 
+// Where the next record the stream has not handed out starts.
+int64_t siguienteSinLeer(const Flujo& flujo);
+
+// Reads on from byte `desde`, dropping what the buffer holds (a partial
+// record there may since have been cut off and written over).
+void leerDesde(Flujo& flujo, int64_t desde);
+
 // Copies the next whole record of `tamano` bytes into `registro`. False at the
 // end of the file, at a trailing partial record, or on a read error; then
 // `registro` holds nothing usable.

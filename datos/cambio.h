@@ -10,7 +10,7 @@
 
 enum class Accion : unsigned char { Cambia, Agrega, Quita };
 
-struct Edicion {
+struct EdicionRegistro {
   std::uint64_t numero;  // the record's place from 0: in the file as it is; an added one, its new place
   Accion accion;
 };
@@ -19,7 +19,7 @@ struct Edicion {
 // each record before and after (zeros where there is none).
 struct Ediciones {
   const Clase* clase;
-  std::vector<Edicion> lista = {};
+  std::vector<EdicionRegistro> lista = {};
   std::vector<unsigned char> antes = {}, despues = {};
   // The scratch file's name of a rewrite, beside the file; nullptr: "TEMPORAL.<file>".
   const char* temporal = nullptr;

@@ -93,14 +93,14 @@ struct Temporales {
 
 // How a file's edits are written: in place, unless records go.
 Forma formaDe(const Ediciones& ed) {
-  for (const Edicion& e : ed.lista)
+  for (const EdicionRegistro& e : ed.lista)
     if (e.accion == Accion::Quita) return Forma::Reescritura;
   return Forma::EnSitio;
 }
 
 bool mezcla(const Ediciones& ed) {
   bool quita = false, otra = false;
-  for (const Edicion& e : ed.lista) (e.accion == Accion::Quita ? quita : otra) = true;
+  for (const EdicionRegistro& e : ed.lista) (e.accion == Accion::Quita ? quita : otra) = true;
   return quita && otra;
 }
 
@@ -115,7 +115,7 @@ std::string medirEnSitio(RegistroBloqueado& r, Archivo a, const Ediciones& ed, A
   c.tamano = static_cast<std::uint64_t>(datos.st_size);
   const std::uint64_t registros = c.tamano / clase.tamano;
   std::uint64_t siguiente = registros;
-  for (const Edicion& e : ed.lista) {
+  for (const EdicionRegistro& e : ed.lista) {
     const bool cabe = e.accion == Accion::Cambia ? e.numero < registros : e.numero == siguiente++;
     if (!cabe) return std::string("un cambio fuera de los registros de ") + clase.archivo;
   }
@@ -138,7 +138,7 @@ bool anotarPendiente(RegistroBloqueado& r, const std::vector<std::string>& orden
   bool primera = true;
   for (const Ediciones& ed : cambio.ediciones) {
     for (std::size_t e = 0; e < ed.lista.size(); ++e) {
-      const Edicion& edicion = ed.lista[e];
+      const EdicionRegistro& edicion = ed.lista[e];
       if (!primera) agregar(linea, ",");
       agregar(linea, entradaJson(*ed.clase, edicion.numero + 1,
                                  registroEn(ed.antes, e, *ed.clase, edicion.accion != Accion::Agrega),
@@ -150,7 +150,7 @@ bool anotarPendiente(RegistroBloqueado& r, const std::vector<std::string>& orden
   primera = true;
   for (const Ediciones& ed : cambio.ediciones) {
     for (std::size_t e = 0; e < ed.lista.size(); ++e) {
-      const Edicion& edicion = ed.lista[e];
+      const EdicionRegistro& edicion = ed.lista[e];
       if (!primera) agregar(linea, ",");
       agregar(linea, entradaCruda(ed.clase->archivo, edicion.numero + 1,
                                   registroEn(ed.antes, e, *ed.clase, edicion.accion != Accion::Agrega),

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "alta.h"
 #include "avisos.h"
 #include "reglas.h"
 #include "terminal.h"
+#include "toma.h"
 #include "validado.h"
 
 namespace {
@@ -74,7 +76,12 @@ char preguntarSiNo(int columna, int fila, const char* pregunta) {
 
 Agregado guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano, ConCodigo conCodigo,
                          const char* codigo) {
-  const Agregado agregado = agregarSinRepetir(flujo, registro, tamano, conCodigo, codigo);
+  const Clase* clase = claseDeArchivo(flujo.nombre);
+  Agregado agregado = Agregado::Fallo;
+  errno = EINVAL;
+  if (clase && clase->tamano == tamano)
+    agregado = agregarAlRegistro(flujo, *clase, registro, conCodigo, codigo, tomarParaPantalla,
+                                 {"pregunta1", "ingresar", clase->palabra});
   if (agregado != Agregado::Fallo) return agregado;
   // The lock is already released: nobody waits on this key.
   avisarFallo(errno == ENOLCK ? SIN_CERROJOS : " ERROR: no se pudo grabar el registro (disco lleno o sin permiso).",

@@ -30,11 +30,12 @@ std::int32_t leerNumero(int columna, int fila, const char* prompt, const Campo& 
 // A special key is one press, shown as a blank; it never answers.
 char preguntarSiNo(int columna, int fila, const char* pregunta);
 
-// Appends one record under the file's lock, after looking for `codigo` with
-// `conCodigo` in every record stored since the visit's scan (see
-// agregarSinRepetir). When it cannot be stored, says so on the screen and
-// waits for a key; the caller then ends its visit. A clash is left to the
-// caller, which takes the path of a duplicate found by its scan.
+// Appends one record to the file the visit's stream `flujo` reads, as a
+// change of the register recorded in its history, after looking for
+// `codigo` with `conCodigo` in every record stored since the visit's scan
+// (alta.h). When it cannot be stored, says so on the screen and waits for a
+// key; the caller then ends its visit. A clash is left to the caller, which
+// takes the path of a duplicate found by its scan.
 Agregado guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano, ConCodigo conCodigo = nullptr,
                          const char* codigo = nullptr);
 

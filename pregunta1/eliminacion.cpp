@@ -1,23 +1,25 @@
 // Option 5: a student code looked up, confirmed, and every record that
-// carries it removed by rewriting the student file.
+// carries it removed by rewriting the student file, as a change of the
+// register recorded in its history (diario.h).
 //
 // The rewrite never leaves a moment without a whole student file: the kept
 // records go to "TEMPORAL.txt", which is written, checked, synced and then
-// renamed over "ALUMNO.txt" in one step. Until that rename succeeds,
-// "ALUMNO.txt" is exactly as it was. The register stays locked from the
-// rewrite's first read to the rename, so no student stored meanwhile by
-// another terminal is left behind in the old file, and no two rewrites run
-// at once. When "ALUMNO.txt" is a symbolic link, the file it points to is
-// rewritten, with its scratch file beside it, and the link stays. When the
-// scratch name is taken by something the deletion may not reuse (another
-// user's file, a link), the scratch file gets a name of its own beside it.
-// A register with other hard links is not rewritten: the other names would
-// keep the old file.
+// renamed over "ALUMNO.txt" in one step, after the history holds the change.
+// Until that rename succeeds, "ALUMNO.txt" is exactly as it was. The
+// register stays locked from the rewrite's first read to the rename, so no
+// student stored meanwhile by another terminal is left behind in the old
+// file, and no two rewrites run at once. When "ALUMNO.txt" is a symbolic
+// link, the file it points to is rewritten, with its scratch file beside it,
+// and the link stays. When the scratch name is taken by something the
+// deletion may not reuse (another user's file, a link), the scratch file
+// gets a name of its own beside it. A register with other hard links is not
+// rewritten: the other names would keep the old file.
 #include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "alumno.h"
@@ -25,22 +27,26 @@
 #include "avisos.h"
 #include "campos.h"
 #include "cerrojo.h"
+#include "diario.h"
+#include "historial_archivo.h"
 #include "operaciones.h"
 #include "reescritura.h"
 #include "sistema.h"
 #include "terminal.h"
+#include "toma.h"
 
 namespace {
 
 constexpr int LARGO_CODIGO_BORRAR = 9;  // a student code's length
 constexpr const char* NO_ELIMINADO = " El alumno NO fue eliminado: ALUMNO.txt no cambio.";
+// A change that could not be put back: the next program that changes the register settles it.
+constexpr const char* A_MEDIAS = " El cambio quedo a medias: se asentara al volver a cambiar el registro.";
 
 // The code typed for the last deletion; kept until the next one.
 char codigoBorrar[LARGO_CODIGO_BORRAR + 1];
 
 Alumno alumno;
 Flujo flujoAlumnos;
-Temporal copia;
 
 // Any key other than S or N (either case) is wiped and the question asked again.
 char confirmarBorrado() {
@@ -75,13 +81,13 @@ bool sinArchivo() {
 }
 
 // The scratch file's name without its directory, for the messages.
-std::string nombreDeCopia() {
-  const size_t barra = copia.nombre.find_last_of('/');
-  return barra == std::string::npos ? copia.nombre : copia.nombre.substr(barra + 1);
+std::string nombreDeCopia(const std::string& ruta) {
+  const size_t barra = ruta.find_last_of('/');
+  return barra == std::string::npos ? ruta : ruta.substr(barra + 1);
 }
 
 // Messages that name the scratch file, built for the one this rewrite made.
-char textoCausa[80], textoConsecuencia[80];
+char textoCausa[80];
 
 // The longer name of a scratch file of its own fits the row only in a
 // shorter text.
@@ -89,76 +95,74 @@ const char* largoDeRenglon(const std::string& nombre, const char* texto, const c
   return nombre.size() <= std::strlen(ARCHIVO_TEMPORAL) ? texto : corto;
 }
 
-// Copies every record without the code into the scratch file and syncs it.
-// Returns the cause of a failure, or nullptr when the copy is whole.
-const char* copiarSinCodigo() {
-  rebobinar(flujoAlumnos);
-  bool escrito = true;
-  while (escrito && leerRegistro(flujoAlumnos, &alumno, sizeof alumno))
-    if (!alumnoConCodigo(&alumno, codigoBorrar)) escrito = escribirRegistro(copia, &alumno, sizeof alumno);
-  if (escrito && huboError(flujoAlumnos)) return NO_LEIDO;
-  if (!escrito || !sincronizarTemporal(copia)) {
-    const std::string nombre = nombreDeCopia();
-    std::snprintf(textoCausa, sizeof textoCausa,
-                  largoDeRenglon(nombre, " ERROR: no se pudo escribir %s (disco lleno o sin permiso).",
-                                 " ERROR: no se pudo escribir %s (disco lleno)."),
-                  nombre.c_str());
-    return textoCausa;
+// The screen's words for a rewrite that did not replace the register.
+Fallo falloDe(const Escritura& escrita) {
+  const std::string nombre = nombreDeCopia(escrita.temporal);
+  switch (escrita.etapa) {
+    case Etapa::Seguir: return {" ERROR: no se pudo seguir ALUMNO.txt hasta el archivo del registro."};
+    case Etapa::Crear: return {" ERROR: no se pudo crear TEMPORAL.txt (permisos o disco lleno)."};
+    case Etapa::Leer: return {NO_LEIDO};
+    case Etapa::Copiar:
+      std::snprintf(textoCausa, sizeof textoCausa,
+                    largoDeRenglon(nombre, " ERROR: no se pudo escribir %s (disco lleno o sin permiso).",
+                                   " ERROR: no se pudo escribir %s (disco lleno)."),
+                    nombre.c_str());
+      return {textoCausa};
+    case Etapa::Renombrar:
+      if (escrita.error == ESTALE)
+        std::snprintf(textoCausa, sizeof textoCausa, " ERROR: %s fue cambiado por otro durante la copia.",
+                      nombre.c_str());
+      else
+        std::snprintf(textoCausa, sizeof textoCausa, " ERROR: no se pudo dar a %s el nombre ALUMNO.txt.",
+                      nombre.c_str());
+      return {textoCausa, escrita.deshecho ? NO_ELIMINADO : A_MEDIAS};
+    default: return {" ERROR: no se pudo escribir HISTORIAL.txt (disco lleno o sin permiso).",
+                     escrita.deshecho ? NO_ELIMINADO : A_MEDIAS};
   }
-  return nullptr;
 }
 
-// With the register locked: the register as it is now, copied without the
-// code, put in the register's place.
-Fallo reescribir() {
-  std::string registro, temporal;
-  if (!rutasDeReescritura(ARCHIVO_ALUMNOS, ARCHIVO_TEMPORAL, registro, temporal) || !nombraAlArchivo(registro.c_str(), flujoAlumnos.descriptor))
-    return {" ERROR: no se pudo seguir ALUMNO.txt hasta el archivo del registro."};
+// With the register held: the student file as it is now, every record with
+// the code left out, written as a change of the register.
+Fallo reescribir(RegistroBloqueado& registro) {
+  Flujo& alumnos = registro.flujos[DE_ALUMNOS];
   struct stat datos;
-  if (fstat(flujoAlumnos.descriptor, &datos) != 0) return {NO_LEIDO};
+  if (fstat(alumnos.descriptor, &datos) != 0) return {NO_LEIDO};
   if (datos.st_nlink > 1) return {" ERROR: ALUMNO.txt tiene otros enlaces duros: no se reescribe."};
-  if (!crearTemporal(copia, temporal.c_str(), flujoAlumnos.descriptor))
-    return {" ERROR: no se pudo crear TEMPORAL.txt (permisos o disco lleno)."};
-  if (const char* causa = copiarSinCodigo()) {
-    descartarTemporal(copia);
-    return {causa};
-  }
-  const bool renombrado = ponerEnLugarDe(copia, registro.c_str());
-  const int error = errno;
-  cerrar(copia);
-  if (renombrado) return {};
-  const std::string nombre = nombreDeCopia();
-  if (error == ESTALE) {
-    std::snprintf(textoCausa, sizeof textoCausa, " ERROR: %s fue cambiado por otro durante la copia.", nombre.c_str());
-    return {textoCausa};
-  }
-  std::snprintf(textoCausa, sizeof textoCausa, " ERROR: no se pudo dar a %s el nombre ALUMNO.txt.", nombre.c_str());
-  // The longer name of a scratch file of its own fits the row only without "sin el".
-  std::snprintf(textoConsecuencia, sizeof textoConsecuencia,
-                largoDeRenglon(nombre, " El alumno NO fue eliminado; la copia sin el queda en %s.",
-                               " El alumno NO fue eliminado; la copia queda en %s."),
-                nombre.c_str());
-  return {textoCausa, textoConsecuencia};
+  Cambio cambio;
+  Ediciones& ediciones = cambio.ediciones[DE_ALUMNOS];
+  // The screens' deletion keeps its own scratch name.
+  ediciones.temporal = ARCHIVO_TEMPORAL;
+  rebobinar(alumnos);
+  for (std::uint64_t numero = 0; leerRegistro(alumnos, &alumno, sizeof alumno); ++numero)
+    if (alumnoConCodigo(&alumno, codigoBorrar))
+      editar(ediciones, numero, Accion::Quita, reinterpret_cast<const unsigned char*>(&alumno), nullptr);
+  if (huboError(alumnos)) return {NO_LEIDO};
+  if (ediciones.lista.empty()) return {};
+  const Escritura escrita = escribirCambio(registro, cambio, {"pregunta1", "eliminar", "alumno", codigoBorrar});
+  if (escrita.hecho) return {};
+  return falloDe(escrita);
 }
 
 // Rewrites the student file without every record whose code is codigoBorrar,
-// through "TEMPORAL.txt" renamed over it in one step. True when the rename
-// was made; otherwise the student file is as it was and the user was told.
+// through "TEMPORAL.txt" renamed over it in one step, as a change recorded
+// in the history. True when it was made; otherwise the student file is as it
+// was and the user was told.
 bool depurarArchivo() {
-  // Open for writing: the lock that keeps other terminals out is a write lock.
-  if (!abrirActualizacion(flujoAlumnos, ARCHIVO_ALUMNOS)) {
-    if (errno == ENOENT) return sinArchivo();
-    return noEliminado(" ERROR: no se pudo abrir ALUMNO.txt para reescribirlo.");
+  // Four streams with their buffers: on the heap, for the one deletion.
+  const auto registro = std::make_unique<RegistroBloqueado>();
+  if (!tomarRegistro(*registro, tomarParaPantalla)) {
+    if (errno == ENOLCK) return noEliminado(SIN_CERROJOS);
+    // The history goes with every change: a register where it cannot be made is not changed.
+    if (std::strcmp(archivoNoTomado(), ARCHIVO_HISTORIAL) == 0)
+      return noEliminado(" ERROR: no se pudo crear HISTORIAL.txt (permisos o disco lleno).");
+    return noEliminado(" ERROR: no se pudo bloquear ALUMNO.txt para reescribirlo.");
   }
-  if (!bloquearVigente(flujoAlumnos)) {
-    const int error = errno;
-    cerrar(flujoAlumnos, false);
-    if (error == ENOENT) return sinArchivo();  // removed while this terminal waited
-    return noEliminado(error == ENOLCK ? SIN_CERROJOS : " ERROR: no se pudo bloquear ALUMNO.txt para reescribirlo.");
+  if (registro->flujos[DE_ALUMNOS].descriptor < 0) {
+    soltarRegistro(*registro);
+    return sinArchivo();  // removed while this terminal waited
   }
-  const Fallo fallo = reescribir();
-  desbloquear(flujoAlumnos);
-  cerrar(flujoAlumnos, false);
+  const Fallo fallo = reescribir(*registro);
+  soltarRegistro(*registro);
   // Every key from here on is read with no lock held.
   if (fallo.causa) return noEliminado(fallo.causa, fallo.consecuencia);
   leerTeclaEco();

@@ -1,0 +1,24 @@
+// An entry of the screens: one record appended to its kind's file as a
+// change of the register, under the journal (diario.h) as every change is,
+// its code checked first against the records stored.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "archivo.h"
+#include "clases.h"
+#include "diario.h"
+
+// Takes the register through `tomar` (the kind's file made when missing),
+// which settles what a program left half done; then, when `conCodigo` is
+// given, looks for `codigo` in every record of the file that `flujo` (a
+// stream of the kind's file that stays open between entries) has not read
+// yet, or in the whole file when its name now holds another file (`flujo` is
+// then opened on that one). A trailing partial record is cut off and the
+// record appended after the last whole one, as a change recorded with the
+// words `orden`. Then the register is let go. Repetido: nothing written.
+// Fallo (errno set): the register as it was, and what failed told
+// (notificacion.h).
+Agregado agregarAlRegistro(Flujo& flujo, const Clase& clase, const void* registro, ConCodigo conCodigo,
+                           const char* codigo, Tomar tomar, const std::vector<std::string>& orden);
