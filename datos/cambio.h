@@ -10,13 +10,19 @@
 
 enum class Accion : unsigned char { Cambia, Agrega, Quita };
 
+// A record's place in Ediciones' bytes before or after, counted in records;
+// NINGUNO where there is none (an added record has no bytes before, a
+// removed one none after).
+inline constexpr std::uint32_t NINGUNO = 0xFFFFFFFF;
+
 struct EdicionRegistro {
   std::uint64_t numero;  // the record's place from 0: in the file as it is; an added one, its new place
+  std::uint32_t antes, despues;
   Accion accion;
 };
 
 // One file's edits, in the order of their records (added ones last), with
-// each record before and after (zeros where there is none).
+// the bytes of each record before and after, each held once.
 struct Ediciones {
   const Clase* clase;
   std::vector<EdicionRegistro> lista = {};
@@ -38,8 +44,18 @@ enum class Etapa : unsigned char {
   Marcar,     // the line marking it done could not be written
 };
 
+// Adds an edit, its records' bytes copied (nullptr: none).
 void editar(Ediciones& ediciones, std::uint64_t numero, Accion accion, const unsigned char* antes,
             const unsigned char* despues);
+
+// Adds an edit whose record after is already in ediciones.despues, at place
+// `despues` (in records): for a change of many rows, held once.
+void editarCon(Ediciones& ediciones, std::uint64_t numero, Accion accion, const unsigned char* antes,
+               std::uint32_t despues);
+
+// Edit `e`'s record before and after; nullptr where there is none.
+const unsigned char* antesDe(const Ediciones& ediciones, std::size_t e);
+const unsigned char* despuesDe(const Ediciones& ediciones, std::size_t e);
 
 // The record files in the one order their locks are taken by every program
 // that changes the register (HISTORIAL.txt is locked after them).

@@ -30,7 +30,7 @@ std::string copiarConEdiciones(Flujo& flujo, const Clase& clase, const Ediciones
   for (std::uint64_t n = 0; escrito && leerRegistro(flujo, registro, clase.tamano); ++n) {
     const unsigned char* poner = registro;
     if (e < ed.lista.size() && ed.lista[e].numero == n) {
-      poner = ed.lista[e].accion == Accion::Quita ? nullptr : &ed.despues[e * clase.tamano];
+      poner = despuesDe(ed, e);
       ++e;
     }
     if (poner) escrito = escribirRegistro(temporal, poner, clase.tamano);
@@ -41,7 +41,7 @@ std::string copiarConEdiciones(Flujo& flujo, const Clase& clase, const Ediciones
     return std::string("no se pudo leer ") + clase.archivo + ": " + std::strerror(flujo.error);
   }
   for (; escrito && e < ed.lista.size(); ++e)
-    escrito = escribirRegistro(temporal, &ed.despues[e * clase.tamano], clase.tamano);
+    escrito = escribirRegistro(temporal, despuesDe(ed, e), clase.tamano);
   if (!escrito || !sincronizarTemporal(temporal)) {
     en = Etapa::Copiar;
     const std::string motivo = "no se pudo escribir " + temporal.nombre + ": " + std::strerror(errno);

@@ -123,10 +123,6 @@ std::string medirEnSitio(RegistroBloqueado& r, Archivo a, const Ediciones& ed, A
   return {};
 }
 
-const unsigned char* registroEn(const std::vector<unsigned char>& datos, std::size_t e, const Clase& clase, bool hay) {
-  return hay ? &datos[e * clase.tamano] : nullptr;
-}
-
 // The pending line: the head, every entry, and the bytes of each record
 // changed in place or removed.
 bool anotarPendiente(RegistroBloqueado& r, const std::vector<std::string>& orden, const Cambio& cambio,
@@ -140,9 +136,7 @@ bool anotarPendiente(RegistroBloqueado& r, const std::vector<std::string>& orden
     for (std::size_t e = 0; e < ed.lista.size(); ++e) {
       const EdicionRegistro& edicion = ed.lista[e];
       if (!primera) agregar(linea, ",");
-      agregar(linea, entradaJson(*ed.clase, edicion.numero + 1,
-                                 registroEn(ed.antes, e, *ed.clase, edicion.accion != Accion::Agrega),
-                                 registroEn(ed.despues, e, *ed.clase, edicion.accion != Accion::Quita)));
+      agregar(linea, entradaJson(*ed.clase, edicion.numero + 1, antesDe(ed, e), despuesDe(ed, e)));
       primera = false;
     }
   }
@@ -152,10 +146,8 @@ bool anotarPendiente(RegistroBloqueado& r, const std::vector<std::string>& orden
     for (std::size_t e = 0; e < ed.lista.size(); ++e) {
       const EdicionRegistro& edicion = ed.lista[e];
       if (!primera) agregar(linea, ",");
-      agregar(linea, entradaCruda(ed.clase->archivo, edicion.numero + 1,
-                                  registroEn(ed.antes, e, *ed.clase, edicion.accion != Accion::Agrega),
-                                  registroEn(ed.despues, e, *ed.clase, edicion.accion != Accion::Quita),
-                                  ed.clase->tamano));
+      agregar(linea,
+              entradaCruda(ed.clase->archivo, edicion.numero + 1, antesDe(ed, e), despuesDe(ed, e), ed.clase->tamano));
       primera = false;
     }
   }
@@ -178,7 +170,7 @@ bool escribirEnSitio(RegistroBloqueado& r, Archivo a, const Ediciones& ed) {
   };
   for (std::size_t e = 0; e < ed.lista.size(); ++e) {
     const std::uint64_t lugar = ed.lista[e].numero * clase.tamano;
-    const unsigned char* registro = &ed.despues[e * clase.tamano];
+    const unsigned char* registro = despuesDe(ed, e);
     if (ed.lista[e].accion == Accion::Cambia) {
       if (!escribirTodo(descriptor, registro, clase.tamano, static_cast<off_t>(lugar))) return false;
       continue;

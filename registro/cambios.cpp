@@ -46,19 +46,13 @@ bool tomarParaSimular(RegistroBloqueado& registro) {
   return abrirJuntos(lecturas, ARCHIVOS, SiNoExiste::Vacio);
 }
 
-const unsigned char* registroEn(const std::vector<unsigned char>& datos, std::size_t e, const Clase& clase, bool hay) {
-  return hay ? &datos[e * clase.tamano] : nullptr;
-}
-
 int informar(const Opciones& opciones, const Cambio& cambio) {
   static Salida salida;
   salida.separador = opciones.separador;
   imprimirCabeceraCambios(salida, opciones.formato);
   for (const Ediciones& ed : cambio.ediciones)
     for (std::size_t e = 0; e < ed.lista.size(); ++e)
-      imprimirEdicion(salida, opciones.formato, *ed.clase, ed.lista[e].numero + 1,
-                      registroEn(ed.antes, e, *ed.clase, ed.lista[e].accion != Accion::Agrega),
-                      registroEn(ed.despues, e, *ed.clase, ed.lista[e].accion != Accion::Quita));
+      imprimirEdicion(salida, opciones.formato, *ed.clase, ed.lista[e].numero + 1, antesDe(ed, e), despuesDe(ed, e));
   if (opciones.formato == Formato::Texto)
     agregar(salida, cantidad(contar(cambio), "registro cambiado", "registros cambiados") +
                         (opciones.simular ? "; simulacion: no se guardo nada\n" : "\n"));

@@ -33,8 +33,12 @@ bool planificarFilas(RegistroBloqueado& registro, const Filas& filas, bool reemp
                      const RechazarFila& rechazar, Cambio& cambio, Cuentas& cuentas) {
   const Clase& clase = filas.clase;
   const std::size_t tamano = clase.tamano, cuantas = filas.registros.size() / tamano;
-  const auto fila = [&](std::size_t i) { return filas.registros.data() + i * tamano; };
   Ediciones& ediciones = cambio.ediciones[archivoDe(clase)];
+  // Each row's bytes are the record after of its edit, where they are.
+  ediciones.despues = std::move(filas.registros);
+  const auto fila = [&](std::size_t i) { return ediciones.despues.data() + i * tamano; };
+  // At most one edit a row: the list never grows past its need.
+  ediciones.lista.reserve(cuantas);
   TablaCodigos tabla;
   if (reemplazar) {
     for (std::size_t i = 0; i < cuantas; ++i)
@@ -60,13 +64,13 @@ bool planificarFilas(RegistroBloqueado& registro, const Filas& filas, bool reemp
       ++cuentas.iguales;
       return;
     }
-    editar(ediciones, numero, Accion::Cambia, r, fila(*i));
+    editarCon(ediciones, numero, Accion::Cambia, r, *i);
     ++cuentas.reemplazados;
   });
   if (!leido) return false;
   for (std::size_t i = 0; i < cuantas; ++i) {
     if (reemplazar && lugar[i] != SIN_LUGAR) continue;
-    editar(ediciones, guardados + cuentas.agregados, Accion::Agrega, nullptr, fila(i));
+    editarCon(ediciones, guardados + cuentas.agregados, Accion::Agrega, nullptr, static_cast<std::uint32_t>(i));
     ++cuentas.agregados;
   }
   return true;

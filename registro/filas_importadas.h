@@ -14,7 +14,7 @@ using RechazarFila = std::function<void(std::uint64_t linea, const std::string& 
 
 struct Filas {
   const Clase& clase;
-  const std::vector<unsigned char>& registros;  // the rows that passed, in input order
+  std::vector<unsigned char>& registros;  // the rows that passed, in input order: the change takes them
   const std::vector<std::uint64_t>& lineas;     // each row's input line
 };
 
@@ -26,7 +26,8 @@ struct Cuentas {
 // the rows: with `reemplazar` a row whose key (the code; for grades, the
 // pair of codes) is stored replaces that record in its place (a row equal
 // to it changes nothing), and a key stored more than once, or brought by two
-// rows, refuses the row; every other row is appended, in input order. False,
-// said, when the file could not be read.
+// rows, refuses the row; every other row is appended, in input order. The
+// rows' bytes move into the change, so each is held once. False, said, when
+// the file could not be read.
 bool planificarFilas(RegistroBloqueado& registro, const Filas& filas, bool reemplazar, const std::function<void(const unsigned char*)>& alGuardado,
                      const RechazarFila& rechazar, Cambio& cambio, Cuentas& cuentas);

@@ -279,7 +279,7 @@ int informarRechazos(Importacion& im) {
 // --reemplazar, a row takes the place of its key's record) and the other
 // rows are appended; nothing is stored when a row is refused.
 int guardar(Importacion& im, const Opciones& opciones, Cuentas& cuentas) {
-  const Filas filas{im.clase, im.nuevos, im.lineas};
+  Filas filas{im.clase, im.nuevos, im.lineas};
   const auto alGuardado = [&](const unsigned char* r) {
     if (!opciones.reemplazar) cotejar(im, r);
   };
