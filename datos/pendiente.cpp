@@ -314,22 +314,33 @@ std::string unidos(const std::vector<std::string>& nombres) {
   return texto;
 }
 
-}  // namespace
-
-bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
-  if (asiento) *asiento = Asiento::Ninguno;
-  std::string linea;
+// A pending change judged against the files as they are: what a settle
+// will do with it.
+struct Juicio {
+  std::string linea;  // its head
   std::int64_t inicio = 0;
-  if (!ultimoPendiente(historial, linea, true, &inicio)) {
+  Pendiente p;
+  std::vector<Situacion> situaciones;
+  Asiento asiento = Asiento::Ninguno;
+  const char* porque = "";  // SinTocar: how the line cannot be settled
+};
+
+// Reads the last line and, when it is a pending change, judges it. False,
+// told, when the history or a file could not be read. `reparar`: a line cut
+// short at the end is ended first (ultimoPendiente).
+bool juzgar(Flujo* flujos, int historial, bool reparar, Juicio& j) {
+  if (!ultimoPendiente(historial, j.linea, reparar, &j.inicio)) {
     notificar(std::string("no se pudo leer ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
     return false;
   }
-  if (linea.empty()) return true;
-  Pendiente p;
-  leerPendiente(linea, p);
-  if (!p.delRegistro) return anotarSinAsentar(historial, linea, p.porque(), asiento);
-  std::vector<Situacion> situaciones;
-  for (const ArchivoCambiado& a : p.archivos) {
+  if (j.linea.empty()) return true;
+  leerPendiente(j.linea, j.p);
+  if (!j.p.delRegistro) {
+    j.asiento = Asiento::SinTocar;
+    j.porque = j.p.porque();
+    return true;
+  }
+  for (const ArchivoCambiado& a : j.p.archivos) {
     Situacion s;
     s.cambiado = &a;
     s.indice = indiceDe(a.archivo);
@@ -337,12 +348,12 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
       notificar(std::string("no se pudo leer ") + a.archivo + ": " + std::strerror(errno));
       return false;
     }
-    situaciones.push_back(std::move(s));
+    j.situaciones.push_back(std::move(s));
   }
   // Which records each rewrite left out, and how many are still in their
   // places; which records each file changed in place holds as the change wrote them.
-  const bool leido = recorrerCrudos(historial, inicio, [&](const Crudo& c) {
-    for (Situacion& s : situaciones) {
+  const bool leido = recorrerCrudos(historial, j.inicio, [&](const Crudo& c) {
+    for (Situacion& s : j.situaciones) {
       if (s.indice != c.archivo) continue;
       const int descriptor = flujos[s.indice].descriptor;
       if (s.cambiado->forma == Forma::Reescritura && c.hayAntes && !c.hayDespues) {
@@ -356,68 +367,85 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
     }
     return true;
   });
-  if (!leido) return anotarSinAsentar(historial, linea, "ilegible", asiento);
+  if (!leido) {
+    j.asiento = Asiento::SinTocar;
+    j.porque = "ilegible";
+    return true;
+  }
   // Only its mark was lost: every file holds the change whole.
-  if (entero(situaciones)) {
-    if (asiento) *asiento = Asiento::Llegado;
-    if (anotarEstado(historial, p.id, "hecho")) return true;
-    notificar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
-    return false;
+  if (entero(j.situaciones)) {
+    j.asiento = Asiento::Llegado;
+    return true;
   }
   bool adelante = false;
-  for (Situacion& s : situaciones) {
+  for (Situacion& s : j.situaciones) {
     if (s.cambiado->forma == Forma::Reescritura)
       juzgarReescritura(s);
     else
       juzgarEnSitio(s);
     adelante = adelante || (s.cambiado->forma == Forma::Reescritura && s.estado == Estado::Despues);
   }
+  j.asiento = adelante ? Asiento::Completado : Asiento::Deshecho;
+  return true;
+}
+
+}  // namespace
+
+bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
+  if (asiento) *asiento = Asiento::Ninguno;
+  Juicio j;
+  if (!juzgar(flujos, historial, true, j)) return false;
+  if (j.asiento == Asiento::Ninguno) return true;
+  if (j.asiento == Asiento::SinTocar) return anotarSinAsentar(historial, j.linea, j.porque, asiento);
+  if (j.asiento == Asiento::Llegado) {
+    if (asiento) *asiento = Asiento::Llegado;
+    if (anotarEstado(historial, j.p.id, "hecho")) return true;
+    notificar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
+    return false;
+  }
+  const bool adelante = j.asiento == Asiento::Completado;
   Asentado hecho;
   if (adelante)
-    terminar(situaciones, flujos, hecho);
+    terminar(j.situaciones, flujos, hecho);
   else
-    deshacer(situaciones, flujos, historial, inicio, hecho);
-  const std::string orden = ordenDe(p.cabecera);
+    deshacer(j.situaciones, flujos, historial, j.inicio, hecho);
+  const std::string orden = ordenDe(j.p.cabecera);
   if (!hecho.motivo.empty()) {
     notificar("un cambio quedo a medias (" + orden + ") y no se pudo asentar: " + hecho.motivo + "; no se cambia nada");
     return false;
   }
-  for (const Situacion& s : situaciones)
+  for (const Situacion& s : j.situaciones)
     if (s.estado == Estado::NoEncaja) hecho.noEncajan.push_back(s.cambiado->archivo);
   std::sort(hecho.noEncajan.begin(), hecho.noEncajan.end());
   hecho.noEncajan.erase(std::unique(hecho.noEncajan.begin(), hecho.noEncajan.end()), hecho.noEncajan.end());
   const std::string ajenos = unidos(hecho.noEncajan);
   std::string nota = adelante ? "completado al volver a ejecutar" : "";
   if (!ajenos.empty()) nota += std::string(nota.empty() ? "" : "; ") + "no es como el cambio lo dejo: " + ajenos;
-  if (!anotarEstado(historial, p.id, adelante ? "hecho" : "no hecho", nota)) {
+  if (!anotarEstado(historial, j.p.id, adelante ? "hecho" : "no hecho", nota)) {
     notificar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
     return false;
   }
   if (asiento) {
-    *asiento = adelante ? Asiento::Completado : Asiento::Deshecho;
+    *asiento = j.asiento;
     return true;
   }
   if (adelante)
     notificar("se completo un cambio que habia quedado a medias: " + orden +
-           (ajenos.empty() ? "" : "; no es como el cambio lo dejo y se dejo como estaba: " + ajenos));
+              (ajenos.empty() ? "" : "; no es como el cambio lo dejo y se dejo como estaba: " + ajenos));
   else if (!ajenos.empty())
     notificar("se deshizo un cambio que habia quedado a medias (" + orden +
-           "); no es como el cambio lo dejo y se dejo como estaba: " + ajenos);
+              "); no es como el cambio lo dejo y se dejo como estaba: " + ajenos);
   return true;
 }
 
-bool cambioPendiente(int historial, std::string& orden, bool& sinAsentar) {
-  std::string linea;
-  std::int64_t inicio = 0;
+bool cambioPendiente(Flujo* flujos, int historial, std::string& orden, Asiento& asiento) {
+  Juicio j;
   orden.clear();
-  sinAsentar = false;
-  if (!ultimoPendiente(historial, linea, false, &inicio)) return false;
-  if (linea.empty()) return true;
-  Pendiente p;
-  leerPendiente(linea, p);
-  // As the settle reads it: its head, then every record it holds.
-  sinAsentar = !p.delRegistro || !recorrerCrudos(historial, inicio, [](const Crudo&) { return true; });
-  orden = p.legible ? ordenDe(p.cabecera) : "";
+  asiento = Asiento::Ninguno;
+  if (!juzgar(flujos, historial, false, j)) return false;
+  asiento = j.asiento;
+  if (asiento == Asiento::Ninguno) return true;
+  orden = j.p.legible ? ordenDe(j.p.cabecera) : "";
   if (orden.empty()) orden = "?";
   return true;
 }

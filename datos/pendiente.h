@@ -33,8 +33,9 @@ enum class Asiento {
 // finish: then nothing may change.
 bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento = nullptr);
 
-// For verificar: the orden of a pending change ("?" when it cannot be
-// read), or empty when there is none; `sinAsentar` when the next order will
-// only mark it not done (a line it cannot read, or one that names files that
-// are not the register's). Reads only.
-bool cambioPendiente(int historial, std::string& orden, bool& sinAsentar);
+// For verificar: with `flujos` the record files open for reading, what the
+// next program that changes the register will do with a pending last line
+// of history (Ninguno: there is none; SinTocar: it cannot be settled, and is
+// only marked not done), and its order ("?" when it cannot be read). Reads
+// only. False, told, when the history or a file could not be read.
+bool cambioPendiente(Flujo* flujos, int historial, std::string& orden, Asiento& asiento);

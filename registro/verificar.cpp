@@ -135,28 +135,34 @@ void revisarDerechosDelHistorial(Revision& rev) {
 // whether the next order will only mark it not done.
 struct Pendiente {
   std::string orden;
-  bool sinAsentar = false;
+  Asiento asiento = Asiento::Ninguno;
 };
 
+// The history's last line judged against the record files, open for reading.
 Pendiente pendienteEnHistorial() {
   Pendiente p;
   const int historial = open(ARCHIVO_HISTORIAL, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (historial < 0) return p;
-  if (!cambioPendiente(historial, p.orden, p.sinAsentar)) p = {};
+  if (!cambioPendiente(flujos, historial, p.orden, p.asiento)) p = {};
   close(historial);
   return p;
 }
 
 // What the next changing order will do with it.
 void revisarPendiente(Revision& rev, const Pendiente& p) {
-  if (p.orden.empty()) return;
-  if (p.sinAsentar)
-    problema(rev, std::string(ARCHIVO_HISTORIAL) + ": la ultima linea es un cambio pendiente que no se puede " +
-                      "asentar (" + visible(p.orden) +
-                      "); la proxima orden que cambie el registro la anotara como no hecha sin tocar ningun archivo");
-  else
-    problema(rev, std::string(ARCHIVO_HISTORIAL) + ": un cambio quedo a medias (" + visible(p.orden) +
-                      "); la proxima orden que cambie el registro lo completara o lo deshara");
+  const std::string cambio = std::string(ARCHIVO_HISTORIAL) + ": un cambio quedo a medias (" + visible(p.orden) +
+                             "); la proxima orden que cambie el registro ";
+  switch (p.asiento) {
+    case Asiento::Ninguno: return;
+    case Asiento::SinTocar:
+      return problema(rev, std::string(ARCHIVO_HISTORIAL) +
+                               ": la ultima linea es un cambio pendiente que no se puede asentar (" + visible(p.orden) +
+                               "); la proxima orden que cambie el registro la anotara como no hecha sin tocar "
+                               "ningun archivo");
+    case Asiento::Llegado: return problema(rev, cambio + "lo anotara como hecho: ya esta entero en los archivos");
+    case Asiento::Completado: return problema(rev, cambio + "lo completara");
+    case Asiento::Deshecho: return problema(rev, cambio + "lo deshara");
+  }
 }
 
 void revisarRegistro(Revision& rev, Archivo archivo, const unsigned char* r, std::uint64_t numero) {

@@ -317,7 +317,10 @@ TEST(Historial, CambioCortadoEntreSusArchivosSeCompletaAlVolver) {
     Directorio d;
     cortadoEntreSusArchivos(d, conTemporal);
     Resultado r = ejecutar(d.ruta(), {"verificar"});
-    EXPECT_NE(r.salida.find("HISTORIAL.txt: un cambio quedo a medias"), std::string::npos) << r;
+    EXPECT_NE(r.salida.find("HISTORIAL.txt: un cambio quedo a medias (borrar alumnos 12345678A --con-notas); la "
+                            "proxima orden que cambie el registro lo completara\n"),
+              std::string::npos)
+        << r;
     r = ejecutar(d.ruta(), {"historial"});
     EXPECT_EQ(r.estado, 0) << r;
     EXPECT_EQ(r.errores,
@@ -412,7 +415,10 @@ TEST(Historial, CambioCortadoAntesDeLlegarSeDeshace) {
     d.escribir("HISTORIAL.txt", pendienteDe(c.orden, c.entrada));
     c.cortar(d);
     Resultado r = ejecutar(d.ruta(), {"verificar"});
-    EXPECT_NE(r.salida.find("HISTORIAL.txt: un cambio quedo a medias"), std::string::npos) << r;
+    EXPECT_NE(r.salida.find("HISTORIAL.txt: un cambio quedo a medias (" + linea(c.orden) +
+                            "); la proxima orden que cambie el registro lo deshara\n"),
+              std::string::npos)
+        << r;
     // Its scratch files are the settle's to remove, not leftovers to name.
     EXPECT_EQ(r.salida.find("copia de una reescritura"), std::string::npos) << r;
     r = ejecutar(d.ruta(), {"historial"});
@@ -452,6 +458,11 @@ TEST(Historial, CambioEnteroSinSuMarcaSeAnotaHecho) {
     const std::string h = d.leer("HISTORIAL.txt");
     ASSERT_NE(h.find("\n{\"id\":0,\"estado\":\"hecho\"}\n"), std::string::npos) << h;
     d.escribir("HISTORIAL.txt", h.substr(0, h.find('\n') + 1));
+    const Resultado v = ejecutar(d.ruta(), {"verificar"});
+    EXPECT_NE(v.salida.find("); la proxima orden que cambie el registro lo anotara como hecho: ya esta entero en los "
+                            "archivos\n"),
+              std::string::npos)
+        << v;
     const Resultado r = ejecutar(d.ruta(), {"historial"});
     EXPECT_EQ(r.estado, 0) << r;
     EXPECT_EQ(r.errores, "") << r;
