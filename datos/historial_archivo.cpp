@@ -8,7 +8,9 @@
 #include <chrono>
 #include <ctime>
 
+#include "cambio.h"
 #include "json.h"
+#include "lineas_historial.h"
 #include "sistema.h"
 
 namespace {
@@ -83,16 +85,6 @@ namespace {
 
 const char* nombreDeForma(Forma forma) { return forma == Forma::EnSitio ? "en sitio" : "reescritura"; }
 
-bool numeroDe(const ValorJson* v, std::uint64_t& numero) {
-  if (!v || v->tipo != TipoJson::Numero || v->texto.empty() || v->texto.size() > 19) return false;
-  numero = 0;
-  for (const char c : v->texto) {
-    if (c < '0' || c > '9') return false;
-    numero = numero * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string cabeceraPendiente(std::int64_t id, const std::string& fecha, const std::string& usuario,
@@ -123,7 +115,7 @@ bool leerArchivosCambiados(const ValorJson& cabeza, std::vector<ArchivoCambiado>
       c.forma = Forma::Reescritura;
     else
       return false;
-    if (!numeroDe(a["tamano"], c.tamano) || !numeroDe(a["tamanoDespues"], c.tamanoDespues)) return false;
+    if (!numeroJson(a["tamano"], c.tamano) || !numeroJson(a["tamanoDespues"], c.tamanoDespues)) return false;
     archivos.push_back(c);
   }
   return true;
@@ -244,4 +236,70 @@ std::string usuarioReal() {
   if (getpwuid_r(uid, &entrada, bufer, sizeof bufer, &hallada) == 0 && hallada && hallada->pw_name)
     return hallada->pw_name;
   return std::to_string(uid);
+}
+
+bool numeroJson(const ValorJson* v, std::uint64_t& numero) {
+  if (!v || v->tipo != TipoJson::Numero || v->texto.empty() || v->texto.size() > 19) return false;
+  numero = 0;
+  for (const char c : v->texto) {
+    if (c < '0' || c > '9') return false;
+    numero = numero * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return true;
+}
+
+std::int64_t idDeLinea(const std::string& linea) {
+  const std::string inicio = "{\"id\":";
+  if (linea.compare(0, inicio.size(), inicio) != 0) return -1;
+  char* fin = nullptr;
+  const long long id = std::strtoll(linea.c_str() + inicio.size(), &fin, 10);
+  return fin && *fin == ',' ? id : -1;
+}
+
+namespace {
+
+// Enough for any head a change writes (the files, the order's words); a
+// longer one is not this program's.
+constexpr std::size_t MAXIMO_CABEZA = 1 << 16;
+// Enough for one entry of any record, every byte escaped.
+constexpr std::size_t MAXIMO_ENTRADA = 1 << 12;
+
+int indiceDe(const std::string& archivo) {
+  for (std::size_t a = 0; a < ARCHIVOS; ++a)
+    if (archivo == CLASES_DEL_REGISTRO[a]->archivo) return static_cast<int>(a);
+  return -1;
+}
+
+bool leerCrudo(const std::string& texto, Crudo& c) {
+  ValorJson v;
+  std::uint64_t numero = 0;
+  const ValorJson* archivo = nullptr;
+  if (!leerJson(texto, v) || !(archivo = v["archivo"]) || archivo->tipo != TipoJson::Texto ||
+      (c.archivo = indiceDe(archivo->texto)) < 0 || !numeroJson(v["registro"], numero) || numero == 0)
+    return false;
+  c.numero = numero - 1;
+  const std::size_t tamano = CLASES_DEL_REGISTRO[c.archivo]->tamano;
+  const ValorJson *antes = v["antes"], *despues = v["despues"];
+  c.hayAntes = antes && antes->tipo == TipoJson::Texto;
+  c.hayDespues = despues && despues->tipo == TipoJson::Texto;
+  return (!c.hayAntes || bytesDeHex(antes->texto, c.antes, tamano)) &&
+         (!c.hayDespues || bytesDeHex(despues->texto, c.despues, tamano));
+}
+
+}  // namespace
+
+bool recorrerCrudos(int historial, std::int64_t inicio, const std::function<bool(const Crudo&)>& cada) {
+  LectorHistorial lector;
+  leerHistorialDesde(lector, historial, inicio);
+  std::string texto;
+  if (leerHasta(lector, texto, SEPARADOR_DE_CAMBIOS, MAXIMO_CABEZA) != Leido::Marca) return false;
+  for (Siguiente s; (s = siguienteEntrada(lector, texto, MAXIMO_ENTRADA)) != Siguiente::Fin;)
+    if (s == Siguiente::Danado) return false;
+  if (leerHasta(lector, texto, SEPARADOR_DE_CRUDOS, SEPARADOR_DE_CRUDOS.size()) != Leido::Marca ||
+      texto != SEPARADOR_DE_CRUDOS)
+    return false;
+  Crudo crudo;
+  for (Siguiente s; (s = siguienteEntrada(lector, texto, MAXIMO_ENTRADA)) != Siguiente::Fin;)
+    if (s == Siguiente::Danado || !leerCrudo(texto, crudo) || !cada(crudo)) return false;
+  return true;
 }

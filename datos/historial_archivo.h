@@ -14,10 +14,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "clases.h"
 #include "json.h"
 
 inline constexpr const char* ARCHIVO_HISTORIAL = "HISTORIAL.txt";
@@ -67,9 +69,26 @@ inline constexpr std::string_view SEPARADOR_DE_CRUDOS = ",\"crudos\":[";
 std::string entradaCruda(const char* archivo, std::uint64_t numero, const unsigned char* antes,
                          const unsigned char* despues, std::size_t tamano);
 
-// The bytes of a hex text into `bytes` (exactly `tamano` of them); false
-// when it is not that many bytes in hex.
-bool bytesDeHex(std::string_view hex, unsigned char* bytes, std::size_t tamano);
+// One record's bytes before and after as a change line's "crudos" hold them.
+struct Crudo {
+  int archivo = -1;          // its file, by its place in CLASES_DEL_REGISTRO (cambio.h)
+  std::uint64_t numero = 0;  // from 0
+  bool hayAntes = false, hayDespues = false;
+  unsigned char antes[MAXIMO_REGISTRO], despues[MAXIMO_REGISTRO];
+};
+
+// Each of the "crudos" of the change line that starts at byte `inicio` of
+// the history open on `historial`, in turn, read as a stream past its
+// entries whatever their length. False when the line is not as a change
+// writes it there (a file not the register's, bytes not hex, ...), or
+// `cada` returned false.
+bool recorrerCrudos(int historial, std::int64_t inicio, const std::function<bool(const Crudo&)>& cada);
+
+// A whole number as a line holds it (digits only); false for anything else.
+bool numeroJson(const ValorJson* valor, std::uint64_t& numero);
+
+// The number of the change a line starts with ({"id":N,...), or -1.
+std::int64_t idDeLinea(const std::string& linea);
 
 // A line that settles the change `id`: "hecho", "no hecho"; `nota` when not
 // empty. Synced unless not `sincronizar`.

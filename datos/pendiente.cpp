@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "copia_editada.h"
 #include "historial_archivo.h"
 #include "json.h"
-#include "lineas_historial.h"
 #include "notificacion.h"
 #include "reescritura.h"
 #include "sistema.h"
@@ -23,26 +21,11 @@ namespace {
 
 const Clase* const* const CLASES = CLASES_DEL_REGISTRO;
 
-// Enough for any head a change writes (the files, the order's words); a
-// longer one is not this program's.
-constexpr std::size_t MAXIMO_CABEZA = 1 << 16;
-// Enough for one entry of any record, every byte escaped.
-constexpr std::size_t MAXIMO_ENTRADA = 1 << 12;
 
 int indiceDe(const std::string& archivo) {
   for (std::size_t a = 0; a < ARCHIVOS; ++a)
     if (archivo == CLASES[a]->archivo) return static_cast<int>(a);
   return -1;
-}
-
-bool numeroDe(const ValorJson* v, std::uint64_t& numero) {
-  if (!v || v->tipo != TipoJson::Numero || v->texto.empty() || v->texto.size() > 19) return false;
-  numero = 0;
-  for (const char c : v->texto) {
-    if (c < '0' || c > '9') return false;
-    numero = numero * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return true;
 }
 
 // A pending line's head taken apart, and whether a settle can act on it.
@@ -76,62 +59,10 @@ void leerPendiente(const std::string& linea, Pendiente& p) {
   if (cambios == std::string::npos) return;
   p.cabeza = linea.substr(0, cambios);
   std::uint64_t id = 0;
-  p.legible = leerCabezaDeCambio(p.cabeza, p.cabecera) && numeroDe(p.cabecera["id"], id) &&
+  p.legible = leerCabezaDeCambio(p.cabeza, p.cabecera) && numeroJson(p.cabecera["id"], id) &&
               leerArchivosCambiados(p.cabecera, p.archivos);
   p.id = static_cast<std::int64_t>(id);
   p.delRegistro = p.legible && todosDelRegistro(p.archivos);
-}
-
-// The number of the change a line starts with ({"id":N,...), or -1.
-std::int64_t idDe(const std::string& linea) {
-  const std::string inicio = "{\"id\":";
-  if (linea.compare(0, inicio.size(), inicio) != 0) return -1;
-  char* fin = nullptr;
-  const long long id = std::strtoll(linea.c_str() + inicio.size(), &fin, 10);
-  return fin && *fin == ',' ? id : -1;
-}
-
-// One record's bytes before and after as the line's "crudos" hold them.
-struct Crudo {
-  int archivo = -1;
-  std::uint64_t numero = 0;  // from 0
-  bool hayAntes = false, hayDespues = false;
-  unsigned char antes[MAXIMO_REGISTRO], despues[MAXIMO_REGISTRO];
-};
-
-bool leerCrudo(const std::string& texto, Crudo& c) {
-  ValorJson v;
-  std::uint64_t numero = 0;
-  const ValorJson* archivo = nullptr;
-  if (!leerJson(texto, v) || !(archivo = v["archivo"]) || archivo->tipo != TipoJson::Texto ||
-      (c.archivo = indiceDe(archivo->texto)) < 0 || !numeroDe(v["registro"], numero) || numero == 0)
-    return false;
-  c.numero = numero - 1;
-  const std::size_t tamano = CLASES[c.archivo]->tamano;
-  const ValorJson *antes = v["antes"], *despues = v["despues"];
-  c.hayAntes = antes && antes->tipo == TipoJson::Texto;
-  c.hayDespues = despues && despues->tipo == TipoJson::Texto;
-  return (!c.hayAntes || bytesDeHex(antes->texto, c.antes, tamano)) &&
-         (!c.hayDespues || bytesDeHex(despues->texto, c.despues, tamano));
-}
-
-// Each of the line's "crudos" in turn, read as a stream from the line's
-// start past its entries, whatever their length. False when the line is not
-// as a change writes it there, or `cada` returned false.
-bool recorrerCrudos(int historial, std::int64_t inicio, const std::function<bool(const Crudo&)>& cada) {
-  LectorHistorial lector;
-  leerHistorialDesde(lector, historial, inicio);
-  std::string texto;
-  if (leerHasta(lector, texto, SEPARADOR_DE_CAMBIOS, MAXIMO_CABEZA) != Leido::Marca) return false;
-  for (Siguiente s; (s = siguienteEntrada(lector, texto, MAXIMO_ENTRADA)) != Siguiente::Fin;)
-    if (s == Siguiente::Danado) return false;
-  if (leerHasta(lector, texto, SEPARADOR_DE_CRUDOS, SEPARADOR_DE_CRUDOS.size()) != Leido::Marca ||
-      texto != SEPARADOR_DE_CRUDOS)
-    return false;
-  Crudo crudo;
-  for (Siguiente s; (s = siguienteEntrada(lector, texto, MAXIMO_ENTRADA)) != Siguiente::Fin;)
-    if (s == Siguiente::Danado || !leerCrudo(texto, crudo) || !cada(crudo)) return false;
-  return true;
 }
 
 // One file of the change as it stands now.
@@ -303,7 +234,7 @@ bool anotarSinAsentar(int historial, const std::string& linea, const std::string
   if (asiento) *asiento = Asiento::SinTocar;
   notificar(std::string(ARCHIVO_HISTORIAL) + ": la ultima linea es un cambio pendiente " + como +
          "; se anota como no hecho y no se toca ningun archivo");
-  if (anotarEstado(historial, idDe(linea), "no hecho", "cambio pendiente " + como)) return true;
+  if (anotarEstado(historial, idDeLinea(linea), "no hecho", "cambio pendiente " + como)) return true;
   notificar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
   return false;
 }
