@@ -248,14 +248,6 @@ bool numeroJson(const ValorJson* v, std::uint64_t& numero) {
   return true;
 }
 
-std::int64_t idDeLinea(const std::string& linea) {
-  const std::string inicio = "{\"id\":";
-  if (linea.compare(0, inicio.size(), inicio) != 0) return -1;
-  char* fin = nullptr;
-  const long long id = std::strtoll(linea.c_str() + inicio.size(), &fin, 10);
-  return fin && *fin == ',' ? id : -1;
-}
-
 namespace {
 
 // Enough for any head a change writes (the files, the order's words); a

@@ -87,8 +87,6 @@ bool recorrerCrudos(int historial, std::int64_t inicio, const std::function<bool
 // A whole number as a line holds it (digits only); false for anything else.
 bool numeroJson(const ValorJson* valor, std::uint64_t& numero);
 
-// The number of the change a line starts with ({"id":N,...), or -1.
-std::int64_t idDeLinea(const std::string& linea);
 
 // A line that settles the change `id`: "hecho", "no hecho"; `nota` when not
 // empty. Synced unless not `sincronizar`.

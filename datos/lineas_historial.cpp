@@ -21,6 +21,7 @@ bool hayByte(LectorHistorial& l) {
       l.agotado = true;
       return false;
     }
+    l.inicioDatos += static_cast<std::int64_t>(l.fin);
     l.inicio = 0;
     l.fin = static_cast<std::size_t>(leidos);
     if (l.posicion >= 0) l.posicion += leidos;
@@ -37,6 +38,7 @@ bool abrirHistorial(LectorHistorial& lector, const char* nombre) {
   lector.propio = true;
   lector.posicion = -1;
   lector.inicio = lector.fin = 0;
+  lector.inicioDatos = 0;
   lector.agotado = false;
   lector.error = 0;
   if (lector.descriptor < 0) return false;
@@ -50,6 +52,7 @@ void leerHistorialDesde(LectorHistorial& lector, int descriptor, std::int64_t de
   lector.propio = false;
   lector.posicion = desde;
   lector.inicio = lector.fin = 0;
+  lector.inicioDatos = desde;
   lector.agotado = false;
   lector.error = 0;
 }

@@ -14,6 +14,7 @@ struct LectorHistorial {
   bool propio = true;         // opened here, closed by cerrarHistorial
   std::int64_t posicion = -1;  // where the next read starts, or -1: the descriptor's own offset
   std::size_t inicio = 0, fin = 0;
+  std::int64_t inicioDatos = 0;  // the file offset of datos[0]
   bool agotado = false;  // end of file, or a read failed
   int error = 0;         // errno of a failed read; 0 if none
   char datos[1 << 16];
@@ -25,6 +26,11 @@ bool abrirHistorial(LectorHistorial& lector, const char* nombre);
 // from byte `desde`, never moving the descriptor's offset.
 void leerHistorialDesde(LectorHistorial& lector, int descriptor, std::int64_t desde);
 void cerrarHistorial(LectorHistorial& lector);
+
+// The file offset of the next byte the reader hands out.
+inline std::int64_t posicionDe(const LectorHistorial& lector) {
+  return lector.inicioDatos + static_cast<std::int64_t>(lector.inicio);
+}
 
 // How far leerHasta read the line at hand.
 enum class Leido {

@@ -54,7 +54,9 @@ bool todosDelRegistro(const std::vector<ArchivoCambiado>& archivos) {
   return !archivos.empty();
 }
 
-void leerPendiente(const std::string& linea, Pendiente& p) {
+// A change's number is where its line starts: a line that says otherwise is
+// not one this program wrote there.
+void leerPendiente(const std::string& linea, std::int64_t inicio, Pendiente& p) {
   const std::size_t cambios = linea.find(SEPARADOR_DE_CAMBIOS);
   if (cambios == std::string::npos) return;
   p.cabeza = linea.substr(0, cambios);
@@ -62,6 +64,7 @@ void leerPendiente(const std::string& linea, Pendiente& p) {
   p.legible = leerCabezaDeCambio(p.cabeza, p.cabecera) && numeroJson(p.cabecera["id"], id) &&
               leerArchivosCambiados(p.cabecera, p.archivos);
   p.id = static_cast<std::int64_t>(id);
+  p.legible = p.legible && p.id == inicio;
   p.delRegistro = p.legible && todosDelRegistro(p.archivos);
 }
 
@@ -230,11 +233,12 @@ void deshacer(std::vector<Situacion>& situaciones, Flujo* flujos, int historial,
 // is on disk whole, and only the register's own files, so such a line never
 // changed a file of this register: the line is marked not done, said in one
 // line, and the order goes on.
-bool anotarSinAsentar(int historial, const std::string& linea, const std::string& como, Asiento* asiento) {
+bool anotarSinAsentar(int historial, std::int64_t inicio, const std::string& como, Asiento* asiento) {
   if (asiento) *asiento = Asiento::SinTocar;
   notificar(std::string(ARCHIVO_HISTORIAL) + ": la ultima linea es un cambio pendiente " + como +
          "; se anota como no hecho y no se toca ningun archivo");
-  if (anotarEstado(historial, idDeLinea(linea), "no hecho", "cambio pendiente " + como)) return true;
+  // Marked by where it starts, whatever number it claims: never another change's.
+  if (anotarEstado(historial, inicio, "no hecho", "cambio pendiente " + como)) return true;
   notificar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
   return false;
 }
@@ -265,7 +269,7 @@ bool juzgar(Flujo* flujos, int historial, bool reparar, Juicio& j) {
     return false;
   }
   if (j.linea.empty()) return true;
-  leerPendiente(j.linea, j.p);
+  leerPendiente(j.linea, j.inicio, j.p);
   if (!j.p.delRegistro) {
     j.asiento = Asiento::SinTocar;
     j.porque = j.p.porque();
@@ -327,7 +331,7 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
   Juicio j;
   if (!juzgar(flujos, historial, true, j)) return false;
   if (j.asiento == Asiento::Ninguno) return true;
-  if (j.asiento == Asiento::SinTocar) return anotarSinAsentar(historial, j.linea, j.porque, asiento);
+  if (j.asiento == Asiento::SinTocar) return anotarSinAsentar(historial, j.inicio, j.porque, asiento);
   if (j.asiento == Asiento::Llegado) {
     if (asiento) *asiento = Asiento::Llegado;
     if (anotarEstado(historial, j.p.id, "hecho")) return true;

@@ -137,13 +137,17 @@ void terminar(Mostrado& m) {
 // then at its first entry; false for any other line (a mark, a pending or
 // undone change, a damaged line), the reader then at the next line.
 bool leerCabeza(LectorHistorial& lector, const std::set<std::string>& ids, Mostrado& m) {
+  const std::int64_t inicio = posicionDe(lector);
   const Leido leido = leerHasta(lector, m.cabeza, SEPARADOR_DE_CAMBIOS, MAXIMO_CABEZA);
   if (leido != Leido::Marca || !esLineaPendiente(m.cabeza)) {
     if (leido == Leido::Marca || leido == Leido::Larga) saltarLinea(lector);
     return false;
   }
   m.cabeza.resize(m.cabeza.size() - SEPARADOR_DE_CAMBIOS.size());
-  if (!leerCabezaDeCambio(m.cabeza, m.cabecera) || !m.cabecera["id"] || !ids.count(m.cabecera["id"]->texto)) {
+  // A change's number is where its line starts: a line claiming another
+  // change's number is not that change.
+  if (!leerCabezaDeCambio(m.cabeza, m.cabecera) || !m.cabecera["id"] || m.cabecera["id"]->texto != std::to_string(inicio) ||
+      !ids.count(m.cabecera["id"]->texto)) {
     saltarLinea(lector);
     return false;
   }

@@ -42,6 +42,8 @@ constexpr uid_t FALSARIO = 4242;  // the member who forges the line
 constexpr gid_t GRUPO = 4321;     // the register's group: FALSARIO and nobody
 constexpr const char* SETPRIV = "/usr/bin/setpriv";
 constexpr const char* HISTORIAL = "HISTORIAL.txt";
+// Stands for where a forged line starts: its number, as the program numbers a change.
+const std::string NUMERO = "<lugar>";
 
 const registros::Curso CALCULO{"AB123C", "Calculo", 3};
 const registros::Nota NOTA_ANA{registros::ANA.codigo, "AB123C", {10, 11, 12, 13, 14}};
@@ -92,8 +94,8 @@ std::string crudo(const char* nombre, int registro, std::string_view antes, std:
 const std::string ORDEN_FALSA = R"(["borrar","alumnos","77777777F"])";
 
 std::string pendiente(const std::string& archivos, const std::string& crudos, const std::string& orden = ORDEN_FALSA,
-                      const std::string& cambios = "", std::int64_t id = 90000, const char* usuario = "4242") {
-  return "{\"id\":" + std::to_string(id) + R"(,"estado":"pendiente","fecha":"2026-05-01T10:00:00Z","usuario":")" +
+                      const std::string& cambios = "", const std::string& id = NUMERO, const char* usuario = "4242") {
+  return "{\"id\":" + id + R"(,"estado":"pendiente","fecha":"2026-05-01T10:00:00Z","usuario":")" +
          usuario + R"(","orden":)" + orden + R"(,"archivos":[)" + archivos + R"(],"cambios":[)" + cambios +
          R"(],"crudos":[)" + crudos + "]}\n";
 }
@@ -159,9 +161,15 @@ class Escena {
     argumentos.insert(argumentos.begin(), arnes::copiaAlcanzable(RUTA_REGISTRO));
     return como(quien, argumentos);
   }
-  // What the forger does, with only the forger's rights.
+  // What the forger does, with only the forger's rights. A change's number
+  // is where its line starts, which the forger can read as well: NUMERO in
+  // `texto` becomes that place.
   void agregarAlHistorial(const std::string& texto) const {
-    hecho(como(FALSARIO, {"/bin/sh", "-c", "cat >> HISTORIAL.txt"}, texto), "the forger's append");
+    struct stat datos {};
+    const std::string lugar = std::to_string(stat(en(HISTORIAL).c_str(), &datos) == 0 ? datos.st_size : 0);
+    std::string conLugar = texto;
+    for (std::size_t i; (i = conLugar.find(NUMERO)) != std::string::npos;) conLugar.replace(i, NUMERO.size(), lugar);
+    hecho(como(FALSARIO, {"/bin/sh", "-c", "cat >> HISTORIAL.txt"}, conLugar), "the forger's append");
   }
   void plantar(const char* nombre, const std::string& bytes) const {
     hecho(como(FALSARIO, {"/bin/sh", "-c", std::string("cat > ") + nombre}, bytes), "the forger's file");
@@ -362,7 +370,7 @@ std::string registroDe(registros::Campos c, std::int32_t edad) {
 // file, their inodes, and the size.
 std::string lineaVieja(const std::string& destino, const std::string& temporal, const std::string& inodo,
                        const std::string& original, std::uint64_t tamano) {
-  return R"({"id":90000,"estado":"pendiente","fecha":"2026-05-01T10:00:00Z","usuario":"4242","orden":)" + ORDEN_FALSA +
+  return "{\"id\":" + NUMERO + R"(,"estado":"pendiente","fecha":"2026-05-01T10:00:00Z","usuario":"4242","orden":)" + ORDEN_FALSA +
          R"(,"archivos":[{"archivo":"ALUMNO.txt","destino":")" + destino + R"(","temporal":")" + temporal +
          R"(","inodo":")" + inodo + R"(","original":")" + original + R"(","tamano":)" + std::to_string(tamano) +
          R"(,"tamanoTemporal":)" + std::to_string(tamano) + "}],\"cambios\":[]}\n";
@@ -478,13 +486,13 @@ const Forja FORJAS[] = {
      .aviso = ILEGIBLE},
     {.caso = "a line cut in its head",
      .forjar =
-         [](const Escena& e) { e.agregarAlHistorial("{\"id\":90000,\"estado\":\"pendiente\",\"fecha\":\"2026-0\n"); },
+         [](const Escena& e) { e.agregarAlHistorial("{\"id\":" + NUMERO + ",\"estado\":\"pendiente\",\"fecha\":\"2026-0\n"); },
      .aviso = ILEGIBLE},
     // The first order ends the cut line and passes over it; the next one
     // then finds it whole, and last.
     {.caso = "a line cut in its head, with no line end",
      .forjar =
-         [](const Escena& e) { e.agregarAlHistorial("{\"id\":90000,\"estado\":\"pendiente\",\"fecha\":\"2026-0"); },
+         [](const Escena& e) { e.agregarAlHistorial("{\"id\":" + NUMERO + ",\"estado\":\"pendiente\",\"fecha\":\"2026-0"); },
      .aviso = ILEGIBLE,
      .avisa = CORREGIR},
     {.caso = "a megabyte of junk",
@@ -492,7 +500,7 @@ const Forja FORJAS[] = {
     {.caso = "a pending line's start and a megabyte of junk",
      .forjar =
          [](const Escena& e) {
-           e.agregarAlHistorial("{\"id\":90000,\"estado\":\"pendiente\"," + std::string(1 << 20, 'x') + "\n");
+           e.agregarAlHistorial("{\"id\":" + NUMERO + ",\"estado\":\"pendiente\"," + std::string(1 << 20, 'x') + "\n");
          },
      .aviso = ILEGIBLE},
     // The second member may not write root's file, so historial does not
@@ -577,8 +585,9 @@ TEST(HistorialFalso, UnaLineaForjadaNoLlevaLaOrdenDeOtroFueraDelRegistro) {
 // pending last line of the history, has nothing to say of it. Nor need the
 // forger write the mark: a pending line that the files already hold whole
 // (one that changes nothing) is marked done by the next order of whoever
-// runs it; and a pending line under the number of a change done shows
-// though its settle marks it not done.
+// runs it. But a pending line under the number of a change done is not that
+// change: a change's number is where its line starts, so it is marked not
+// done by its own place and shown nowhere.
 TEST(HistorialFalso, UnCambioForjadoSeMuestraComoLosDemas) {
   if (!sePuedeCorrer()) GTEST_SKIP() << "needs root and " << SETPRIV << " to run the orders as users of a group";
   const std::string orden = R"(["borrar","alumnos","56789012E"])";
@@ -587,44 +596,48 @@ TEST(HistorialFalso, UnCambioForjadoSeMuestraComoLosDemas) {
   const struct {
     const char* caso;
     std::function<std::string()> linea;
-    std::string marca;  // the line historial's settle adds
+    std::string marca;  // the line historial's settle adds, NUMERO for where the forged line starts
+    bool mostrado = true;
   } casos[] = {
       {"a change of the director's and the line that marks it done",
        [&] {
          return pendiente(archivo(ALUMNOS, "reescritura", 4 * A, 3 * A),
-                          crudo(ALUMNOS, 4, registros::registro(registros::EVA), ""), orden, entrada, 90000,
+                          crudo(ALUMNOS, 4, registros::registro(registros::EVA), ""), orden, entrada, NUMERO,
                           "director") +
-                "{\"id\":90000,\"estado\":\"hecho\"}\n";
+                "{\"id\":" + NUMERO + ",\"estado\":\"hecho\"}\n";
        },
        ""},
       {"a pending change of the director's that the files hold whole",
-       [&] { return pendiente(archivo(ALUMNOS, "en sitio", 3 * A, 3 * A), "", orden, entrada, 90000, "director"); },
-       "{\"id\":90000,\"estado\":\"hecho\"}\n"},
+       [&] { return pendiente(archivo(ALUMNOS, "en sitio", 3 * A, 3 * A), "", orden, entrada, NUMERO, "director"); },
+       "{\"id\":" + NUMERO + ",\"estado\":\"hecho\"}\n"},
       {"a pending change of the director's under the number of a change done",
-       [&] { return pendiente(archivo(ALUMNOS, "en sitio", 3 * A, 4 * A), "", orden, entrada, 0, "director"); },
-       "{\"id\":0,\"estado\":\"no hecho\"}\n"},
+       [&] { return pendiente(archivo(ALUMNOS, "en sitio", 3 * A, 4 * A), "", orden, entrada, "0", "director"); },
+       "{\"id\":" + NUMERO + ",\"estado\":\"no hecho\",\"nota\":\"cambio pendiente ilegible\"}\n", false},
   };
   for (const auto& c : casos) {
     for (const Usuario& u : USUARIOS) {
       SCOPED_TRACE(std::string(c.caso) + "; run by " + u.nombre);
       const Escena e(02770);
-      ASSERT_EQ(arnes::leerArchivoOVacio(e.en(HISTORIAL)).rfind("{\"id\":0,", 0), 0u)
-          << "the forger's change is not number 0";
+      const std::string previo = arnes::leerArchivoOVacio(e.en(HISTORIAL));
+      ASSERT_EQ(previo.rfind("{\"id\":0,", 0), 0u) << "the forger's change is not number 0";
       e.agregarAlHistorial(c.linea());
+      std::string marca = c.marca;
+      if (const std::size_t i = marca.find(NUMERO); i != std::string::npos)
+        marca.replace(i, NUMERO.size(), std::to_string(previo.size()));
       const Foto fuera = fotoDeFuera(e), dentro = fotoDelRegistro(e);
       Debido debido;
       for (const char* nombre : {ALUMNOS, "CURSO.txt", NOTAS}) debido.archivos[nombre] = dentro.at(nombre).contenido;
 
       const arnes::Resultado mostrado = e.orden(u.uid, {"historial", "--formato", "json"});
       EXPECT_EQ(mostrado.estado, 0) << mostrado;
-      EXPECT_EQ(mostrado.errores, "") << mostrado;
+      EXPECT_EQ(mostrado.errores, c.mostrado ? "" : ILEGIBLE) << mostrado;
       const std::string falso = R"({"fecha":"2026-05-01T10:00:00Z","usuario":"director","orden":)" + orden +
                                 R"(,"cambios":[)" + entrada + "]}\n";
       const std::size_t primera = mostrado.salida.find('\n');
       ASSERT_NE(primera, std::string::npos) << mostrado;
       EXPECT_NE(mostrado.salida.find(R"("usuario":"4242")"), std::string::npos) << mostrado;
-      EXPECT_EQ(mostrado.salida.substr(primera + 1), falso) << mostrado;
-      EXPECT_EQ(arnes::leerArchivoOVacio(e.en(HISTORIAL)), dentro.at(HISTORIAL).contenido + c.marca);
+      EXPECT_EQ(mostrado.salida.substr(primera + 1), c.mostrado ? falso : "") << mostrado;
+      EXPECT_EQ(arnes::leerArchivoOVacio(e.en(HISTORIAL)), dentro.at(HISTORIAL).contenido + marca);
       comprobar(e, u.uid, fuera, dentro, debido);
 
       const arnes::Resultado verificado = e.orden(u.uid, {"verificar"});

@@ -172,11 +172,13 @@ TEST(TextoDeCambios, CadaRegistroConSusCamposCambiados) {
   }
 }
 
-// One change as the history records it, done.
-std::string cambioHecho(int id, const std::string& fecha, const std::string& orden, const std::string& cambios) {
-  const std::string n = std::to_string(id);
-  return R"({"id":)" + n + R"(,"estado":"pendiente","fecha":")" + fecha + R"(","usuario":"ana","orden":)" + orden +
-         R"(,"archivos":[],"cambios":[)" + cambios + "]}\n" + R"({"id":)" + n + R"(,"estado":"hecho"})" + "\n";
+// One change as the history records it, done, appended to `historial`: its
+// number is where its line starts, as the program numbers a change.
+void agregarHecho(std::string& historial, const std::string& fecha, const std::string& orden,
+                  const std::string& cambios) {
+  const std::string n = std::to_string(historial.size());
+  historial += R"({"id":)" + n + R"(,"estado":"pendiente","fecha":")" + fecha + R"(","usuario":"ana","orden":)" + orden +
+               R"(,"archivos":[],"cambios":[)" + cambios + "]}\n" + R"({"id":)" + n + R"(,"estado":"hecho"})" + "\n";
 }
 
 // historial shows each date in the zone TZ names, with its offset (summer
@@ -196,11 +198,13 @@ TEST(TextoDeCambios, HistorialEnLaHoraLocal) {
       "  ALUMNO.txt registro 3 nuevo\n    codigo: 33333333E\n    apellido: " + std::string(54, 'x') +
       "...[cortado]\n    nombre: Luz\n    edad: 9\n";
   Directorio d;
-  d.escribir("HISTORIAL.txt", cambioHecho(1, "2026-01-01T13:35:39Z", ORDEN, EDAD) +
-                                  cambioHecho(2, "2026-07-01T13:35:39Z", R"(["importar","alumnos","-"])", LARGO) +
-                                  cambioHecho(3, "ayer", ORDEN, EDAD) +
-                                  // A day no calendar has, in a line written by hand: shown as recorded.
-                                  cambioHecho(4, "2026-02-31T13:35:39Z", ORDEN, EDAD));
+  std::string historial;
+  agregarHecho(historial, "2026-01-01T13:35:39Z", ORDEN, EDAD);
+  agregarHecho(historial, "2026-07-01T13:35:39Z", R"(["importar","alumnos","-"])", LARGO);
+  agregarHecho(historial, "ayer", ORDEN, EDAD);
+  // A day no calendar has, in a line written by hand: shown as recorded.
+  agregarHecho(historial, "2026-02-31T13:35:39Z", ORDEN, EDAD);
+  d.escribir("HISTORIAL.txt", historial);
   const std::string TRAS = "ana: corregir alumnos 12345678A edad=15\n" + ENTRADAS;
   const std::string IMPORTA = "ana: importar alumnos -\n" + NUEVO;
   const std::string MADRID = "2026-01-01 14:35:39 +0100 " + TRAS + "2026-07-01 15:35:39 +0200 " + IMPORTA + "ayer " +
