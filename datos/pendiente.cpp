@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,12 +144,15 @@ bool entero(std::vector<Situacion>& situaciones) {
 
 struct Asentado {
   std::string motivo;          // why it could not finish; empty when it did
+  bool enParte = false;        // a file was finished before that
   std::vector<std::string> noEncajan;  // files left as they were
 };
 
 // Leaves the records the line names out of each rewritten file that has not
 // landed, through the one rewrite, and renames the copy over it.
 void terminar(std::vector<Situacion>& situaciones, Flujo* flujos, Asentado& hecho) {
+  // Its buffer is large: on the heap.
+  const auto temporal = std::make_unique<Temporal>();
   for (Situacion& s : situaciones) {
     if (s.cambiado->forma != Forma::Reescritura || s.estado != Estado::Antes) continue;
     const Clase& clase = *CLASES[s.indice];
@@ -156,17 +160,31 @@ void terminar(std::vector<Situacion>& situaciones, Flujo* flujos, Asentado& hech
     s.quitar.erase(std::unique(s.quitar.begin(), s.quitar.end()), s.quitar.end());
     Ediciones ediciones{&clase};
     for (const std::uint64_t n : s.quitar) editar(ediciones, n, Accion::Quita, nullptr, nullptr);
-    Temporal temporal;
     std::string destino;
-    std::string motivo = copiarConEdiciones(flujos[s.indice], clase, ediciones, temporal, destino);
-    if (motivo.empty() && !ponerEnLugarDe(temporal, destino.c_str()))
-      motivo = "no se pudo poner " + temporal.nombre + " en lugar de " + destino + ": " + std::strerror(errno);
-    cerrar(temporal);
+    std::string motivo = copiarConEdiciones(flujos[s.indice], clase, ediciones, *temporal, destino);
+    if (motivo.empty() && !ponerEnLugarDe(*temporal, destino.c_str())) {
+      motivo = "no se pudo poner " + temporal->nombre + " en lugar de " + destino + ": " + std::strerror(errno);
+      descartarTemporal(*temporal);  // no copy of the register is left behind
+    }
+    cerrar(*temporal);
     if (!motivo.empty()) {
       hecho.motivo = motivo;
       return;
     }
+    hecho.enParte = true;
   }
+}
+
+// Whether this user may rename a file over the register's file `archivo`:
+// not in a sticky directory over another user's file (unless this user owns
+// the directory, or is root).
+bool puedeReemplazar(const char* archivo) {
+  std::string destino, temporal;
+  if (!rutasDeReescritura(archivo, temporalDeCambio(archivo).c_str(), destino, temporal)) return true;
+  struct stat dir, datos;
+  if (stat(directorioDe(destino).c_str(), &dir) != 0 || lstat(destino.c_str(), &datos) != 0) return true;
+  const uid_t yo = geteuid();
+  return !(dir.st_mode & S_ISVTX) || yo == 0 || datos.st_uid == yo || dir.st_uid == yo;
 }
 
 // Gives each record written in place its bytes before where it still holds
@@ -258,6 +276,7 @@ struct Juicio {
   std::vector<Situacion> situaciones;
   Asiento asiento = Asiento::Ninguno;
   const char* porque = "";  // SinTocar: how the line cannot be settled
+  const char* ajeno = "";   // Ajeno: the file this user may not replace
 };
 
 // Reads the last line and, when it is a pending change, judges it. False,
@@ -321,6 +340,14 @@ bool juzgar(Flujo* flujos, int historial, bool reparar, Juicio& j) {
     adelante = adelante || (s.cambiado->forma == Forma::Reescritura && s.estado == Estado::Despues);
   }
   j.asiento = adelante ? Asiento::Completado : Asiento::Deshecho;
+  // Finishing renames over each file not yet rewritten: where this user may not, nothing is begun.
+  if (adelante)
+    for (const Situacion& s : j.situaciones)
+      if (s.cambiado->forma == Forma::Reescritura && s.estado == Estado::Antes && !puedeReemplazar(CLASES[s.indice]->archivo)) {
+        j.asiento = Asiento::Ajeno;
+        j.ajeno = CLASES[s.indice]->archivo;
+        break;
+      }
   return true;
 }
 
@@ -332,6 +359,12 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
   if (!juzgar(flujos, historial, true, j)) return false;
   if (j.asiento == Asiento::Ninguno) return true;
   if (j.asiento == Asiento::SinTocar) return anotarSinAsentar(historial, j.inicio, j.porque, asiento);
+  if (j.asiento == Asiento::Ajeno) {
+    if (asiento) *asiento = Asiento::Ajeno;
+    notificar("un cambio quedo a medias (" + ordenDe(j.p.cabecera) + ") y solo puede completarlo el dueno de " +
+              j.ajeno + " o root (el directorio tiene el bit sticky); no se cambia nada");
+    return false;
+  }
   if (j.asiento == Asiento::Llegado) {
     if (asiento) *asiento = Asiento::Llegado;
     if (anotarEstado(historial, j.p.id, "hecho")) return true;
@@ -346,7 +379,8 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
     deshacer(j.situaciones, flujos, historial, j.inicio, hecho);
   const std::string orden = ordenDe(j.p.cabecera);
   if (!hecho.motivo.empty()) {
-    notificar("un cambio quedo a medias (" + orden + ") y no se pudo asentar: " + hecho.motivo + "; no se cambia nada");
+    notificar("un cambio quedo a medias (" + orden + ") y no se pudo asentar" + (hecho.enParte ? " del todo: " : ": ") +
+              hecho.motivo + (hecho.enParte ? "; se completara en la proxima orden" : "; no se cambia nada"));
     return false;
   }
   for (const Situacion& s : j.situaciones)
@@ -373,12 +407,13 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
   return true;
 }
 
-bool cambioPendiente(Flujo* flujos, int historial, std::string& orden, Asiento& asiento) {
+bool cambioPendiente(Flujo* flujos, int historial, std::string& orden, Asiento& asiento, std::string* ajeno) {
   Juicio j;
   orden.clear();
   asiento = Asiento::Ninguno;
   if (!juzgar(flujos, historial, false, j)) return false;
   asiento = j.asiento;
+  if (ajeno) *ajeno = j.ajeno;
   if (asiento == Asiento::Ninguno) return true;
   orden = j.p.legible ? ordenDe(j.p.cabecera) : "";
   if (orden.empty()) orden = "?";

@@ -14,6 +14,8 @@ enum class Asiento {
   Deshecho,    // taken back: every file as before it
   Completado,  // finished: every file as after it
   SinTocar,    // a line it could not act on, marked not done; no file touched
+  Ajeno,       // to be finished by a rename over a file this user may not replace (a sticky
+               // directory, another user's file): left for its owner or root; nothing done
 };
 
 // With every lock held, `flujos` the record files in their one order
@@ -38,4 +40,5 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento = nullptr);
 // of history (Ninguno: there is none; SinTocar: it cannot be settled, and is
 // only marked not done), and its order ("?" when it cannot be read). Reads
 // only. False, told, when the history or a file could not be read.
-bool cambioPendiente(Flujo* flujos, int historial, std::string& orden, Asiento& asiento);
+// `ajeno`, for Ajeno: the file this user may not replace.
+bool cambioPendiente(Flujo* flujos, int historial, std::string& orden, Asiento& asiento, std::string* ajeno = nullptr);

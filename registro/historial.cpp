@@ -18,6 +18,7 @@
 #include "historial_archivo.h"
 #include "informe_cambios.h"
 #include "json.h"
+#include "lectura.h"
 #include "lineas_historial.h"
 #include "mensajes.h"
 #include "ordenes.h"
@@ -191,14 +192,15 @@ int historial(const Opciones& opciones) {
     cabeceraCsv(opciones);
     return terminarSalida(salida) ? PROBLEMAS : FALLO;
   }
-  // A change left half done is settled first by whoever may write the register.
-  if (access(ARCHIVO_HISTORIAL, W_OK) == 0) {
-    if (!asentarHistorial()) return FALLO;
-  }
+  // A change left half done is settled first by whoever may write the
+  // register. One this user cannot settle (said) is not shown, being
+  // pending; the rest of the history is, and the order then ends in failure.
+  const bool asentado = access(ARCHIVO_HISTORIAL, W_OK) != 0 || asentarHistorial();
   std::set<std::string> ids;
   LectorHistorial lector;
   if (!hechos(ARCHIVO_HISTORIAL, ids) || !abrirHistorial(lector, ARCHIVO_HISTORIAL)) {
-    avisarIlegible(ARCHIVO_HISTORIAL, std::strerror(errno));
+    // A history the settle could not open was told already.
+    if (asentado) avisarIlegible(ARCHIVO_HISTORIAL, motivoDeApertura(errno));
     return FALLO;
   }
   cabeceraCsv(opciones);
@@ -218,6 +220,6 @@ int historial(const Opciones& opciones) {
     avisarIlegible(ARCHIVO_HISTORIAL, std::strerror(error));
     return FALLO;
   }
-  if (!terminarSalida(salida)) return FALLO;
+  if (!terminarSalida(salida) || !asentado) return FALLO;
   return mostrados > 0 ? HECHO : PROBLEMAS;
 }

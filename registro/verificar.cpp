@@ -136,15 +136,23 @@ void revisarDerechosDelHistorial(Revision& rev) {
 struct Pendiente {
   std::string orden;
   Asiento asiento = Asiento::Ninguno;
+  std::string ajeno;  // Ajeno: the file this user may not replace
 };
 
-// The history's last line judged against the record files, open for reading.
-Pendiente pendienteEnHistorial() {
+// The history's last line judged against the record files, open for
+// reading. The history is opened as every order opens it: a link under its
+// name that they do not follow stops every change, and is named.
+Pendiente pendienteEnHistorial(Revision& rev) {
   Pendiente p;
-  const int historial = open(ARCHIVO_HISTORIAL, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (historial < 0) return p;
-  if (!cambioPendiente(flujos, historial, p.orden, p.asiento)) p = {};
-  close(historial);
+  Flujo historial;
+  if (!abrirLectura(historial, ARCHIVO_HISTORIAL)) {
+    if (errno != ENOENT)
+      problema(rev, std::string(ARCHIVO_HISTORIAL) + ": " + motivoDeApertura(errno) +
+                        "; ninguna orden puede cambiar el registro");
+    return p;
+  }
+  if (!cambioPendiente(flujos, historial.descriptor, p.orden, p.asiento, &p.ajeno)) p = {};
+  cerrar(historial, false);
   return p;
 }
 
@@ -162,6 +170,10 @@ void revisarPendiente(Revision& rev, const Pendiente& p) {
     case Asiento::Llegado: return problema(rev, cambio + "lo anotara como hecho: ya esta entero en los archivos");
     case Asiento::Completado: return problema(rev, cambio + "lo completara");
     case Asiento::Deshecho: return problema(rev, cambio + "lo deshara");
+    case Asiento::Ajeno:
+      return problema(rev, cambio + "del dueno de " + p.ajeno +
+                               " o de root lo completara; las de este usuario se detienen hasta entonces (el "
+                               "directorio tiene el bit sticky)");
   }
 }
 
@@ -257,7 +269,7 @@ int verificar(const Opciones& opciones) {
     revisarEnlaces(rev, static_cast<Archivo>(archivo));
   }
   revisarDerechosDelHistorial(rev);
-  const Pendiente pendiente = pendienteEnHistorial();
+  const Pendiente pendiente = pendienteEnHistorial(rev);
   revisarSobrantes(rev, !pendiente.orden.empty());
   for (Flujo& flujo : flujos) cerrar(flujo, false);
   revisarPendiente(rev, pendiente);

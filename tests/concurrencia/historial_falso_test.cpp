@@ -376,23 +376,28 @@ std::string lineaVieja(const std::string& destino, const std::string& temporal, 
          R"(,"tamanoTemporal":)" + std::to_string(tamano) + "}],\"cambios\":[]}\n";
 }
 
+// What verificar says of a history under a link no order follows.
+const std::string ENLAZADO =
+    "HISTORIAL.txt: es un enlace simbolico de otro usuario: no se sigue; ninguna orden puede cambiar el registro\n"
+    "1 problema en 3 alumnos, 1 curso, 2 notas\n";
+
 const std::string COMPLETADO = "registro: se completo un cambio que habia quedado a medias: borrar alumnos 77777777F\n";
 
 // In a sticky directory the second member may not rename over the
-// forger's NOTAALUMNO.txt: the settle stops there and says so, every change
-// waits for root or the file's owner, and the member's scratch copy stays.
-// verificar tells what the settle would do, not whether this user can.
+// forger's NOTAALUMNO.txt: the settle begins nothing and says who can
+// finish it, every change of this member waits for root or the file's
+// owner (historial still shows the rest), no scratch copy is made, and
+// verificar says so too.
 std::optional<Bloqueo> sinRenombrarEnPegajoso(mode_t directorio, uid_t quien) {
   if (!(directorio & S_ISVTX) || quien == 0) return std::nullopt;
   const std::string falla =
-      "registro: un cambio quedo a medias (borrar alumnos 77777777F) y no se pudo asentar: no se pudo poner "
-      "TEMPORAL.NOTAALUMNO.txt en lugar de NOTAALUMNO.txt: " +
-      std::string(std::strerror(EPERM)) + "; no se cambia nada\n";
-  return Bloqueo{falla,
-                 falla,
+      "registro: un cambio quedo a medias (borrar alumnos 77777777F) y solo puede completarlo el dueno de "
+      "NOTAALUMNO.txt o root (el directorio tiene el bit sticky); no se cambia nada\n";
+  return Bloqueo{falla, falla,
                  "HISTORIAL.txt: un cambio quedo a medias (borrar alumnos 77777777F); la proxima orden que cambie el "
-                 "registro lo completara\n1 problema en 3 alumnos, 1 curso, 2 notas\n",
-                 {"TEMPORAL.NOTAALUMNO.txt"}};
+                 "registro del dueno de NOTAALUMNO.txt o de root lo completara; las de este usuario se detienen hasta "
+                 "entonces (el directorio tiene el bit sticky)\n1 problema en 3 alumnos, 1 curso, 2 notas\n",
+                 {}};
 }
 
 const Forja FORJAS[] = {
@@ -508,15 +513,15 @@ const Forja FORJAS[] = {
     {.caso = "the history replaced by the forger's link to root's file",
      .forjar = [](const Escena& e) { e.historialEnlazadoA(e.secreto); },
      .bloqueo = [](mode_t, uid_t quien) -> std::optional<Bloqueo> {
-       return Bloqueo{quien == 0
-                          ? ENLACE
-                          : "registro: no se puede leer HISTORIAL.txt: " + std::string(std::strerror(ELOOP)) + "\n",
-                      ENLACE};
+       return Bloqueo{quien == 0 ? ENLACE
+                                 : "registro: no se puede leer HISTORIAL.txt: es un enlace simbolico de otro usuario: "
+                                   "no se sigue\n",
+                      ENLACE, ENLAZADO};
      }},
     {.caso = "the history replaced by the forger's link to nobody's .bashrc",
      .forjar = [](const Escena& e) { e.historialEnlazadoA(e.bashrc); },
      .bloqueo = [](mode_t, uid_t) -> std::optional<Bloqueo> {
-       return Bloqueo{ENLACE, ENLACE};
+       return Bloqueo{ENLACE, ENLACE, ENLAZADO};
      }},
 };
 
