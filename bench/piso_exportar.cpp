@@ -20,40 +20,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tipos.h"
+
 namespace {
 
-constexpr size_t BLOQUE = 256 * 1024;
 constexpr size_t MAXIMO_REGISTRO = 1024;  // far more than one record's output
-
-struct Campo {
-  const char* nombre;
-  size_t desplazamiento;
-  size_t ancho;  // 0: a 32-bit little-endian integer
-};
-
-struct Tipo {
-  const char* palabra;
-  const char* archivo;
-  size_t tamano;
-  Campo campos[7];
-  int cuantos;
-};
-
-const Tipo TIPOS[] = {
-    {"alumnos", "ALUMNO.txt", 59, {{"codigo", 0, 15}, {"apellido", 15, 20}, {"nombre", 35, 20}, {"edad", 55, 0}}, 4},
-    {"cursos", "CURSO.txt", 50, {{"codigo", 0, 6}, {"nombre", 6, 40}, {"creditos", 46, 0}}, 3},
-    {"notas",
-     "NOTAALUMNO.txt",
-     35,
-     {{"codigoAlumno", 0, 9},
-      {"codigoCurso", 9, 6},
-      {"practica1", 15, 0},
-      {"practica2", 19, 0},
-      {"practica3", 23, 0},
-      {"examenParcial", 27, 0},
-      {"examenFinal", 31, 0}},
-     7},
-};
 
 char salida[BLOQUE + MAXIMO_REGISTRO];
 size_t llenos = 0;
