@@ -3,8 +3,9 @@
 // students' lock until every process waits on it, then lets them all race:
 // no student anyone stored is lost, none anyone deleted comes back, every
 // correction holds, no code is stored twice, the grades follow their
-// student, and each order that reported success left one done change in
-// HISTORIAL.txt.
+// student, and each order that reported success, and each entry and
+// deletion of pregunta1's, left one done change in HISTORIAL.txt with the
+// record it stored or removed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "datos_prueba.h"
 #include "directorio.h"
 #include "esperas.h"
+#include "historial_prueba.h"
 #include "proceso.h"
 #include "registros_crudos.h"
 
@@ -90,6 +92,13 @@ std::string teclasDe(int p) {
   // After the S, the rewrite's silent key wait takes the first k.
   for (int j = 0; j < BAJAS; ++j) teclas += "5\n" + codigo(bajaDe(p, j)) + "\nSkkk";
   return teclas + altas(ALTAS / 2, ALTAS) + "0\n";
+}
+
+// A student of the register laid down, by its code: what a deletion of it removes.
+Campos esperadoAntes(const std::string& cod) {
+  for (int n = DE_PREGUNTA; n < DE_REGISTRO; ++n)
+    if (codigo(n) == cod) return datos::alumnoNumero(n);
+  return {};
 }
 
 int vecesEn(const std::string& texto, const std::string& buscado) {
@@ -198,8 +207,52 @@ TEST(CambiosConcurrentes, CorregirYBorrarMientrasPregunta1AltasYBajas) {
       notas[0], {CODIGO_NUEVO, CURSO, notas[1].notas}, {codigo(conNota), CURSO, {15, 16, 17, 18, 20}}};
   EXPECT_EQ(registros::leerNotas(arnes::leerArchivoOVacio(dir.archivo("NOTAALUMNO.txt"))), notasDespues);
 
-  const std::string historial = arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt"));
-  EXPECT_EQ(vecesEn(historial, R"("estado":"hecho")"), static_cast<int>(ordenes.size())) << historial;
+  // The history: one done change for each order, and one for each entry and
+  // deletion of pregunta1's, with the record it stored (as the register
+  // holds it) or removed; nothing left pending or taken back.
+  const std::string texto = arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt"));
+  std::map<std::string, std::string> enElRegistro;  // code -> its record's bytes
+  for (std::size_t r = 0; r + registros::TAM_ALUMNO <= quedo.size(); r += registros::TAM_ALUMNO)
+    enElRegistro[registros::alumnoDe(quedo.substr(r, registros::TAM_ALUMNO)).codigo] =
+        quedo.substr(r, registros::TAM_ALUMNO);
+  std::map<std::string, int> altasVistas, bajasVistas;  // by code
+  int deRegistro = 0;
+  for (const historial::Cambio& c : historial::cambios(texto)) {
+    const std::string orden = c.orden.empty() ? "?" : c.orden[0] + " ...";
+    EXPECT_TRUE(c.legible) << "a pending line the test cannot read at byte " << c.inicio;
+    EXPECT_EQ(c.estado, "hecho") << orden << " at byte " << c.inicio;
+    if (c.orden.empty() || c.orden[0] != "pregunta1") {
+      ++deRegistro;
+      continue;
+    }
+    if (c.orden == std::vector<std::string>{"pregunta1", "ingresar", "alumnos"}) {
+      if (c.crudos.size() != 1 || c.crudos[0].antes || !c.crudos[0].despues) {
+        ADD_FAILURE() << "an entry that is not one record added, at byte " << c.inicio;
+        continue;
+      }
+      const std::string cod = registros::alumnoDe(*c.crudos[0].despues).codigo;
+      ++altasVistas[cod];
+      EXPECT_TRUE(enElRegistro.count(cod) && enElRegistro[cod] == *c.crudos[0].despues)
+          << cod << ": the history holds another record than the one stored";
+    } else if (c.orden.size() == 4 && c.orden[1] == "eliminar" && c.orden[2] == "alumno") {
+      ++bajasVistas[c.orden[3]];
+      if (c.crudos.size() != 1 || !c.crudos[0].antes || c.crudos[0].despues) {
+        ADD_FAILURE() << c.orden[3] << ": a deletion that is not one record removed, at byte " << c.inicio;
+        continue;
+      }
+      EXPECT_EQ(registros::alumnoDe(*c.crudos[0].antes), esperadoAntes(c.orden[3])) << "the record it removed";
+    } else {
+      ADD_FAILURE() << "an order of pregunta1's the test does not know at byte " << c.inicio;
+    }
+  }
+  EXPECT_EQ(deRegistro, static_cast<int>(ordenes.size())) << texto.substr(0, 3000);
+  std::map<std::string, int> altasDadas, bajasDadas;
+  for (int p = 0; p < PREGUNTAS; ++p) {
+    for (int i = 0; i < ALTAS; ++i) ++altasDadas[alta(p, i).codigo];
+    for (int j = 0; j < BAJAS; ++j) ++bajasDadas[codigo(bajaDe(p, j))];
+  }
+  EXPECT_EQ(altasVistas, altasDadas) << "each entry in the history exactly once";
+  EXPECT_EQ(bajasVistas, bajasDadas) << "each deletion in the history exactly once";
   for (const auto& e : std::filesystem::directory_iterator(dir.ruta()))
     EXPECT_EQ(e.path().filename().string().rfind("TEMPORAL", 0), std::string::npos) << e.path() << " left behind";
   const arnes::Resultado verificado =

@@ -14,12 +14,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archivo_entero.h"
 #include "arnes.h"
 #include "cerrojos.h"
 #include "datos_prueba.h"
+#include "historial_prueba.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
 #include "sesiones_prueba.h"
@@ -329,11 +331,30 @@ TEST(CerrojoEliminacion, ReescribeElRegistroQueHayAlTenerElCerrojo) {
 // The register replaced under an open visit
 // ===========================================================================
 
+// The entries pregunta1 recorded in the history, each as the bytes it
+// appended and where, in the order they were made; "" for one the test
+// cannot read.
+std::vector<std::pair<long long, std::string>> altasEnElHistorial(const DirectorioTemporal& dir) {
+  std::vector<std::pair<long long, std::string>> altas;
+  for (const historial::Cambio& c : historial::cambios(arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt")))) {
+    if (c.orden != std::vector<std::string>{"pregunta1", "ingresar", "alumnos"} || c.estado != "hecho") continue;
+    if (c.crudos.size() == 1 && c.crudos[0].archivo == "ALUMNO.txt" && c.crudos[0].despues)
+      altas.emplace_back(c.crudos[0].registro, *c.crudos[0].despues);
+    else
+      altas.emplace_back(0, "");
+  }
+  return altas;
+}
+
 // The visit scanned one file; before its append another is renamed over the
-// name, with the test holding the old one. The append waits for the old
-// file's lock, sees that the name has moved on, and checks and writes the
-// new file: the whole of it is compared, so a code stored there ends the
-// program as the scan would have; the old file is left as it was.
+// name, with the test holding the old one. The append takes the lock of the
+// file the name holds when it asks: the old one's, waited for with the
+// notice, when the rename comes while it waits (then, with it, it sees that
+// the name has moved on and takes the new file's), the new one's at once
+// when the rename came first. Either way it checks and writes the new file:
+// the whole of it is compared, so a code stored there ends the program as
+// the scan would have; the old file is left as it was, and the history holds
+// the entry only when it was stored.
 TEST(Reapertura, ElAgregadoVaAlArchivoQueTieneElNombre) {
   struct Caso {
     const char* nombre;
@@ -344,34 +365,51 @@ TEST(Reapertura, ElAgregadoVaAlArchivoQueTieneElNombre) {
       {"el nuevo no tiene el codigo", {CIRO, DANI}, false},
       {"el nuevo ya tiene el codigo", {CIRO, EVA, DANI}, true},
   };
-  for (const auto& caso : casos) {
-    SCOPED_TRACE(caso.nombre);
-    DirectorioTemporal dir;
-    const std::string ruta = dir.archivo("ALUMNO.txt");
-    arnes::escribirArchivo(ruta, registros::registros({ANA, BETO}));
-    auto s = enElUltimoCampo(dir, entradaAlumno(EVA));
-    CerrojoPrueba viejo(ruta);
-    const int fdViejo = open(ruta.c_str(), O_RDONLY | O_CLOEXEC);  // to look at the old file afterwards
-    arnes::escribirArchivo(dir.archivo("nuevo"), registros::registros(caso.nuevo));
-    ASSERT_EQ(rename(dir.archivo("nuevo").c_str(), ruta.c_str()), 0);
-    ASSERT_TRUE(enviarYQuedarEsperando(*s, entradaAlumno(EVA).ultimo));
-    viejo.soltar();
-    ASSERT_TRUE(s->esperarInactivo()) << s->volcado();
-    if (caso.repetido) {
-      ASSERT_TRUE(s->esperarFin()) << s->volcado();
-      EXPECT_EQ(s->codigoSalida(), 0);
-      EXPECT_EQ(s->texto(15, 8, 22), datos::ALUMNO_EXISTE) << s->volcado();
-      EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros(caso.nuevo));
-    } else {
-      EXPECT_TRUE(s->contiene(datos::PREGUNTA_ALUMNO, 8)) << s->volcado();
-      std::vector<Campos> quedan = caso.nuevo;
-      quedan.push_back(EVA);
-      EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros(quedan));
+  for (const bool mientrasEspera : {true, false}) {
+    for (const auto& caso : casos) {
+      SCOPED_TRACE(std::string(caso.nombre) +
+                   (mientrasEspera ? ", renamed while the append waits" : ", renamed before the append"));
+      DirectorioTemporal dir;
+      const std::string ruta = dir.archivo("ALUMNO.txt");
+      arnes::escribirArchivo(ruta, registros::registros({ANA, BETO}));
+      auto s = enElUltimoCampo(dir, entradaAlumno(EVA));
+      CerrojoPrueba viejo(ruta);
+      const int fdViejo = open(ruta.c_str(), O_RDONLY | O_CLOEXEC);  // to look at the old file afterwards
+      const auto reemplazar = [&] {
+        arnes::escribirArchivo(dir.archivo("nuevo"), registros::registros(caso.nuevo));
+        ASSERT_EQ(rename(dir.archivo("nuevo").c_str(), ruta.c_str()), 0);
+      };
+      if (mientrasEspera) {
+        ASSERT_TRUE(enviarYQuedarEsperando(*s, entradaAlumno(EVA).ultimo));
+        reemplazar();
+        viejo.soltar();
+      } else {
+        reemplazar();
+        // The old file's lock still held: the append does not wait for it.
+        s->enviar(entradaAlumno(EVA).ultimo);
+      }
+      ASSERT_TRUE(s->esperarInactivo()) << s->volcado();
+      EXPECT_TRUE(filaVacia(*s, FILA_AVISO));
+      if (caso.repetido) {
+        ASSERT_TRUE(s->esperarFin()) << s->volcado();
+        EXPECT_EQ(s->codigoSalida(), 0);
+        EXPECT_EQ(s->texto(15, 8, 22), datos::ALUMNO_EXISTE) << s->volcado();
+        EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros(caso.nuevo));
+        EXPECT_TRUE(altasEnElHistorial(dir).empty());
+      } else {
+        EXPECT_TRUE(s->contiene(datos::PREGUNTA_ALUMNO, 8)) << s->volcado();
+        std::vector<Campos> quedan = caso.nuevo;
+        quedan.push_back(EVA);
+        EXPECT_EQ(arnes::leerArchivoOVacio(ruta), registros::registros(quedan));
+        const std::vector<std::pair<long long, std::string>> altas = {
+            {static_cast<long long>(quedan.size()), registros::registro(EVA)}};
+        EXPECT_EQ(altasEnElHistorial(dir), altas) << "after the new file's records";
+      }
+      struct stat datosViejo;
+      ASSERT_EQ(fstat(fdViejo, &datosViejo), 0);
+      EXPECT_EQ(datosViejo.st_size, static_cast<off_t>(2 * 59)) << "the replaced file gets nothing";
+      close(fdViejo);
     }
-    struct stat datosViejo;
-    ASSERT_EQ(fstat(fdViejo, &datosViejo), 0);
-    EXPECT_EQ(datosViejo.st_size, static_cast<off_t>(2 * 59)) << "the replaced file gets nothing";
-    close(fdViejo);
   }
 }
 
@@ -422,9 +460,11 @@ TEST(CerrojoLectores, Pregunta2YElListadoDuranteUnaEliminacion) {
 }
 
 // A holder killed with the lock held lets the others go on: the kernel drops
-// its lock. Its rewrite never replaced the register, which stays whole, with
+// its locks. Its rewrite never replaced the register, which stays whole, with
 // the student stored by the terminal that waited; its scratch file, left
-// behind, is this user's own and is cleared by the next deletion.
+// behind, is this user's own, and the change that follows the kill (that
+// entry) clears it. The history holds that entry done, and the killed
+// deletion at most as not done; a deletion after it is made as usual.
 TEST(CerrojoMuerte, ElQueMuereConElCerrojoLoSuelta) {
   constexpr int ALUMNOS = 60000;
   DirectorioTemporal dir;
@@ -436,6 +476,7 @@ TEST(CerrojoMuerte, ElQueMuereConElCerrojoLoSuelta) {
 
   auto entrada = enElUltimoCampo(dir, entradaAlumno(EVA));
   ASSERT_TRUE(enviarYQuedarEsperando(*entrada, entradaAlumno(EVA).ultimo));
+  ASSERT_TRUE(arnes::existe(dir.archivo("TEMPORAL.txt"))) << "the stopped rewrite's scratch file";
   borrado->senalar(SIGKILL);
   ASSERT_TRUE(borrado->esperarFin()) << borrado->volcado();
   ASSERT_TRUE(entrada->esperarInactivo()) << entrada->volcado();
@@ -443,7 +484,15 @@ TEST(CerrojoMuerte, ElQueMuereConElCerrojoLoSuelta) {
   EXPECT_TRUE(filaVacia(*entrada, FILA_AVISO));
   const std::string conEva = antes + registros::registro(EVA);
   EXPECT_TRUE(arnes::leerArchivo(ruta) == conEva) << "the register whole, with the new student";
-  ASSERT_TRUE(arnes::existe(dir.archivo("TEMPORAL.txt"))) << "the killed rewrite leaves its scratch file";
+  EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")))
+      << "the killed rewrite's scratch file goes at the next change";
+  const std::vector<std::pair<long long, std::string>> altas = {{ALUMNOS + 1, registros::registro(EVA)}};
+  EXPECT_EQ(altasEnElHistorial(dir), altas);
+  for (const historial::Cambio& c : historial::cambios(arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt")))) {
+    if (c.orden.size() > 1 && c.orden[1] == "eliminar") {
+      EXPECT_EQ(c.estado, "no hecho") << "the killed deletion";
+    }
+  }
 
   auto otro = enLaPregunta(dir, codigo);
   ASSERT_TRUE(teclear(*otro, "S"));

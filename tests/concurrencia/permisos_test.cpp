@@ -13,12 +13,14 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "archivo_entero.h"
 #include "arnes.h"
 #include "cerrojos.h"
 #include "datos_prueba.h"
+#include "historial_prueba.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
 #include "sesiones_prueba.h"
@@ -136,7 +138,8 @@ TEST(PermisosEliminacion, LaCopiaTieneElModoYElGrupoAntesDeLosRegistros) {
 // deletion is made all the same, through a scratch file of its own beside
 // the register. What was planted is not removed, not emptied, not followed
 // and never put in the register's place; what its owner writes through the
-// open descriptor later never reaches the register; no scratch file is left.
+// open descriptor later never reaches the register; no scratch file is left,
+// and the history made beside the register has the register's rights.
 TEST(PermisosEliminacion, UnTemporalPlantadoNoBloqueaLaEliminacion) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files to other users";
   struct Plantado {
@@ -183,7 +186,7 @@ TEST(PermisosEliminacion, UnTemporalPlantadoNoBloqueaLaEliminacion) {
       const std::string ruta = compartido + "/ALUMNO.txt";
       const std::string temporal = compartido + "/TEMPORAL.txt";
       arnes::escribirArchivo(ruta, registros::registros({ANA, BETO, CIRO}));
-      darA(ruta, {NADIE, GRUPO_NADIE, 0644});
+      darA(ruta, {NADIE, GRUPO_NADIE, 0600});
       p.plantar(temporal, victima);
       struct stat antes {};
       ASSERT_EQ(lstat(temporal.c_str(), &antes), 0);
@@ -201,16 +204,24 @@ TEST(PermisosEliminacion, UnTemporalPlantadoNoBloqueaLaEliminacion) {
       }
       EXPECT_EQ(registros::leerCampos(arnes::leerArchivoOVacio(ruta)),
                 registros::leerCampos(registros::registros({ANA, CIRO})));
-      EXPECT_EQ(estadoDe(ruta), (Estado{NADIE, GRUPO_NADIE, 0644}));
+      EXPECT_EQ(estadoDe(ruta), (Estado{NADIE, GRUPO_NADIE, 0600}));
       struct stat despues {};
       ASSERT_EQ(lstat(temporal.c_str(), &despues), 0) << "the planted name is left";
       EXPECT_EQ(despues.st_ino, antes.st_ino);
       EXPECT_EQ(despues.st_uid, OTRO);
       EXPECT_EQ(arnes::leerArchivoOVacio(victima), "no me toques");
       EXPECT_FALSE(arnes::existe(victima + ".nuevo"));
-      int nombres = 0;
-      for ([[maybe_unused]] const auto& e : fs::directory_iterator(compartido)) ++nombres;
-      EXPECT_EQ(nombres, 2) << "ALUMNO.txt and the planted name, no scratch file left";
+      std::set<std::string> nombres;
+      for (const auto& e : fs::directory_iterator(compartido)) nombres.insert(e.path().filename());
+      EXPECT_EQ(nombres, (std::set<std::string>{"ALUMNO.txt", "HISTORIAL.txt", "TEMPORAL.txt"}))
+          << "the register, its history and the planted name: no scratch file left";
+      // The history the deletion made shows the student removed: it has the
+      // register's rights, never wider, though anybody may write the directory.
+      EXPECT_EQ(estadoDe(compartido + "/HISTORIAL.txt"), (Estado{NADIE, GRUPO_NADIE, 0600}));
+      const auto cambios = historial::cambios(arnes::leerArchivoOVacio(compartido + "/HISTORIAL.txt"));
+      ASSERT_EQ(cambios.size(), 1u);
+      EXPECT_EQ(cambios[0].orden, (std::vector<std::string>{"pregunta1", "eliminar", "alumno", BETO.codigo}));
+      EXPECT_EQ(cambios[0].estado, "hecho");
     }
   }
 }

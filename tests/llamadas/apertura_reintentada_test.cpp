@@ -77,21 +77,33 @@ TEST(AperturaReintentada, Pregunta2CuentaElRegistro) {
   }
 }
 
-// Both opens of an entry: the one at the start of the screen, and the one
-// of the new register that another office renamed over the name while the
-// student was being typed (the append finds the name on another file).
+// The opens of an entry: the screen's own at its start; at the append, the
+// one the register's locks are taken through and another that checks that
+// the lock just taken keeps other opens out; and, when another office
+// renamed a new register over the name while the student was being typed,
+// the screen's own again, on the file the name now holds, to compare the
+// whole of it. The opens fail from the one each case names on.
 TEST(AperturaReintentada, Pregunta1AgregaTrasLoGuardadoSinCrear) {
-  for (const bool reemplazado : {false, true}) {
+  const struct {
+    const char* donde;
+    int desde;  // the first open that fails, counted among ALUMNO.txt's
+    bool reemplazado;
+  } momentos[] = {
+      {"at the start", 1, false},
+      {"at the register's open after a replacement", 2, true},
+      {"at the screen's reopen after a replacement", 4, true},
+  };
+  for (const auto& m : momentos) {
     for (const Caso& c : CASOS) {
-      SCOPED_TRACE(std::string(c.nombre) + (reemplazado ? ", at the reopen after a replacement" : ", at the start"));
+      SCOPED_TRACE(std::string(c.nombre) + ", " + m.donde);
       arnes::DirectorioTemporal dir, notas;
       const std::string antes = registros::registros(GUARDADOS);
       arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
       const std::string log = notas.archivo("llamadas.log");
-      arnes::Sesion s(conFallas(pantalla::opcionesPregunta1(dir), log, c, reemplazado ? 2 : 1));
+      arnes::Sesion s(conFallas(pantalla::opcionesPregunta1(dir), log, c, m.desde));
       ASSERT_TRUE(pantalla::abrirOpcion(s, "1"));
       ASSERT_TRUE(pantalla::teclearTodo(s, {NUEVO.codigo, NUEVO.apellido + "\r", NUEVO.nombre + "\r"}));
-      if (reemplazado) {
+      if (m.reemplazado) {
         arnes::escribirArchivo(dir.archivo("nuevo.txt"), antes);
         ASSERT_EQ(std::rename(dir.archivo("nuevo.txt").c_str(), dir.archivo("ALUMNO.txt").c_str()), 0);
       }
@@ -100,8 +112,7 @@ TEST(AperturaReintentada, Pregunta1AgregaTrasLoGuardadoSinCrear) {
       EXPECT_TRUE(arnes::leerArchivo(dir.archivo("ALUMNO.txt")) == antes + registros::registro(NUEVO))
           << "the new student after the two stored, in the one register";
       const auto abiertas = aperturas(log);
-      // One more: at the append's lock, another open of the file checks that it is refused the lock.
-      EXPECT_EQ(abiertas.size(), static_cast<size_t>(c.veces) + (reemplazado ? 2 : 1) + 1);
+      EXPECT_EQ(abiertas.size(), static_cast<size_t>(c.veces) + 3 + (m.reemplazado ? 1 : 0));
       for (const auto& l : abiertas) EXPECT_NE(l["creado"], "1") << l.linea;
     }
   }

@@ -2,8 +2,11 @@
 // failing disk. The preloaded library fails the reads of ALUMNO.txt with EIO
 // from a given byte on, only through its second open: the first is the
 // search for the code, which must read the whole file to find the student,
-// the second is the rewrite's. The copy into TEMPORAL.txt has begun when
-// the error comes, and must not take the place of the register.
+// the second is the one the deletion takes the register's locks through and
+// reads it again by, to find the records to leave out and to copy the rest.
+// Whichever of those reads meets the error, nothing may take the place of
+// the register, nothing is left beside it, and the history records no
+// change made.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +16,7 @@
 #include "../pantalla/registros_prueba.h"
 #include "archivo_entero.h"
 #include "arnes.h"
+#include "historial_prueba.h"
 #include "llamadas.h"
 
 namespace {
@@ -41,20 +45,25 @@ std::string aviso(const arnes::Sesion& s, int fila, const std::string& texto) {
   return s.texto(10, fila, static_cast<int>(texto.size()));
 }
 
-// Whether the rewrite got as far as creating its scratch file, by the calls noted.
-bool temporalCreado(const std::string& notas) {
-  for (const llamadas::Llamada& l : llamadas::leer(notas))
-    if (l.nombre == "open" && l["ruta"] == "TEMPORAL.txt" && l["creado"] == "1") return true;
+// Whether the register was written or replaced, by the calls noted: a write
+// to ALUMNO.txt's file, or a rename onto its name.
+bool registroTocado(const std::string& notas) {
+  std::string alumnos;  // the register's inode
+  for (const llamadas::Llamada& l : llamadas::leer(notas)) {
+    if (l.nombre == "open" && l["ruta"] == "ALUMNO.txt" && l.bien()) alumnos = l["ino"];
+    if ((l.nombre == "write" || l.nombre == "pwrite") && l["ino"] == alumnos) return true;
+    if (l.nombre == "rename" && l.bien() && l["destino"].ends_with("ALUMNO.txt")) return true;
+  }
   return false;
 }
 
-TEST(LecturaFallida, CopiaDeEliminacionCortadaNoReemplazaElRegistro) {
+TEST(LecturaFallida, EliminacionQueNoLeeElRegistroEnteroNoLoReemplaza) {
   const struct {
     const char* caso;
     long long desde;  // the first byte the rewrite cannot read
   } casos[] = {
       {"at its first byte", 0},
-      {"in the middle of a record, half the file copied", 150 * TAM + 20},
+      {"in the middle of a record, half the file read", 150 * TAM + 20},
       {"at the last byte", ALUMNOS * TAM - 1},
   };
   for (const auto& c : casos) {
@@ -73,7 +82,7 @@ TEST(LecturaFallida, CopiaDeEliminacionCortadaNoReemplazaElRegistro) {
     EXPECT_EQ(aviso(s, 20, NO_LEIDO), NO_LEIDO) << s.volcado();
     EXPECT_EQ(aviso(s, 21, NO_ELIMINADO), NO_ELIMINADO);
     EXPECT_FALSE(s.contiene(ELIMINADO));
-    EXPECT_TRUE(temporalCreado(log)) << "the rewrite failed before its copy";
+    EXPECT_FALSE(registroTocado(log)) << "the register written or replaced";
 
     // One key for the message, one to leave the option.
     ASSERT_TRUE(teclear(s, "1"));
@@ -84,6 +93,9 @@ TEST(LecturaFallida, CopiaDeEliminacionCortadaNoReemplazaElRegistro) {
 
     EXPECT_EQ(arnes::leerArchivo(dir.archivo("ALUMNO.txt")), antes) << "byte for byte as before";
     EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")));
+    EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.ALUMNO.txt")));
+    for (const historial::Cambio& c : historial::cambios(arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt"))))
+      EXPECT_EQ(c.estado, "no hecho") << "a change recorded as made";
   }
 }
 

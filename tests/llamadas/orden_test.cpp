@@ -1,6 +1,12 @@
 // The order of pregunta1's system calls through a visit of each entry screen
-// and a deletion, as the preloaded library notes them. A screen cannot show a
-// sync, so this is where the promises behind "stored" are checked:
+// and a deletion, as the preloaded library notes them. Each entry and the
+// deletion is a change of the register under its history (HISTORIAL.txt),
+// as every program's is. A screen cannot show a sync, so this is where the
+// promises behind "stored" are checked:
+// - a change's pending line of history is on disk before any record of it
+//   is written or the register replaced: written and synced under the
+//   history's lock, and, when the program made the history, its name synced
+//   into the directory too; the line that marks it done needs no sync;
 // - every record appended is synced before the program writes to the screen
 //   or waits for a key or a line, and so is the directory entry of a file the
 //   visit created;
@@ -9,8 +15,11 @@
 //   screen or a wait;
 // - where the directory cannot be opened to be synced (the user may write
 //   it but not read it), its whole file system is synced in its place;
-// - no lock is held while the program waits for a key or a line, and every
-//   append and the rename are made under one.
+// - no lock is held while the program waits for a key or a line; every
+//   append and the rename are made under the file's lock and the history's;
+//   and the write locks of the register are taken in its one order
+//   (ALUMNO.txt, CURSO.txt, NOTAALUMNO.txt, HISTORIAL.txt), as every program
+//   takes them, so two programs never wait on each other.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -38,6 +47,16 @@ bool esDeDatos(const std::string& nombre) {
   return nombre == "ALUMNO.txt" || nombre == "CURSO.txt" || nombre == "NOTAALUMNO.txt";
 }
 
+constexpr const char* HISTORIAL = "HISTORIAL.txt";
+
+// A file's place in the order the register's locks are taken; -1 for any other.
+int rangoDe(const std::string& nombre) {
+  const char* const orden[] = {"ALUMNO.txt", "CURSO.txt", "NOTAALUMNO.txt", HISTORIAL};
+  for (int i = 0; i < 4; ++i)
+    if (nombre == orden[i]) return i;
+  return -1;
+}
+
 // What the calls showed, in the order they were made.
 struct Revision {
   std::vector<std::string> faltas;       // each broken promise, with the call that broke it
@@ -48,6 +67,7 @@ struct Revision {
   int sincronizacionesSistema = 0;  // syncfs: every file and directory of the file system
   int esperas = 0;
   int cerrojos = 0;  // write locks taken
+  int cambios = 0;   // holds of the history's lock in which the register was written
 };
 
 class Revisor {
@@ -72,8 +92,7 @@ class Revisor {
       if (l["cerrojo"] == "UN") {
         bloqueados_.erase({l["fd"], ino});
       } else {
-        bloqueados_.insert({l["fd"], ino});
-        if (l["cerrojo"] == "WR") ++r_.cerrojos;
+        cerrojo(l, ino);
       }
     } else if (l.nombre == "close") {
       // The lock of a description goes with its descriptor (none is
@@ -92,13 +111,53 @@ class Revisor {
     return i == nombres_.end() ? "?" : i->second;
   }
 
+  void cerrojo(const Llamada& l, const std::string& ino) {
+    if (l["cerrojo"] == "WR") {
+      ++r_.cerrojos;
+      const int rango = rangoDe(nombre(ino));
+      for (const auto& [fd, otro] : bloqueados_)
+        if (rango >= 0 && rangoDe(nombre(otro)) > rango)
+          falta("the lock of " + nombre(ino) + " taken while that of " + nombre(otro) + " is held", l);
+      if (nombre(ino) == HISTORIAL) {
+        // A new hold: its change's pending line is still to be written.
+        lineaEnDisco_ = false;
+        escritoEnEstaToma_ = false;
+      }
+    }
+    bloqueados_.insert({l["fd"], ino});
+  }
+
+  // The register is about to change (a record written, or a file renamed
+  // over one of its files): the change's pending line must be on disk.
+  void cambioDelRegistro(const std::string& que, const Llamada& l) {
+    if (!bloqueadoComo(HISTORIAL)) {
+      falta(que + " without the history's lock", l);
+    } else if (!lineaEnDisco_ || historialSinSync_) {
+      falta(que + " before the change's pending line of history was synced", l);
+    } else {
+      for (const std::string& ino : creados_)
+        if (nombre(ino) == HISTORIAL) falta(que + " with the history made, its directory not synced", l);
+    }
+    if (!escritoEnEstaToma_) ++r_.cambios;
+    escritoEnEstaToma_ = true;
+  }
+
   void escritura(const Llamada& l, const std::string& ino) {
     const std::string n = nombre(ino);
+    if (n == HISTORIAL) {
+      if (!bloqueado(ino)) falta("the history written without its lock", l);
+      historialSinSync_ = true;
+      escritos_.insert(ino);
+      // The mark after the records is not synced: a settle that finds the
+      // change whole marks it done. Nothing waits on it.
+      return;
+    }
     if (n == "TEMPORAL.txt") {
       ++r_.escriturasTemporal;
       if (bloqueados_.empty()) falta("the scratch file is written with no lock held", l);
     } else if (esDeDatos(n)) {
       if (!bloqueado(ino)) falta("a record appended to " + n + " without its lock", l);
+      cambioDelRegistro("a record written to " + n, l);
       agregadosSinSync_[ino].push_back(n + " " + l["bytes"]);
     }
     pendientes_[ino] = l.linea;
@@ -111,6 +170,7 @@ class Revisor {
       directorioDebido_.clear();
       creados_.clear();
       pendientes_.clear();
+      historialSincronizado();
       for (const auto& [archivo, agregados] : agregadosSinSync_)
         for (const std::string& a : agregados) ++r_.agregados[a];
       agregadosSinSync_.clear();
@@ -122,9 +182,15 @@ class Revisor {
       creados_.clear();
       return;
     }
+    if (nombre(ino) == HISTORIAL) historialSincronizado();
     pendientes_.erase(ino);
     for (const std::string& a : agregadosSinSync_[ino]) ++r_.agregados[a];
     agregadosSinSync_.erase(ino);
+  }
+
+  void historialSincronizado() {
+    if (historialSinSync_) lineaEnDisco_ = true;
+    historialSinSync_ = false;
   }
 
   void renombre(const Llamada& l) {
@@ -132,6 +198,7 @@ class Revisor {
     if (base(l["origen"]) == "TEMPORAL.txt" && base(l["destino"]) == "ALUMNO.txt") ++r_.renombres;
     if (pendientes_.count(ino)) falta("the scratch file renamed before its last write was synced", l);
     if (bloqueados_.empty()) falta("the register replaced with no lock held", l);
+    if (esDeDatos(base(l["destino"]))) cambioDelRegistro("the register replaced", l);
     directorioDebido_ = l.linea;
     nombres_[ino] = base(l["destino"]);
   }
@@ -161,10 +228,18 @@ class Revisor {
   std::set<std::string> creados_;  // created by the program, directory not synced since
   std::set<std::string> escritos_;
   std::set<std::pair<std::string, std::string>> bloqueados_;  // descriptor and inode of each lock held
+  bool lineaEnDisco_ = false;       // in this hold of the history's lock, a line written and synced
+  bool historialSinSync_ = false;   // the history's last write not synced yet
+  bool escritoEnEstaToma_ = false;  // the register written in this hold of the history's lock
 
   bool bloqueado(const std::string& ino) const {
     for (const auto& [fd, i] : bloqueados_)
       if (i == ino) return true;
+    return false;
+  }
+  bool bloqueadoComo(const std::string& archivo) const {
+    for (const auto& [fd, i] : bloqueados_)
+      if (nombre(i) == archivo) return true;
     return false;
   }
   std::string directorioDebido_;  // a rename that no directory sync has followed yet
@@ -272,7 +347,8 @@ void recorrerYRevisar(mode_t modoDirectorio, bool ilegible) {
     EXPECT_GE(r.sincronizacionesDirectorio, 2) << "the new register's entry and the rename" << todas;
   }
   EXPECT_GE(r.esperas, static_cast<int>(std::size(pasos))) << todas;
-  EXPECT_GE(r.cerrojos, 4) << "each append and the rewrite take a write lock" << todas;
+  EXPECT_EQ(r.cambios, 5) << "each append and the deletion a change of its own under the history" << todas;
+  EXPECT_GE(r.cerrojos, 2 * r.cambios) << "each change takes its file's lock and the history's" << todas;
   if (testing::Test::HasFailure()) std::cerr << "calls noted:\n" << todas;
 }
 
@@ -297,6 +373,12 @@ TEST(OrdenDeLlamadas, AltasYBajaSincronizanAntesDeConfirmarYNoEsperanConCerrojo)
 
 // The checker itself, on short made-up logs: each broken promise is seen.
 TEST(OrdenDeLlamadas, ElRevisorVeCadaPromesaRota) {
+  using Lineas = std::vector<std::string>;
+  const auto unir = [](std::initializer_list<Lineas> partes) {
+    Lineas todas;
+    for (const Lineas& p : partes) todas.insert(todas.end(), p.begin(), p.end());
+    return todas;
+  };
   const std::string abrir = "1 open ruta=ALUMNO.txt creat=1 excl=0 creado=0 fd=3 ino=1:10 tipo=reg r=3";
   const std::string cerrojo = "1 cerrojo fd=3 ino=1:10 tipo=reg orden=OFD_SETLKW cerrojo=WR desde=0 largo=0 r=0";
   const std::string soltar = "1 cerrojo fd=3 ino=1:10 tipo=reg orden=OFD_SETLK cerrojo=UN desde=0 largo=0 r=0";
@@ -309,37 +391,82 @@ TEST(OrdenDeLlamadas, ElRevisorVeCadaPromesaRota) {
   const std::string syncTemporal = "1 fsync fd=4 ino=1:11 tipo=reg r=0";
   const std::string renombre = "1 rename origen=TEMPORAL.txt destino=ALUMNO.txt ino=1:11 r=0";
   const std::string syncDir = "1 fsync fd=5 ino=1:2 tipo=dir r=0";
+  const std::string abrirHistorial = "1 open ruta=HISTORIAL.txt creat=1 excl=0 creado=0 fd=6 ino=1:12 tipo=reg r=6";
+  const std::string historialHecho = "1 open ruta=HISTORIAL.txt creat=1 excl=1 creado=1 fd=6 ino=1:12 tipo=reg r=6";
+  const std::string cerrojoHistorial =
+      "1 cerrojo fd=6 ino=1:12 tipo=reg orden=OFD_SETLKW cerrojo=WR desde=0 largo=0 r=0";
+  const std::string soltarHistorial = "1 cerrojo fd=6 ino=1:12 tipo=reg orden=OFD_SETLK cerrojo=UN desde=0 largo=0 r=0";
+  const std::string pendiente = "1 pwrite fd=6 ino=1:12 tipo=reg bytes=541 r=541";
+  const std::string syncHistorial = "1 fsync fd=6 ino=1:12 tipo=reg r=0";
+  const std::string marca = "1 pwrite fd=6 ino=1:12 tipo=reg bytes=26 r=26";
+  // A change's frame: the two locks in their order, the pending line on
+  // disk; after its records, the mark (unsynced) and the locks let go.
+  const Lineas tomar = {abrir, cerrojo, abrirHistorial, cerrojoHistorial};
+  const Lineas anotado = {pendiente, syncHistorial};
+  const Lineas fin = {marca, soltarHistorial, soltar, espera};
   const struct {
     const char* caso;
-    std::vector<std::string> lineas;
+    Lineas lineas;
     std::string falta;  // part of a complaint expected; empty: none
   } casos[] = {
-      {"append, sync, unlock, wait", {abrir, cerrojo, agregar, sync, soltar, espera}, ""},
-      {"append, unlock, wait: not synced", {abrir, cerrojo, agregar, soltar, espera}, "not synced"},
-      {"append, screen, then sync", {abrir, cerrojo, agregar, pantalla, sync, soltar, espera}, "writing to the screen"},
-      {"append without the lock", {abrir, agregar, sync, espera}, "without its lock"},
+      {"append, sync, unlock, wait", unir({tomar, anotado, {agregar, sync}, fin}), ""},
+      {"append, unlock, wait: not synced", unir({tomar, anotado, {agregar}, fin}), "not synced"},
+      {"append, screen, then sync", unir({tomar, anotado, {agregar, pantalla, sync}, fin}), "writing to the screen"},
+      {"append without the lock",
+       unir({{abrir, abrirHistorial, cerrojoHistorial}, anotado, {agregar, sync, marca, soltarHistorial, espera}}),
+       "without its lock"},
       {"another open of the file closed while its lock is held",
-       {abrir, cerrojo, "1 open ruta=ALUMNO.txt creat=0 excl=0 creado=0 fd=4 ino=1:10 tipo=reg r=4",
-        "1 close fd=4 ino=1:10 tipo=reg r=0", agregar, sync, soltar, espera},
+       unir({tomar,
+             anotado,
+             {"1 open ruta=ALUMNO.txt creat=0 excl=0 creado=0 fd=4 ino=1:10 tipo=reg r=4",
+              "1 close fd=4 ino=1:10 tipo=reg r=0", agregar, sync},
+             fin}),
        ""},
-      {"wait with the lock held", {abrir, cerrojo, agregar, sync, espera}, "lock of ALUMNO.txt held"},
-      {"deletion done right", {abrir, cerrojo, temporal, copia, syncTemporal, renombre, syncDir, soltar, espera}, ""},
-      {"scratch renamed unsynced",
-       {abrir, cerrojo, temporal, copia, renombre, syncTemporal, syncDir, soltar, espera},
+      {"wait with the lock held", unir({tomar, anotado, {agregar, sync, espera}}), "lock of ALUMNO.txt held"},
+      {"append before the pending line", unir({tomar, {agregar, sync}, anotado, fin}), "pending line"},
+      {"append after an unsynced pending line", unir({tomar, {pendiente, agregar, sync, syncHistorial}, fin}),
+       "pending line"},
+      {"pending line synced in an earlier hold of the history's lock",
+       unir({tomar, anotado, {soltarHistorial, cerrojoHistorial, agregar, sync}, fin}), "pending line"},
+      {"append after the mark", unir({tomar, anotado, {marca, agregar, sync, soltarHistorial, soltar, espera}}),
+       "pending line"},
+      {"append without the history's lock",
+       unir({{abrir, cerrojo, abrirHistorial}, anotado, {agregar, sync, marca, soltar, espera}}),
+       "without the history's lock"},
+      {"history made, its name not synced before the record",
+       unir({{abrir, cerrojo, historialHecho, cerrojoHistorial}, anotado, {agregar, sync, syncDir}, fin}),
+       "history made, its directory not synced"},
+      {"history made and its name synced",
+       unir({{abrir, cerrojo, historialHecho, syncDir, cerrojoHistorial}, anotado, {agregar, sync}, fin}), ""},
+      {"history locked before the students",
+       unir({{abrir, abrirHistorial, cerrojoHistorial, cerrojo}, anotado, {agregar, sync}, fin}),
+       "lock of ALUMNO.txt taken while that of HISTORIAL.txt is held"},
+      {"deletion done right", unir({tomar, {temporal, copia, syncTemporal}, anotado, {renombre, syncDir}, fin}), ""},
+      {"scratch renamed before the pending line",
+       unir({tomar, {temporal, copia, syncTemporal, renombre}, anotado, {syncDir}, fin}), "pending line"},
+      {"scratch renamed unsynced", unir({tomar, {temporal, copia}, anotado, {renombre, syncTemporal, syncDir}, fin}),
        "renamed before"},
       {"directory not synced after the rename",
-       {abrir, cerrojo, temporal, copia, syncTemporal, renombre, soltar, espera},
-       "directory was synced after a rename"},
+       unir({tomar, {temporal, copia, syncTemporal}, anotado, {renombre}, fin}), "directory was synced after a rename"},
       {"rename with no lock",
-       {abrir, cerrojo, temporal, copia, syncTemporal, soltar, renombre, syncDir, espera},
+       unir({tomar,
+             {temporal, copia, syncTemporal},
+             anotado,
+             {marca, soltarHistorial, soltar, renombre, syncDir, espera}}),
        "no lock held"},
       {"created register written, its file system synced in place of the directory",
-       {"1 open ruta=ALUMNO.txt creat=1 excl=0 creado=1 fd=3 ino=1:10 tipo=reg r=3", cerrojo, agregar,
-        "1 syncfs fd=3 ino=1:10 tipo=reg r=0", soltar, espera},
+       unir({{"1 open ruta=ALUMNO.txt creat=1 excl=0 creado=1 fd=3 ino=1:10 tipo=reg r=3", cerrojo, abrirHistorial,
+              cerrojoHistorial},
+             anotado,
+             {agregar, "1 syncfs fd=3 ino=1:10 tipo=reg r=0"},
+             fin}),
        ""},
       {"created register written, directory never synced",
-       {"1 open ruta=ALUMNO.txt creat=1 excl=0 creado=1 fd=3 ino=1:10 tipo=reg r=3", cerrojo, agregar, sync, soltar,
-        espera},
+       unir({{"1 open ruta=ALUMNO.txt creat=1 excl=0 creado=1 fd=3 ino=1:10 tipo=reg r=3", cerrojo, abrirHistorial,
+              cerrojoHistorial},
+             anotado,
+             {agregar, sync},
+             fin}),
        "directory not synced"},
   };
   for (const auto& c : casos) {

@@ -1,6 +1,7 @@
 // Option 5, student deletion: the screen and its key waits, which records a
-// code removes, and that "ALUMNO.txt" is whole and unchanged whenever the
-// rewrite through "TEMPORAL.txt" cannot be completed.
+// code removes, that "ALUMNO.txt" is whole and unchanged whenever the
+// rewrite through "TEMPORAL.txt" cannot be completed, and what the history
+// records of each.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "archivo_entero.h"
 #include "arnes.h"
+#include "historial_prueba.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
 
@@ -59,6 +61,45 @@ std::optional<std::string> contenido(const DirectorioTemporal& dir, const char* 
 
 std::string aviso(const Sesion& s, int fila, const std::string& texto) {
   return s.texto(10, fila, static_cast<int>(texto.size()));
+}
+
+std::vector<historial::Cambio> cambiosDe(const DirectorioTemporal& dir) {
+  return historial::cambios(arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt")));
+}
+
+// Each deletion is a change of the register: the history holds exactly this
+// one, the order the screen made, the bytes of each record it removed, in
+// their places, and the mark that settled it.
+AssertionResult borradoEnElHistorial(const DirectorioTemporal& dir, const std::string& codigo,
+                                     const std::vector<std::pair<long long, Campos>>& quitados,
+                                     const std::string& estado) {
+  const auto cambios = cambiosDe(dir);
+  const std::string texto = arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt"));
+  if (cambios.size() != 1) return AssertionFailure() << cambios.size() << " changes in the history\n" << texto;
+  const historial::Cambio& c = cambios[0];
+  if (!c.legible) return AssertionFailure() << "a pending line the test cannot read\n" << texto;
+  if (c.orden != std::vector<std::string>{"pregunta1", "eliminar", "alumno", codigo})
+    return AssertionFailure() << "another order\n" << texto;
+  if (c.estado != estado)
+    return AssertionFailure() << "marked \"" << c.estado << "\", not \"" << estado << "\"\n" << texto;
+  if (c.crudos.size() != quitados.size()) return AssertionFailure() << c.crudos.size() << " records\n" << texto;
+  for (std::size_t i = 0; i < quitados.size(); ++i) {
+    const historial::Crudo& r = c.crudos[i];
+    if (r.archivo != "ALUMNO.txt" || r.registro != quitados[i].first ||
+        r.antes != registros::registro(quitados[i].second) || r.despues.has_value())
+      return AssertionFailure() << "record " << i << " is not the one removed\n" << texto;
+  }
+  return AssertionSuccess();
+}
+
+// A deletion that did not change the register may have recorded its change,
+// taken back, but none is marked done.
+AssertionResult ningunCambioHecho(const DirectorioTemporal& dir) {
+  for (const historial::Cambio& c : cambiosDe(dir))
+    if (c.estado != "no hecho")
+      return AssertionFailure() << "a change marked \"" << c.estado << "\"\n"
+                                << arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt"));
+  return AssertionSuccess();
 }
 
 TEST(EliminarAlumno, PantallaYTresTeclasTrasS) {
@@ -181,27 +222,35 @@ TEST(EliminarAlumno, TemporalViejoSeVaciaYSeUsa) {
 
 // Every way the rewrite can fail before its rename: the student file stays
 // byte for byte, the user is told on rows 20-21, " Registro eliminado" never
-// shows, and two keys bring the menu back.
+// shows, two keys bring the menu back, and the history holds no change made.
+// A directory nobody may write to stops the scratch file only when the
+// history is there already (its own creation comes first, with the locks).
 TEST(EliminarAlumno, FalloAntesDelRenombreNoTocaElRegistro) {
   struct Caso {
     const char* nombre;
     std::function<void(const DirectorioTemporal&)> preparar;
     std::function<void()> antesDeExec;
     std::string aviso;  // row 20
-    std::function<void(const DirectorioTemporal&)> comprobarTemporal;
   };
-  const auto sinTemporal = [](const DirectorioTemporal& d) {
-    EXPECT_FALSE(arnes::existe(d.archivo("TEMPORAL.txt"))) << "the partial copy is removed";
+  const auto soloLectura = [](const DirectorioTemporal& d) {
+    chmod(d.archivo("ALUMNO.txt").c_str(), 0666);
+    d.cambiarModo(0555);
   };
   const Caso casos[] = {
-      {"directorio de solo lectura",
-       [](const DirectorioTemporal& d) {
-         chmod(d.archivo("ALUMNO.txt").c_str(), 0666);
-         d.cambiarModo(0555);
+      {"directorio de solo lectura con HISTORIAL.txt",
+       [&](const DirectorioTemporal& d) {
+         // Empty, it gets the register's rights from the one who writes it first: nobody's own.
+         arnes::escribirArchivo(d.archivo("HISTORIAL.txt"), "");
+         if (geteuid() == 0) {
+           ASSERT_EQ(chown(d.archivo("HISTORIAL.txt").c_str(), registros::NADIE, registros::NADIE), 0);
+         }
+         soloLectura(d);
        },
-       registros::comoNadie, " ERROR: no se pudo crear TEMPORAL.txt (permisos o disco lleno).", sinTemporal},
+       registros::comoNadie, " ERROR: no se pudo crear TEMPORAL.txt (permisos o disco lleno)."},
+      {"directorio de solo lectura sin HISTORIAL.txt", soloLectura, registros::comoNadie,
+       " ERROR: no se pudo crear HISTORIAL.txt (permisos o disco lleno)."},
       {"disco lleno al escribir la copia", [](const DirectorioTemporal&) {}, registros::conLimiteArchivo(100),
-       " ERROR: no se pudo escribir TEMPORAL.txt (disco lleno o sin permiso).", sinTemporal},
+       " ERROR: no se pudo escribir TEMPORAL.txt (disco lleno o sin permiso)."},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -219,7 +268,8 @@ TEST(EliminarAlumno, FalloAntesDelRenombreNoTocaElRegistro) {
     EXPECT_FALSE(s.contiene(ELIMINADO)) << s.volcado();
     ASSERT_TRUE(ultimaTecla(s));
     EXPECT_EQ(contenido(dir, "ALUMNO.txt"), antes);
-    caso.comprobarTemporal(dir);
+    EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt"))) << "the partial copy is removed";
+    EXPECT_TRUE(ningunCambioHecho(dir));
   }
 }
 
@@ -281,43 +331,81 @@ TEST(EliminarAlumno, TemporalQueNoSePuedeUsarSeDejaYSeUsaOtro) {
     caso.comprobar(dir);
     std::set<std::string> despues;
     for (const auto& e : fs::directory_iterator(dir.ruta())) despues.insert(e.path().filename());
-    EXPECT_EQ(despues, antes) << "no scratch file left";
+    antes.insert("HISTORIAL.txt");
+    EXPECT_EQ(despues, antes) << "no scratch file left, only the history made";
+    EXPECT_TRUE(borradoEnElHistorial(dir, BETO.codigo, {{2, BETO}}, "hecho"));
   }
 }
 
-// The file is swapped while the question waits, for a link to one whose
-// reads fail (one's own memory at offset 0, never mapped, gives EIO). A
-// register behind a link is rewritten in the directory of the file it points
-// to, where no scratch file can be made here: the register stays as it was,
-// still a link.
-TEST(EliminarAlumno, RegistroTrasEnlaceSinLugarParaLaCopiaNoSeReemplaza) {
-  DirectorioTemporal dir;
-  arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
-  Sesion s(opcionesPregunta1(dir));
-  ASSERT_TRUE(abrirEliminacion(s));
-  ASSERT_TRUE(teclear(s, "12345678A\r"));
-  ASSERT_EQ(std::remove(dir.archivo("ALUMNO.txt").c_str()), 0);
-  ASSERT_EQ(symlink("/proc/self/mem", dir.archivo("ALUMNO.txt").c_str()), 0);
-  ASSERT_TRUE(teclear(s, "S"));
-  EXPECT_EQ(aviso(s, 20, " ERROR: no se pudo crear TEMPORAL.txt (permisos o disco lleno)."),
-            " ERROR: no se pudo crear TEMPORAL.txt (permisos o disco lleno).")
-      << s.volcado();
-  EXPECT_EQ(aviso(s, 21, NO_ELIMINADO), NO_ELIMINADO);
-  ASSERT_TRUE(teclear(s, "1"));
-  EXPECT_FALSE(s.contiene(ELIMINADO)) << s.volcado();
-  ASSERT_TRUE(ultimaTecla(s));
-  EXPECT_TRUE(fs::is_symlink(dir.archivo("ALUMNO.txt"))) << "not replaced";
-  EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")));
+// The file is swapped while the question waits, for a link to a register
+// the deletion cannot rewrite: one whose reads fail (one's own memory at
+// offset 0, never mapped, gives EIO), or one in a directory where this user
+// may make no scratch file (a register behind a link is rewritten in the
+// directory of the file it points to, not here). The register stays as it
+// was, still a link, and no change is recorded as made.
+TEST(EliminarAlumno, RegistroTrasEnlaceQueNoSePuedeReescribirNoSeReemplaza) {
+  struct Caso {
+    const char* nombre;
+    std::function<std::string(const DirectorioTemporal&)> destino;  // what the link points to
+    std::function<void()> antesDeExec;
+    std::string aviso;  // row 20
+  };
+  const Caso casos[] = {
+      {"un archivo que no se puede leer",
+       [](const DirectorioTemporal&) { return std::string("/proc/self/mem"); },
+       {},
+       " ERROR: no se pudo leer ALUMNO.txt hasta el final."},
+      {"un archivo en un directorio sin lugar para la copia",
+       [](const DirectorioTemporal& d) {
+         const std::string cerrado = d.archivo("cerrado");
+         fs::create_directory(cerrado);
+         arnes::escribirArchivo(cerrado + "/alumnos.dat", registros::registros({ANA, BETO}));
+         chmod((cerrado + "/alumnos.dat").c_str(), 0666);
+         chmod(cerrado.c_str(), 0555);
+         return cerrado + "/alumnos.dat";
+       },
+       registros::comoNadie, " ERROR: no se pudo crear TEMPORAL.txt (permisos o disco lleno)."},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    // Root may write any directory: the closed one needs another user.
+    if (caso.antesDeExec && geteuid() != 0) continue;
+    DirectorioTemporal dir(0777);
+    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), registros::registros({ANA, BETO}));
+    chmod(dir.archivo("ALUMNO.txt").c_str(), 0666);
+    const std::string destino = caso.destino(dir);
+    const auto apuntado = arnes::leerArchivo(destino);
+    Sesion s(opcionesPregunta1(dir, caso.antesDeExec));
+    ASSERT_TRUE(abrirEliminacion(s));
+    ASSERT_TRUE(teclear(s, "12345678A\r"));
+    ASSERT_EQ(std::remove(dir.archivo("ALUMNO.txt").c_str()), 0);
+    ASSERT_EQ(symlink(destino.c_str(), dir.archivo("ALUMNO.txt").c_str()), 0);
+    ASSERT_TRUE(teclear(s, "S"));
+    EXPECT_EQ(aviso(s, 20, caso.aviso), caso.aviso) << s.volcado();
+    EXPECT_EQ(aviso(s, 21, NO_ELIMINADO), NO_ELIMINADO);
+    ASSERT_TRUE(teclear(s, "1"));
+    EXPECT_FALSE(s.contiene(ELIMINADO)) << s.volcado();
+    ASSERT_TRUE(ultimaTecla(s));
+    EXPECT_TRUE(fs::is_symlink(dir.archivo("ALUMNO.txt"))) << "not replaced";
+    EXPECT_EQ(fs::read_symlink(dir.archivo("ALUMNO.txt")), destino);
+    if (apuntado) {
+      EXPECT_EQ(arnes::leerArchivo(destino), apuntado) << "the register behind the link as it was";
+    }
+    EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")));
+    EXPECT_TRUE(ningunCambioHecho(dir));
+  }
 }
 
-// A rename refused by the system: "ALUMNO.txt" as it was, and the copy
-// without the student kept in "TEMPORAL.txt", as the user is told. In a
-// sticky directory only a file's owner may replace it, so a child running
-// as nobody can write the copy but not rename it over root's file.
-TEST(EliminarAlumno, RenombreFallidoDejaLaCopiaEnTemporal) {
+// A rename refused by the system: the change is taken back at once,
+// "ALUMNO.txt" as it was, the copy without the student removed, and the user
+// told which scratch file could not take the name; the history holds the
+// deletion marked not done. In a sticky directory only a file's owner may
+// replace it, so a child running as nobody can write the copy but not
+// rename it over root's file.
+TEST(EliminarAlumno, RenombreFallidoSeDeshaceSinDejarLaCopia) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to own the student file";
-  // TEMPORAL.txt free, or taken by a link: then the copy is left in the
-  // scratch file of its own, under the name the message gives.
+  // TEMPORAL.txt free, or taken by a link: then the copy was made in a
+  // scratch file of its own beside it, "TEMPORAL.txt.XXXXXX".
   for (bool tomado : {false, true}) {
     SCOPED_TRACE(tomado ? "TEMPORAL.txt taken by a link" : "TEMPORAL.txt free");
     DirectorioTemporal dir;
@@ -332,23 +420,27 @@ TEST(EliminarAlumno, RenombreFallidoDejaLaCopiaEnTemporal) {
     ASSERT_TRUE(abrirEliminacion(s));
     ASSERT_TRUE(teclear(s, "12345678A\r"));
     ASSERT_TRUE(teclear(s, "S"));
-    std::string copia = "TEMPORAL.txt";
-    for (const auto& e : fs::directory_iterator(dir.ruta()))
-      if (e.path().filename().string().rfind("TEMPORAL.txt.", 0) == 0) copia = e.path().filename();
-    ASSERT_EQ(copia.size(), tomado ? 19u : 12u) << "the scratch file of its own, when TEMPORAL.txt is taken";
-    const std::string causa = " ERROR: no se pudo dar a " + copia + " el nombre ALUMNO.txt.";
-    const std::string queda = tomado ? " El alumno NO fue eliminado; la copia queda en " + copia + "."
-                                     : " El alumno NO fue eliminado; la copia sin el queda en TEMPORAL.txt.";
-    EXPECT_EQ(aviso(s, 20, causa), causa) << s.volcado();
-    EXPECT_EQ(aviso(s, 21, queda), queda);
+    const std::string inicio = " ERROR: no se pudo dar a TEMPORAL.txt";
+    const std::string fin = " el nombre ALUMNO.txt.";
+    const std::size_t copia = tomado ? 19 : 12;  // the scratch file's name
+    EXPECT_EQ(aviso(s, 20, inicio), inicio) << s.volcado();
+    EXPECT_EQ(s.texto(10 + static_cast<int>(inicio.size() - 12 + copia), 20, static_cast<int>(fin.size())), fin)
+        << "the name of " << (tomado ? "the scratch file of its own" : "TEMPORAL.txt") << "\n"
+        << s.volcado();
+    EXPECT_EQ(aviso(s, 21, NO_ELIMINADO), NO_ELIMINADO);
     ASSERT_TRUE(teclear(s, "1"));
     EXPECT_FALSE(s.contiene(ELIMINADO)) << s.volcado();
     ASSERT_TRUE(ultimaTecla(s));
     EXPECT_EQ(contenido(dir, "ALUMNO.txt"), antes);
-    EXPECT_EQ(contenido(dir, copia.c_str()), registros::registros({BETO, CIRO}));
+    std::set<std::string> quedan;
+    for (const auto& e : fs::directory_iterator(dir.ruta())) quedan.insert(e.path().filename());
+    std::set<std::string> esperados = {"ALUMNO.txt", "HISTORIAL.txt"};
+    if (tomado) esperados.insert("TEMPORAL.txt");
+    EXPECT_EQ(quedan, esperados) << "no copy left";
     if (tomado) {
       EXPECT_TRUE(fs::is_symlink(dir.archivo("TEMPORAL.txt")));
     }
+    EXPECT_TRUE(borradoEnElHistorial(dir, ANA.codigo, {{1, ANA}}, "no hecho"));
   }
 }
 

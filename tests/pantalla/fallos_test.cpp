@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,12 +19,14 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archivo_entero.h"
 #include "arnes.h"
 #include "esperas.h"
+#include "historial_prueba.h"
 #include "llamadas.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
@@ -54,58 +57,119 @@ constexpr const char* NO_ELIMINADO = " El alumno NO fue eliminado: ALUMNO.txt no
 // File-size limit at each append
 // ===========================================================================
 
-// Two stored records (and maybe a trailing piece), then three records typed
-// in one visit under a file-size limit. Whatever the limit, the file holds
-// its whole records of before plus exactly those the screen reported stored,
-// in order; and every record that fits under the limit is stored.
+// The words of the order an entry of each kind records in the history.
+std::string palabraDe(const Tipo& tipo) { return &tipo == &ALUMNO ? "alumnos" : &tipo == &CURSO ? "cursos" : "notas"; }
+
+// Two stored records (and maybe a trailing piece), then records typed one
+// after another in one visit, the program under `limite` (none: no limit).
+// Returns how many the screen reported stored before it refused one.
+int teclearRegistros(const Tipo& tipo, const DirectorioTemporal& dir, std::size_t cola, int nuevos,
+                     std::optional<std::size_t> limite) {
+  const std::string enteros = tipo.bytes(0) + tipo.bytes(1);
+  arnes::escribirArchivo(dir.archivo(tipo.archivo), enteros + tipo.bytes(2).substr(0, cola));
+  Sesion s({.programa = RUTA_PREGUNTA1,
+            .directorio = dir.ruta(),
+            .antesDeExec = limite ? registros::conLimiteArchivo(*limite) : std::function<void()>{}});
+  EXPECT_TRUE(s.esperarInactivo()) << s.volcado();
+  EXPECT_TRUE(teclear(s, tipo.opcion));
+  int guardados = 0;
+  for (int i = 10; i < 10 + nuevos; ++i) {
+    if (const auto tecleado = teclearTodo(s, tipo.teclas(i)); !tecleado) {
+      ADD_FAILURE() << tecleado.message();
+      break;
+    }
+    if (!tipo.confirmado(s)) {
+      EXPECT_TRUE(s.contiene(NO_GRABADO, 20)) << "a refused write is told\n" << s.volcado();
+      EXPECT_TRUE(teclear(s, "k"));
+      EXPECT_TRUE(s.contiene(MENU, 3)) << "back at the menu\n" << s.volcado();
+      break;
+    }
+    ++guardados;
+    if (i + 1 < 10 + nuevos) {
+      EXPECT_TRUE(teclearTodo(s, tipo.otro));
+    }
+  }
+  return guardados;
+}
+
+// Each entry is a change of the register, recorded in HISTORIAL.txt before
+// its record is written and marked done after it: the history's lines are
+// much longer than a record, so under a file-size limit it is the history
+// that runs out of room first. The limits are taken from the history a run
+// without one writes (the same records typed give lines of the same length):
+// each entry's pending line and mark, one byte short of each and exactly
+// each, besides limits around the records themselves. Whatever the limit,
+// the file holds its whole records of before plus exactly those the screen
+// reported stored, in order, and the history marks none done that the
+// screen refused; an entry whose pending line and mark fit is stored, one
+// whose pending line does not fit is not.
 void barrerLimites(const Tipo& tipo) {
   const std::size_t t = tipo.tamano;
   const std::size_t base = 2 * t;  // the whole records before
+  const int nuevos = 3;
+
+  std::vector<historial::Cambio> libres;
+  {
+    DirectorioTemporal dir;
+    ASSERT_EQ(teclearRegistros(tipo, dir, 0, nuevos, std::nullopt), nuevos);
+    libres = historial::cambios(arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt")));
+    ASSERT_EQ(libres.size(), static_cast<std::size_t>(nuevos)) << "one change for each entry";
+    for (int k = 0; k < nuevos; ++k) {
+      SCOPED_TRACE("entry " + std::to_string(k));
+      const historial::Cambio& c = libres[static_cast<std::size_t>(k)];
+      ASSERT_TRUE(c.legible);
+      EXPECT_EQ(c.orden, (std::vector<std::string>{"pregunta1", "ingresar", palabraDe(tipo)}));
+      EXPECT_EQ(c.estado, "hecho");
+      ASSERT_EQ(c.crudos.size(), 1u);
+      EXPECT_EQ(c.crudos[0].archivo, tipo.archivo);
+      EXPECT_EQ(c.crudos[0].registro, 3 + k) << "appended after the records before";
+      EXPECT_FALSE(c.crudos[0].antes.has_value());
+      EXPECT_EQ(c.crudos[0].despues, tipo.bytes(10 + k));
+    }
+    ASSERT_FALSE(testing::Test::HasFailure());
+  }
+
   struct Caso {
     std::size_t limite;
     std::size_t cola;  // bytes of a trailing piece after the whole records
   };
-  const Caso casos[] = {
+  std::vector<Caso> casos = {
       {0, 0},         {base - 1, 0},     {base, 0},          {base + 1, 0},     {base + t - 1, 0},
       {base + t, 0},  {base + t + 1, 0}, {base + 2 * t, 0},  {base + 3 * t, 0}, {base, 10},
       {base + 5, 10}, {base + t, 10},    {base + t + 9, 10},
   };
-  const int nuevos = 3;
+  for (const historial::Cambio& c : libres) {
+    for (const std::size_t limite : {c.fin - 1, c.fin, c.finMarca - 1, c.finMarca}) casos.push_back({limite, 0});
+    casos.push_back({c.finMarca, 10});
+  }
+  casos.push_back({libres.front().fin, 10});
   for (const auto& caso : casos) {
     SCOPED_TRACE(std::string(tipo.nombre) + ", limit " + std::to_string(caso.limite) + ", trailing piece " +
                  std::to_string(caso.cola));
     DirectorioTemporal dir;
     const std::string enteros = tipo.bytes(0) + tipo.bytes(1);
-    arnes::escribirArchivo(dir.archivo(tipo.archivo), enteros + tipo.bytes(2).substr(0, caso.cola));
-    Sesion s({.programa = RUTA_PREGUNTA1,
-              .directorio = dir.ruta(),
-              .antesDeExec = registros::conLimiteArchivo(caso.limite)});
-    ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
-    ASSERT_TRUE(teclear(s, tipo.opcion));
-
+    const int guardados = teclearRegistros(tipo, dir, caso.cola, nuevos, caso.limite);
     std::vector<std::string> esperados = camposDe(tipo, enteros);
-    int guardados = 0;
-    for (int i = 10; i < 10 + nuevos; ++i) {
-      ASSERT_TRUE(teclearTodo(s, tipo.teclas(i)));
-      if (!tipo.confirmado(s)) {
-        EXPECT_TRUE(s.contiene(NO_GRABADO, 20)) << "a refused write is told\n" << s.volcado();
-        ASSERT_TRUE(teclear(s, "k"));
-        EXPECT_TRUE(s.contiene(MENU, 3)) << "back at the menu\n" << s.volcado();
-        break;
-      }
-      ++guardados;
-      esperados.push_back(tipo.campos(tipo.bytes(i)));
-      if (i + 1 < 10 + nuevos) {
-        ASSERT_TRUE(teclearTodo(s, tipo.otro));
-      }
-    }
+    for (int k = 0; k < guardados; ++k) esperados.push_back(tipo.campos(tipo.bytes(10 + k)));
     const auto bytes = arnes::leerArchivo(dir.archivo(tipo.archivo));
     ASSERT_TRUE(bytes.has_value()) << "the file is gone";
-    EXPECT_EQ(bytes->size(), base + guardados * t) << "whole records only";
+    EXPECT_EQ(bytes->size(), base + guardados * t) << "whole records only, those the screen reported";
     EXPECT_EQ(bytes->substr(0, base), enteros) << "the records of before keep their bytes";
     EXPECT_EQ(camposDe(tipo, *bytes), esperados);
-    const std::size_t caben = caso.limite < base ? 0 : (caso.limite - base) / t;
-    EXPECT_EQ(guardados, static_cast<int>(std::min<std::size_t>(caben, nuevos))) << "every record that fits is stored";
+    int caben = 0, empiezan = 0;  // entries whose pending line and mark fit; whose pending line fits
+    for (const historial::Cambio& c : libres) {
+      caben += c.finMarca <= caso.limite;
+      empiezan += c.fin <= caso.limite;
+    }
+    EXPECT_GE(guardados, caben) << "every record that fits is stored";
+    EXPECT_LE(guardados, empiezan) << "a record whose change could not be recorded is not stored";
+    // A mark that does not fit may be missing (the next program that finds
+    // the change whole marks it), but none is for an entry the screen refused.
+    int hechos = 0;
+    for (const historial::Cambio& c : historial::cambios(arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt"))))
+      hechos += c.estado == "hecho";
+    EXPECT_LE(hechos, guardados) << "the history marks done only entries the screen reported stored";
+    EXPECT_GE(hechos, caben);
   }
 }
 
@@ -124,10 +188,34 @@ std::string registroDe(int cuantos) {
   return bytes;
 }
 
-// The scratch copy grows under the limit: the rewrite either completes, and
-// says so, or leaves "ALUMNO.txt" exactly as it was, and says so; it completes
-// exactly when the new register fits. Registers small and larger than the
-// copy's write buffer, limits around its record and buffer boundaries.
+// Option 5 deleting codigoAlumno(2) from `antes` in `dir`, the program under
+// `limite` (none: no limit); whether the screen reported it deleted, and
+// that it told one thing or the other and went back to the menu.
+bool borrarBajoLimite(const DirectorioTemporal& dir, const std::string& antes, std::optional<std::size_t> limite) {
+  arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
+  Sesion s({.programa = RUTA_PREGUNTA1,
+            .directorio = dir.ruta(),
+            .antesDeExec = limite ? registros::conLimiteArchivo(*limite) : std::function<void()>{}});
+  EXPECT_TRUE(s.esperarInactivo()) << s.volcado();
+  EXPECT_TRUE(teclearTodo(s, {"5\r", codigoAlumno(2) + "\r", "S", "k"}));
+  const bool eliminado = s.contiene(ELIMINADO, 13);
+  EXPECT_EQ(eliminado, !s.contiene(NO_ELIMINADO, 21)) << "one report or the other\n" << s.volcado();
+  EXPECT_TRUE(teclear(s, "k"));
+  if (eliminado) {
+    EXPECT_TRUE(teclear(s, "k"));
+  }
+  EXPECT_TRUE(s.contiene(MENU, 3)) << s.volcado();
+  return eliminado;
+}
+
+// The scratch copy and the history grow under the limit: the rewrite either
+// completes, and says so, or leaves "ALUMNO.txt" exactly as it was, and says
+// so; it completes when the new register and the change's lines of history
+// fit, and not when the copy or the pending line does not. Registers small
+// and larger than the copy's write buffer, limits around its record and
+// buffer boundaries, and, for the small one (whose history is longer than
+// its copy), around the end of its pending line and of its mark, taken from
+// the history a run without a limit writes.
 TEST(FallosLimiteArchivo, ReescrituraDelBorrado) {
   struct Caso {
     int alumnos;
@@ -135,34 +223,60 @@ TEST(FallosLimiteArchivo, ReescrituraDelBorrado) {
   };
   const std::size_t chico = registros::sinCodigo(registroDe(5), codigoAlumno(2)).size();
   const std::size_t grande = registros::sinCodigo(registroDe(10000), codigoAlumno(2)).size();
-  const Caso casos[] = {
+  std::vector<Caso> casos = {
       {5, 0},          {5, 1},          {5, 58},         {5, 59},         {5, chico - 1},  {5, chico},
       {5, chico + 1},  {10000, 262143}, {10000, 262144}, {10000, 262145}, {10000, 524288}, {10000, grande - 1},
       {10000, grande},
   };
+  // What the deletion records, and where its lines end, by register: the
+  // room the deletion needs to be made whole, and without which it cannot
+  // begin (the copy and the pending line; the mark may be missing, and the
+  // next program that finds the change whole marks it).
+  std::map<int, std::size_t> necesario, posible;
+  for (const int alumnos : {5, 10000}) {
+    SCOPED_TRACE(std::to_string(alumnos) + " students, no limit");
+    DirectorioTemporal dir;
+    const std::string antes = registroDe(alumnos);
+    ASSERT_TRUE(borrarBajoLimite(dir, antes, std::nullopt));
+    const auto cambios = historial::cambios(arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt")));
+    ASSERT_EQ(cambios.size(), 1u);
+    const historial::Cambio& c = cambios[0];
+    ASSERT_TRUE(c.legible);
+    EXPECT_EQ(c.orden, (std::vector<std::string>{"pregunta1", "eliminar", "alumno", codigoAlumno(2)}));
+    EXPECT_EQ(c.estado, "hecho");
+    ASSERT_EQ(c.crudos.size(), 1u);
+    EXPECT_EQ(c.crudos[0].archivo, "ALUMNO.txt");
+    EXPECT_EQ(c.crudos[0].registro, 3);
+    EXPECT_EQ(c.crudos[0].antes, ALUMNO.bytes(2)) << "the record it removed";
+    EXPECT_FALSE(c.crudos[0].despues.has_value());
+    const std::size_t copia = registros::sinCodigo(antes, codigoAlumno(2)).size();
+    necesario[alumnos] = std::max(copia, c.finMarca);
+    posible[alumnos] = std::max(copia, c.fin);
+    if (alumnos == 5)
+      for (const std::size_t limite : {c.fin - 1, c.fin, c.finMarca - 1, c.finMarca}) casos.push_back({5, limite});
+  }
+  ASSERT_FALSE(HasFailure());
   for (const auto& caso : casos) {
     SCOPED_TRACE(std::to_string(caso.alumnos) + " students, limit " + std::to_string(caso.limite));
     DirectorioTemporal dir;
     const std::string antes = registroDe(caso.alumnos);
     const std::string despues = registros::sinCodigo(antes, codigoAlumno(2));
-    arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), antes);
-    Sesion s({.programa = RUTA_PREGUNTA1,
-              .directorio = dir.ruta(),
-              .antesDeExec = registros::conLimiteArchivo(caso.limite)});
-    ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
-    ASSERT_TRUE(teclearTodo(s, {"5\r", codigoAlumno(2) + "\r", "S", "k"}));
-    const bool eliminado = s.contiene(ELIMINADO, 13);
-    EXPECT_EQ(eliminado, !s.contiene(NO_ELIMINADO, 21)) << "one report or the other\n" << s.volcado();
-    EXPECT_EQ(eliminado, caso.limite >= despues.size()) << s.volcado();
+    const bool eliminado = borrarBajoLimite(dir, antes, caso.limite);
+    if (caso.limite >= necesario[caso.alumnos]) {
+      EXPECT_TRUE(eliminado) << "the deletion fits";
+    }
+    if (caso.limite < posible[caso.alumnos]) {
+      EXPECT_FALSE(eliminado) << "the copy or the pending line does not fit";
+    }
     const auto ahora = arnes::leerArchivo(dir.archivo("ALUMNO.txt"));
     ASSERT_TRUE(ahora.has_value()) << "ALUMNO.txt is gone";
     EXPECT_TRUE(*ahora == (eliminado ? despues : antes)) << "ALUMNO.txt of " << ahora->size() << " bytes";
     EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")));
-    ASSERT_TRUE(teclear(s, "k"));
-    if (eliminado) {
-      ASSERT_TRUE(teclear(s, "k"));
-    }
-    EXPECT_TRUE(s.contiene(MENU, 3)) << s.volcado();
+    int hechos = 0;
+    for (const historial::Cambio& c : historial::cambios(arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt"))))
+      hechos += c.estado == "hecho";
+    EXPECT_LE(hechos, eliminado ? 1 : 0) << "the history marks done only a deletion the screen reported";
+    EXPECT_GE(hechos, caso.limite >= necesario[caso.alumnos] ? 1 : 0);
   }
 }
 
