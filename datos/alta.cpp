@@ -67,7 +67,8 @@ Agregado agregarBloqueado(RegistroBloqueado& r, Flujo& flujo, const Clase& clase
   Cambio cambio;
   editar(cambio.ediciones[a], registros, Accion::Agrega, nullptr, static_cast<const unsigned char*>(registro));
   const Escritura escrita = escribirCambio(r, cambio, orden);
-  if (escrita.hecho) return Agregado::Hecho;
+  // In the file, it is stored: the next program marks it done if this one could not.
+  if (escrita.hecho || escrita.enLosArchivos) return Agregado::Hecho;
   errno = escrita.error;
   return Agregado::Fallo;
 }

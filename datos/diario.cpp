@@ -45,18 +45,26 @@ bool abierto(const RegistroBloqueado& r, Archivo a) { return r.flujos[a].descrip
 // The history shows every record a change touched: a new one (empty, as it
 // is made) gets rights no wider than the record files beside it, so it never
 // shows a record to someone the register hides it from.
+// A new history's name must last as well: every change rests on it.
 bool derechosDelHistorial(RegistroBloqueado& r) {
   struct stat datos;
   if (fstat(r.historial.descriptor, &datos) != 0 || datos.st_size > 0) return true;
   int modelos[ARCHIVOS];
   for (std::size_t a = 0; a < ARCHIVOS; ++a) modelos[a] = r.flujos[a].descriptor;
-  if (permisosMasEstrictos(r.historial.descriptor, modelos, ARCHIVOS)) return true;
-  notificar(std::string("no se pudieron dar a ") + ARCHIVO_HISTORIAL +
-            " los permisos del registro: " + std::strerror(errno));
+  if (!permisosMasEstrictos(r.historial.descriptor, modelos, ARCHIVOS)) {
+    notificar(std::string("no se pudieron dar a ") + ARCHIVO_HISTORIAL +
+              " los permisos del registro: " + std::strerror(errno));
+    return false;
+  }
+  if (sincronizarDirectorioDe(ARCHIVO_HISTORIAL, r.historial.descriptor)) return true;
+  notificar(std::string("no se pudo sincronizar el directorio de ") + ARCHIVO_HISTORIAL + ": " +
+            std::strerror(errno) + "; no se cambio nada");
   return false;
 }
 
 bool tomarTodo(RegistroBloqueado& r, Tomar tomar, const Clase* crear) {
+  r.tomar = tomar;
+  r.crear = crear;
   for (std::size_t a = 0; a < ARCHIVOS; ++a)
     if (!tomar(r.flujos[a], CLASES[a]->archivo, CLASES[a] == crear)) return false;
   if (!tomar(r.historial, ARCHIVO_HISTORIAL, true)) return false;
@@ -127,10 +135,11 @@ std::string medirEnSitio(RegistroBloqueado& r, Archivo a, const Ediciones& ed, A
 // changed in place or removed.
 bool anotarPendiente(RegistroBloqueado& r, const std::vector<std::string>& orden, const Cambio& cambio,
                      const std::vector<ArchivoCambiado>& archivos, std::int64_t& id) {
+  std::int64_t anterior = -1;
   LineaHistorial linea;
-  if (!empezarLinea(linea, r.historial.descriptor)) return false;
+  if (!ultimaMarcaHecha(r.historial.descriptor, anterior) || !empezarLinea(linea, r.historial.descriptor)) return false;
   id = linea.posicion;
-  agregar(linea, cabeceraPendiente(id, fechaAhora(), usuarioReal(), orden, archivos) + "\"cambios\":[");
+  agregar(linea, cabeceraPendiente(id, fechaAhora(), usuarioReal(), orden, archivos, anterior) + "\"cambios\":[");
   bool primera = true;
   for (const Ediciones& ed : cambio.ediciones) {
     for (std::size_t e = 0; e < ed.lista.size(); ++e) {
@@ -190,14 +199,40 @@ void descartarTodo(Temporales& t) {
 // the next program would settle it, taken back (or finished, once a rewrite
 // landed). `motivo` says what failed.
 Escritura asentarTrasFallo(RegistroBloqueado& r, Temporales& t, Escritura fallida, const std::string& motivo) {
-  for (Temporal& uno : t.de) cerrar(uno);
+  // A scratch file not renamed is of no more use: a finish makes its own.
+  for (Temporal& uno : t.de) descartarTemporal(uno);
+  // The settle reads the files under their names: after a rename the
+  // streams hold the files it replaced, so the register is taken again.
+  if (algunoReemplazado(r)) {
+    soltarRegistro(r);
+    if (!tomarTodo(r, r.tomar, r.crear)) {
+      soltarRegistro(r);
+      notificar(motivo + "; el cambio quedo a medias y se asentara en la proxima orden que cambie el registro");
+      return fallida;
+    }
+  }
   Asiento asiento = Asiento::Ninguno;
   if (!asentarPendiente(r.flujos, r.historial.descriptor, &asiento)) {
-    notificar(motivo + "; el cambio quedo a medias y se asentara en la proxima orden que cambie el registro");
+    // The files put right, only the mark failed: the next program marks it.
+    if (asiento == Asiento::Llegado || asiento == Asiento::Completado) {
+      fallida.enLosArchivos = true;
+      notificar(motivo + "; el cambio esta en los archivos y se marcara como hecho en la proxima orden");
+    } else if (asiento == Asiento::Deshecho) {
+      fallida.deshecho = true;
+      notificar(motivo + "; no se cambio nada");
+    } else {
+      notificar(motivo + "; el cambio quedo a medias y se asentara en la proxima orden que cambie el registro");
+    }
+    return fallida;
+  }
+  if (asiento == Asiento::Ninguno) {
+    // Taken again, another program had settled it meanwhile.
+    notificar(motivo + "; otra orden asento el cambio");
     return fallida;
   }
   const bool completo = asiento == Asiento::Completado || asiento == Asiento::Llegado;
   fallida.deshecho = !completo;
+  fallida.enLosArchivos = completo;
   notificar(motivo + (completo ? "; el cambio se completo" : "; no se cambio nada"));
   return fallida;
 }

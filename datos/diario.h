@@ -16,6 +16,9 @@
 struct RegistroBloqueado {
   Flujo flujos[ARCHIVOS];
   Flujo historial;
+  // How it was taken, to take it again on the files a rename put in place.
+  bool (*tomar)(Flujo& flujo, const char* nombre, bool crear) = nullptr;
+  const Clase* crear = nullptr;
 };
 
 // Opens and write-locks one file, made when `crear`; true with the stream
@@ -46,6 +49,9 @@ struct Escritura {
   int error = 0;
   std::string temporal;
   bool deshecho = false;
+  // The change is whole in the files though not marked (its mark could not
+  // be written): the next program marks it done.
+  bool enLosArchivos = false;
 };
 
 // Writes the change (its order's words recorded with it) under the locks

@@ -88,15 +88,25 @@ const char* nombreDeForma(Forma forma) { return forma == Forma::EnSitio ? "en si
 }  // namespace
 
 std::string cabeceraPendiente(std::int64_t id, const std::string& fecha, const std::string& usuario,
-                              const std::vector<std::string>& orden, const std::vector<ArchivoCambiado>& archivos) {
+                              const std::vector<std::string>& orden, const std::vector<ArchivoCambiado>& archivos,
+                              std::int64_t anterior) {
   std::string t = "{\"id\":" + std::to_string(id) + ",\"estado\":\"pendiente\",\"fecha\":" + textoJson(fecha) +
-                  ",\"usuario\":" + textoJson(usuario) + ",\"orden\":[";
-  for (std::size_t i = 0; i < orden.size(); ++i) t += (i ? "," : "") + textoJson(orden[i]);
+                  ",\"usuario\":" + textoJson(usuario) + ",";
+  if (anterior >= 0) t += "\"anterior\":" + std::to_string(anterior) + ",";
+  t += "\"orden\":[";
+  for (std::size_t i = 0; i < orden.size(); ++i) {
+    if (i) t += ',';
+    t += textoJson(orden[i]);
+  }
   t += "],\"archivos\":[";
   for (std::size_t i = 0; i < archivos.size(); ++i) {
     const ArchivoCambiado& a = archivos[i];
-    t += std::string(i ? "," : "") + "{\"archivo\":" + textoJson(a.archivo) + ",\"forma\":\"" + nombreDeForma(a.forma) +
-         "\",\"tamano\":" + std::to_string(a.tamano) + ",\"tamanoDespues\":" + std::to_string(a.tamanoDespues) + "}";
+    if (i) t += ',';
+    t += "{\"archivo\":";
+    t += textoJson(a.archivo);
+    t += ",\"forma\":\"";
+    t += nombreDeForma(a.forma);
+    t += "\",\"tamano\":" + std::to_string(a.tamano) + ",\"tamanoDespues\":" + std::to_string(a.tamanoDespues) + "}";
   }
   return t + "],";
 }
@@ -158,8 +168,9 @@ bool anotarEstado(int descriptor, std::int64_t id, const char* estado, const std
   return terminarLinea(linea, sincronizar);
 }
 
-bool ultimoPendiente(int descriptor, std::string& linea, bool reparar, std::int64_t* desde) {
+bool ultimoPendiente(int descriptor, std::string& linea, bool reparar, std::int64_t* desde, bool* sinReparar) {
   linea.clear();
+  if (sinReparar) *sinReparar = false;
   struct stat datos;
   if (fstat(descriptor, &datos) != 0) return false;
   std::int64_t fin = datos.st_size;
@@ -169,8 +180,10 @@ bool ultimoPendiente(int descriptor, std::string& linea, bool reparar, std::int6
   if (ultimo != "\n") {
     // A line cut short was never whole: it is ended and passed over.
     if (reparar &&
-        (!escribirTodo(descriptor, reinterpret_cast<const unsigned char*>("\n"), 1, fin) || fsync(descriptor) != 0))
-      return false;
+        (!escribirTodo(descriptor, reinterpret_cast<const unsigned char*>("\n"), 1, fin) || fsync(descriptor) != 0)) {
+      if (!sinReparar) return false;
+      *sinReparar = true;
+    }
     fin = finDeLineaAntes(descriptor, fin) + 1;
     if (fin < 0) return false;
     if (fin == 0) return true;
@@ -183,6 +196,28 @@ bool ultimoPendiente(int descriptor, std::string& linea, bool reparar, std::int6
   if (!leerEn(descriptor, linea, inicio, largo)) return false;
   if (!esLineaPendiente(linea)) linea.clear();
   if (desde) *desde = inicio;
+  return true;
+}
+
+bool ultimaMarcaHecha(int descriptor, std::int64_t& id) {
+  id = -1;
+  struct stat datos;
+  if (fstat(descriptor, &datos) != 0) return false;
+  const std::int64_t fin = finDeLineaAntes(descriptor, datos.st_size);  // the last line's end
+  if (fin < -1) return false;
+  if (fin < 0) return true;
+  const std::int64_t inicio = finDeLineaAntes(descriptor, fin) + 1;
+  if (inicio < 0) return false;
+  // A mark is a short line; anything longer is not one.
+  if (fin - inicio > 200) return true;
+  std::string linea;
+  if (!leerEn(descriptor, linea, inicio, static_cast<std::size_t>(fin - inicio))) return false;
+  ValorJson marca;
+  std::uint64_t numero = 0;
+  const ValorJson* estado = nullptr;
+  if (leerJson(linea, marca) && numeroJson(marca["id"], numero) && (estado = marca["estado"]) &&
+      estado->tipo == TipoJson::Texto && estado->texto == "hecho")
+    id = static_cast<std::int64_t>(numero);
   return true;
 }
 

@@ -53,9 +53,17 @@ void agregar(LineaHistorial& linea, const std::string& texto);
 // set) when any write failed.
 bool terminarLinea(LineaHistorial& linea, bool sincronizar = true);
 
-// The head of a pending line, up to the comma before its "cambios".
+// The head of a pending line, up to the comma before its "cambios". With
+// `anterior` (not -1), the number of the change whose mark "hecho" is the
+// line before it: that mark is written without a sync, and a power cut
+// that keeps this line may lose it, so this line says it again.
 std::string cabeceraPendiente(std::int64_t id, const std::string& fecha, const std::string& usuario,
-                              const std::vector<std::string>& orden, const std::vector<ArchivoCambiado>& archivos);
+                              const std::vector<std::string>& orden, const std::vector<ArchivoCambiado>& archivos,
+                              std::int64_t anterior = -1);
+
+// The number of the change the last whole line of the history marks
+// "hecho", or -1 when it is no such mark. False when it cannot be read.
+bool ultimaMarcaHecha(int descriptor, std::int64_t& id);
 
 // The files of a change's head; false when any of them cannot be read.
 bool leerArchivosCambiados(const ValorJson& cabeza, std::vector<ArchivoCambiado>& archivos);
@@ -98,8 +106,12 @@ bool anotarEstado(int descriptor, std::int64_t id, const char* estado, const std
 // `linea`; a line cut short at the end (a write that did not finish) is
 // ended with a line end first when `reparar`, so the next line starts clean.
 // `inicio`, when given, gets where that line starts. False when the file
-// cannot be read.
-bool ultimoPendiente(int descriptor, std::string& linea, bool reparar, std::int64_t* inicio = nullptr);
+// cannot be read. A line end that cannot be written (a full disk) leaves the
+// cut line as it is, the line before it found all the same, and sets
+// `sinReparar` when given (nothing may be appended then: it would join the
+// cut line).
+bool ultimoPendiente(int descriptor, std::string& linea, bool reparar, std::int64_t* inicio = nullptr,
+                     bool* sinReparar = nullptr);
 
 // What ends a change line's head: its entries follow.
 inline constexpr std::string_view SEPARADOR_DE_CAMBIOS = ",\"cambios\":[";

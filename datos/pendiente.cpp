@@ -22,6 +22,13 @@ namespace {
 
 const Clase* const* const CLASES = CLASES_DEL_REGISTRO;
 
+// A settle run for a caller that tells what came of it says nothing itself.
+bool callado = false;
+
+void decir(const std::string& texto) {
+  if (!callado) notificar(texto);
+}
+
 
 int indiceDe(const std::string& archivo) {
   for (std::size_t a = 0; a < ARCHIVOS; ++a)
@@ -91,9 +98,10 @@ bool tamanoDe(Flujo* flujos, int indice, std::uint64_t& tamano) {
 }
 
 // Whether the record at `numero` of the file open on `descriptor` holds `bytes`.
-bool guarda(int descriptor, std::uint64_t tamanoArchivo, const Clase& clase, std::uint64_t numero,
-            const unsigned char* bytes) {
-  unsigned char ahora[MAXIMO_REGISTRO];
+// The record at `numero` of the file open on `descriptor`, into `ahora`;
+// false when the file does not hold it whole.
+bool leerEn(int descriptor, std::uint64_t tamanoArchivo, const Clase& clase, std::uint64_t numero,
+            unsigned char* ahora) {
   const std::uint64_t desde = numero * clase.tamano;
   if (descriptor < 0 || desde + clase.tamano > tamanoArchivo) return false;
   std::size_t leidos = 0;
@@ -103,7 +111,25 @@ bool guarda(int descriptor, std::uint64_t tamanoArchivo, const Clase& clase, std
     if (r <= 0) return false;
     leidos += static_cast<std::size_t>(r);
   }
-  return std::memcmp(ahora, bytes, clase.tamano) == 0;
+  return true;
+}
+
+bool guarda(int descriptor, std::uint64_t tamanoArchivo, const Clase& clase, std::uint64_t numero,
+            const unsigned char* bytes) {
+  unsigned char ahora[MAXIMO_REGISTRO];
+  return leerEn(descriptor, tamanoArchivo, clase, numero, ahora) && std::memcmp(ahora, bytes, clase.tamano) == 0;
+}
+
+// Whether a record holds what a write of `despues` over `antes` cut short
+// could leave (each byte one of the two: the write reached the disk in
+// parts), the whole of `despues` included; anything else someone else wrote.
+bool escritoPorElCambio(int descriptor, std::uint64_t tamanoArchivo, const Clase& clase, std::uint64_t numero,
+                        const unsigned char* antes, const unsigned char* despues) {
+  unsigned char ahora[MAXIMO_REGISTRO];
+  if (!leerEn(descriptor, tamanoArchivo, clase, numero, ahora)) return false;
+  for (std::size_t i = 0; i < clase.tamano; ++i)
+    if (ahora[i] != antes[i] && ahora[i] != despues[i]) return false;
+  return true;
 }
 
 // A rewritten file landed when none of the records it left out is still in
@@ -205,7 +231,7 @@ void deshacer(std::vector<Situacion>& situaciones, Flujo* flujos, int historial,
     for (const Situacion& s : situaciones)
       if (s.indice == c.archivo) tamano = s.tamano;
     if (guarda(descriptor, tamano, clase, c.numero, c.antes)) return true;
-    if (!guarda(descriptor, tamano, clase, c.numero, c.despues)) {
+    if (!escritoPorElCambio(descriptor, tamano, clase, c.numero, c.antes, c.despues)) {
       ++ajenos[c.archivo];
       return true;
     }
@@ -253,11 +279,11 @@ void deshacer(std::vector<Situacion>& situaciones, Flujo* flujos, int historial,
 // line, and the order goes on.
 bool anotarSinAsentar(int historial, std::int64_t inicio, const std::string& como, Asiento* asiento) {
   if (asiento) *asiento = Asiento::SinTocar;
-  notificar(std::string(ARCHIVO_HISTORIAL) + ": la ultima linea es un cambio pendiente " + como +
+  decir(std::string(ARCHIVO_HISTORIAL) + ": la ultima linea es un cambio pendiente " + como +
          "; se anota como no hecho y no se toca ningun archivo");
   // Marked by where it starts, whatever number it claims: never another change's.
   if (anotarEstado(historial, inicio, "no hecho", "cambio pendiente " + como)) return true;
-  notificar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
+  decir(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
   return false;
 }
 
@@ -277,14 +303,15 @@ struct Juicio {
   Asiento asiento = Asiento::Ninguno;
   const char* porque = "";  // SinTocar: how the line cannot be settled
   const char* ajeno = "";   // Ajeno: the file this user may not replace
+  bool sinReparar = false;  // a cut line after it could not be ended: nothing may be appended
 };
 
 // Reads the last line and, when it is a pending change, judges it. False,
 // told, when the history or a file could not be read. `reparar`: a line cut
 // short at the end is ended first (ultimoPendiente).
 bool juzgar(Flujo* flujos, int historial, bool reparar, Juicio& j) {
-  if (!ultimoPendiente(historial, j.linea, reparar, &j.inicio)) {
-    notificar(std::string("no se pudo leer ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
+  if (!ultimoPendiente(historial, j.linea, reparar, &j.inicio, reparar ? &j.sinReparar : nullptr)) {
+    decir(std::string("no se pudo leer ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
     return false;
   }
   if (j.linea.empty()) return true;
@@ -299,7 +326,7 @@ bool juzgar(Flujo* flujos, int historial, bool reparar, Juicio& j) {
     s.cambiado = &a;
     s.indice = indiceDe(a.archivo);
     if (!tamanoDe(flujos, s.indice, s.tamano)) {
-      notificar(std::string("no se pudo leer ") + a.archivo + ": " + std::strerror(errno));
+      decir(std::string("no se pudo leer ") + a.archivo + ": " + std::strerror(errno));
       return false;
     }
     j.situaciones.push_back(std::move(s));
@@ -355,20 +382,27 @@ bool juzgar(Flujo* flujos, int historial, bool reparar, Juicio& j) {
 
 bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
   if (asiento) *asiento = Asiento::Ninguno;
+  callado = asiento != nullptr;
   Juicio j;
   if (!juzgar(flujos, historial, true, j)) return false;
-  if (j.asiento == Asiento::Ninguno) return true;
+  if (j.asiento == Asiento::Ninguno) return !j.sinReparar;
+  if (j.sinReparar) {
+    // Nothing is done that could not be marked; a change already whole is told so.
+    if (asiento && j.asiento == Asiento::Llegado) *asiento = Asiento::Llegado;
+    decir(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
+    return false;
+  }
   if (j.asiento == Asiento::SinTocar) return anotarSinAsentar(historial, j.inicio, j.porque, asiento);
   if (j.asiento == Asiento::Ajeno) {
     if (asiento) *asiento = Asiento::Ajeno;
-    notificar("un cambio quedo a medias (" + ordenDe(j.p.cabecera) + ") y solo puede completarlo el dueno de " +
+    decir("un cambio quedo a medias (" + ordenDe(j.p.cabecera) + ") y solo puede completarlo el dueno de " +
               j.ajeno + " o root (el directorio tiene el bit sticky); no se cambia nada");
     return false;
   }
   if (j.asiento == Asiento::Llegado) {
     if (asiento) *asiento = Asiento::Llegado;
     if (anotarEstado(historial, j.p.id, "hecho")) return true;
-    notificar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
+    decir(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
     return false;
   }
   const bool adelante = j.asiento == Asiento::Completado;
@@ -379,10 +413,12 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
     deshacer(j.situaciones, flujos, historial, j.inicio, hecho);
   const std::string orden = ordenDe(j.p.cabecera);
   if (!hecho.motivo.empty()) {
-    notificar("un cambio quedo a medias (" + orden + ") y no se pudo asentar" + (hecho.enParte ? " del todo: " : ": ") +
+    decir("un cambio quedo a medias (" + orden + ") y no se pudo asentar" + (hecho.enParte ? " del todo: " : ": ") +
               hecho.motivo + (hecho.enParte ? "; se completara en la proxima orden" : "; no se cambia nada"));
     return false;
   }
+  // The files are put right: that is known before the mark, which may fail.
+  if (asiento) *asiento = j.asiento;
   for (const Situacion& s : j.situaciones)
     if (s.estado == Estado::NoEncaja) hecho.noEncajan.push_back(s.cambiado->archivo);
   std::sort(hecho.noEncajan.begin(), hecho.noEncajan.end());
@@ -391,7 +427,7 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
   std::string nota = adelante ? "completado al volver a ejecutar" : "";
   if (!ajenos.empty()) nota += std::string(nota.empty() ? "" : "; ") + "no es como el cambio lo dejo: " + ajenos;
   if (!anotarEstado(historial, j.p.id, adelante ? "hecho" : "no hecho", nota)) {
-    notificar(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
+    decir(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
     return false;
   }
   if (asiento) {
@@ -399,15 +435,16 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
     return true;
   }
   if (adelante)
-    notificar("se completo un cambio que habia quedado a medias: " + orden +
+    decir("se completo un cambio que habia quedado a medias: " + orden +
               (ajenos.empty() ? "" : "; no es como el cambio lo dejo y se dejo como estaba: " + ajenos));
   else if (!ajenos.empty())
-    notificar("se deshizo un cambio que habia quedado a medias (" + orden +
+    decir("se deshizo un cambio que habia quedado a medias (" + orden +
               "); no es como el cambio lo dejo y se dejo como estaba: " + ajenos);
   return true;
 }
 
 bool cambioPendiente(Flujo* flujos, int historial, std::string& orden, Asiento& asiento, std::string* ajeno) {
+  callado = false;
   Juicio j;
   orden.clear();
   asiento = Asiento::Ninguno;

@@ -24,13 +24,16 @@ enum class Asiento {
 // register's own files and what the line holds, never from a name or path
 // in it. Until one of its rewritten files has landed the change is taken
 // back (each record written in place gets its bytes before again where it
-// still holds the change's, the appended ones are cut off, the scratch files
-// go); once one has, the rest is finished (the records the line names are
+// holds the change's, whole or in part, as a write cut short between two
+// pages leaves it; the appended ones are cut off; the scratch files go);
+// once one has, the rest is finished (the records the line names are
 // left out of each file not yet rewritten, where they still are). A line it
 // cannot read, or whose files do not fit it, touches nothing. The line is
 // then marked "hecho" or "no hecho", with a note of what did not fit, and
 // what was done told in one line (notificacion.h), unless `asiento` is
-// given: then it gets what was done and the caller tells. Killed anywhere and
+// given: then it gets what was done (or, when it failed after putting the
+// files right, what it did to them), and the caller tells that and any
+// failure. Killed anywhere and
 // run again, it ends as one settle would. False, said, when it could not
 // finish: then nothing may change.
 bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento = nullptr);

@@ -139,7 +139,8 @@ Fallo reescribir(RegistroBloqueado& registro) {
   if (huboError(alumnos)) return {NO_LEIDO};
   if (ediciones.lista.empty()) return {};
   const Escritura escrita = escribirCambio(registro, cambio, {"pregunta1", "eliminar", "alumno", codigoBorrar});
-  if (escrita.hecho) return {};
+  // In the file, it is made: the next program marks it done if this one could not.
+  if (escrita.hecho || escrita.enLosArchivos) return {};
   return falloDe(escrita);
 }
 

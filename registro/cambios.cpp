@@ -75,13 +75,6 @@ int escribir(RegistroBloqueado& registro, const Opciones& opciones, const Cambio
 
 }  // namespace
 
-bool recorrerBloqueado(RegistroBloqueado& registro, Archivo archivo, const AlRegistro& alRegistro) {
-  Flujo& flujo = registro.flujos[archivo];
-  if (flujo.descriptor < 0) return true;
-  rebobinar(flujo);
-  return recorrer(flujo, *CLASES[archivo], alRegistro);
-}
-
 bool asentarHistorial() {
   const auto registro = std::make_unique<RegistroBloqueado>();
   if (!tomarParaCambiar(*registro, nullptr)) return false;

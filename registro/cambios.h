@@ -9,14 +9,21 @@
 #include "cambio.h"
 #include "clases.h"
 #include "diario.h"
+#include "lectura.h"
 #include "ordenes.h"
 
-using AlRegistro = std::function<void(const unsigned char* registro, std::uint64_t numero)>;
-
 // Every whole record of one of the files as `registro` holds it now (under
-// its lock), numbered from 0; a missing file has none. False, said, when it
-// could not be read to its end.
-bool recorrerBloqueado(RegistroBloqueado& registro, Archivo archivo, const AlRegistro& alRegistro);
+// its lock) through alRegistro(registro, numero), numbered from 0; a missing
+// file has none. False, said, when it could not be read to its end. A
+// template, as recorrer is: a scan of a million records makes no call
+// through a pointer for each.
+template <typename F>
+bool recorrerBloqueado(RegistroBloqueado& registro, Archivo archivo, F&& alRegistro) {
+  Flujo& flujo = registro.flujos[archivo];
+  if (flujo.descriptor < 0) return true;
+  rebobinar(flujo);
+  return recorrer(flujo, *CLASES_DEL_REGISTRO[archivo], alRegistro);
+}
 
 // Looks the records up in the register held and fills the change; returns
 // HECHO to make it, or (having said why) the exit status that refuses it.

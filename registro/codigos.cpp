@@ -39,6 +39,17 @@ std::size_t lugar(const TablaCodigos& tabla, const Clave& clave) {
   return i;
 }
 
+// A code's first four bytes, those from its end on as zeros, as one number.
+std::uint32_t cabeza(const unsigned char* bytes, std::size_t largo) {
+  std::uint32_t valor = 0;
+  for (std::size_t i = 0; i < 4 && i < largo && bytes[i] != 0; ++i) valor |= std::uint32_t{bytes[i]} << (8 * i);
+  return valor;
+}
+
+std::size_t bitDe(std::uint32_t cabeza) {
+  return static_cast<std::size_t>((cabeza * 0x9E3779B1u) >> (32 - 16));
+}
+
 void reconstruir(TablaCodigos& tabla, std::size_t slots, std::size_t limite) {
   std::vector<Entrada> viejas = std::move(tabla.entradas);
   tabla.entradas.assign(slots, Entrada{});
@@ -68,6 +79,8 @@ const std::uint32_t* agregarCodigo(TablaCodigos& tabla, std::string_view codigo,
   if (ocupada(e)) return &e.valor;
   e = {clave, valor};
   ++tabla.usadas;
+  const std::size_t bit = bitDe(cabeza(reinterpret_cast<const unsigned char*>(codigo.data()), codigo.size()));
+  tabla.filtro[bit / 64] |= std::uint64_t{1} << (bit % 64);
   return nullptr;
 }
 
@@ -75,4 +88,9 @@ const std::uint32_t* buscarCodigoEn(const TablaCodigos& tabla, std::string_view 
   if (codigo.size() > MAXIMO_CODIGO || tabla.entradas.empty()) return nullptr;
   const Entrada& e = tabla.entradas[lugar(tabla, claveDe(codigo))];
   return ocupada(e) ? &e.valor : nullptr;
+}
+
+bool quizasEsta(const TablaCodigos& tabla, const unsigned char* campo) {
+  const std::size_t bit = bitDe(cabeza(campo, 4));
+  return (tabla.filtro[bit / 64] >> (bit % 64)) & 1;
 }

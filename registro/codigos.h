@@ -26,10 +26,15 @@ inline bool ocupada(const Entrada& e) { return e.clave.bytes[15] != 0; }
 // The length of an occupied slot's code.
 inline std::size_t largoDe(const Clave& clave) { return clave.bytes[15] - 1u; }
 
+// Bits of the codes' first bytes: a code whose bit is clear is not in the
+// table, told without finding its end or hashing it.
+inline constexpr std::size_t BITS_FILTRO = 1 << 16;
+
 struct TablaCodigos {
   std::vector<Entrada> entradas;  // any number of slots
   std::size_t usadas = 0;
   std::size_t limite = 0;  // codes it takes before it is rebuilt larger
+  std::vector<std::uint64_t> filtro = std::vector<std::uint64_t>(BITS_FILTRO / 64);
 };
 
 // Sizes an empty table for `cuantos` codes known beforehand (one per record
@@ -45,3 +50,8 @@ const std::uint32_t* agregarCodigo(TablaCodigos& tabla, std::string_view codigo,
 
 // The value of `codigo`, or nullptr when it is not there.
 const std::uint32_t* buscarCodigoEn(const TablaCodigos& tabla, std::string_view codigo);
+
+// False when the code a record field holds (at `campo`, its text up to its
+// first NUL; the field at least 4 bytes wide) is surely not in the table:
+// a scan of a million records for a few codes looks up almost none.
+bool quizasEsta(const TablaCodigos& tabla, const unsigned char* campo);

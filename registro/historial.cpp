@@ -71,14 +71,24 @@ std::vector<CampoEditado> camposDe(const ValorJson& entrada) {
   return campos;
 }
 
-// The ids of the changes marked done: the first pass.
+// The ids of the changes marked done: the first pass. A change's mark, or
+// the next change's head that says it again (historial_archivo.h).
 bool hechos(const char* nombre, std::set<std::string>& ids) {
   LectorHistorial lector;
   if (!abrirHistorial(lector, nombre)) return false;
   std::string linea;
-  for (Leido leido; (leido = leerHasta(lector, linea, "", MAXIMO_MARCA)) != Leido::Fin;) {
-    if (leido != Leido::Entera) {
+  for (Leido leido; (leido = leerHasta(lector, linea, SEPARADOR_DE_CAMBIOS, MAXIMO_CABEZA)) != Leido::Fin;) {
+    if (leido == Leido::Marca) {
       saltarLinea(lector);
+      ValorJson cabeza;
+      linea.resize(linea.size() - SEPARADOR_DE_CAMBIOS.size());
+      if (esLineaPendiente(linea) && leerCabezaDeCambio(linea, cabeza))
+        if (const ValorJson* anterior = cabeza["anterior"]; anterior && anterior->tipo == TipoJson::Numero)
+          ids.insert(anterior->texto);
+      continue;
+    }
+    if (leido != Leido::Entera || linea.size() > MAXIMO_MARCA) {
+      if (leido == Leido::Larga) saltarLinea(lector);
       continue;
     }
     if (linea.find("\"estado\":\"hecho\"") == std::string::npos) continue;

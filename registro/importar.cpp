@@ -252,6 +252,7 @@ bool leerEntrada(Importacion& im, int descriptor, const std::string& nombre) {
 // often the register holds the code.
 void cotejar(Importacion& im, const unsigned char* guardado) {
   if (im.clase.campoUnico < 0) return;
+  if (!quizasEsta(im.codigos, guardado + im.clase.campos[im.clase.campoUnico].desplazamiento)) return;
   const std::string_view codigo = codigoUnicoDe(im.clase, guardado);
   const std::uint32_t* linea = buscarCodigoEn(im.codigos, codigo);
   if (linea && im.yaGuardadas.insert(*linea).second)

@@ -16,9 +16,9 @@ bool llaveDe(const Clase& clase, const std::vector<std::string>& argumentos, Lla
 }
 
 bool conLlave(const Llave& llave, const unsigned char* registro) {
-  if (llave.cuantos == 1) return codigoUnicoDe(*llave.clase, registro) == llave.codigos[0];
-  return textoDe(NOTAS.campos[NOTA_ALUMNO], registro) == llave.codigos[0] &&
-         textoDe(NOTAS.campos[NOTA_CURSO], registro) == llave.codigos[1];
+  if (llave.cuantos == 1) return textoEs(llave.clase->campos[llave.clase->campoUnico], registro, llave.codigos[0]);
+  return textoEs(NOTAS.campos[NOTA_ALUMNO], registro, llave.codigos[0]) &&
+         textoEs(NOTAS.campos[NOTA_CURSO], registro, llave.codigos[1]);
 }
 
 std::string nombreDe(const Llave& llave) {

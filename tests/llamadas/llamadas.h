@@ -100,9 +100,9 @@ inline arnes::Opciones conParadaEnLlamada(arnes::Opciones o, long n) {
 // own lines only), as call numbers for conParadaEnLlamada, from the
 // `desde`-th call on: each of them when they are no more than `cuantas`;
 // otherwise about `cuantas` spread evenly, always with the first and last,
-// plus each rename and sync and the first and last write of each regular
-// file: the steps of the change, each killed right before it (and so right
-// after the one before) whatever the spacing.
+// plus each rename, truncation and sync and the first and last write of
+// each regular file: the steps of the change, each killed right before it
+// (and so right after the one before) whatever the spacing.
 inline std::vector<long> llamadasElegidas(const std::vector<Llamada>& lista, long desde = 1, long cuantas = 40) {
   const long n = static_cast<long>(lista.size());
   std::set<long> k;
@@ -115,7 +115,7 @@ inline std::vector<long> llamadasElegidas(const std::vector<Llamada>& lista, lon
   for (long i = desde; i <= n; ++i) {
     const Llamada& l = lista[static_cast<size_t>(i - 1)];
     const std::string& que = l.nombre;
-    if (que == "rename" || que == "fsync" || que == "fdatasync" || que == "syncfs")
+    if (que == "rename" || que == "ftruncate" || que == "fsync" || que == "fdatasync" || que == "syncfs")
       k.insert(i);
     else if ((que == "write" || que == "pwrite") && l["tipo"] == "reg") {
       auto [e, nueva] = escrituras.try_emplace(l["ino"], i, i);
@@ -191,6 +191,15 @@ inline arnes::Opciones conAperturaFallida(arnes::Opciones o, const std::string& 
   o.entorno["LLAMADAS_FALLA_ABRIR_ERRNO"] = std::to_string(error);
   o.entorno["LLAMADAS_FALLA_ABRIR_VECES"] = std::to_string(veces);
   o.entorno["LLAMADAS_FALLA_ABRIR_DESDE"] = std::to_string(desde);
+  return o;
+}
+
+// To options made by conLibreria: the `n`-th write to a regular file in the
+// process (1-based) fails with ENOSPC, and with it `veces` in all (0: every
+// later one too, a disk that stays full).
+inline arnes::Opciones conDiscoLleno(arnes::Opciones o, long n, long veces = 1) {
+  o.entorno["LLAMADAS_FALLA_ESCRITURA"] = std::to_string(n);
+  o.entorno["LLAMADAS_FALLA_ESCRITURA_VECES"] = std::to_string(veces);
   return o;
 }
 

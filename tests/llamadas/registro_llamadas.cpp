@@ -1,9 +1,9 @@
 // A library preloaded into the programs (LD_PRELOAD) by the call-order tests.
 // It passes every call on unchanged and notes, one line per call, the calls
-// whose order keeps the register safe: writes, syncs (of a file, its data or
-// its whole file system), renames, lock requests, opens and closes, and each
-// wait for input. Syncs cannot be seen on a screen; this log lets a test see
-// them.
+// whose order keeps the register safe: writes, truncations, syncs (of a
+// file, its data or its whole file system), renames, lock requests, opens
+// and closes, and each wait for input. Syncs cannot be seen on a screen;
+// this log lets a test see them.
 //
 //   LLAMADAS_ARCHIVO=<path>  the log, appended to (several processes may share it)
 //   LLAMADAS_PARAR=<name>    stop the process (SIGSTOP) just before it opens a
@@ -51,6 +51,13 @@
 //   LLAMADAS_FALLA_SYNC_DIRECTORIO=1  every fsync of a directory, and every
 //                                  syncfs, fails with EIO without reaching
 //                                  the system; still noted.
+//
+// A full disk, for the tests of a change whose write finds no room:
+//   LLAMADAS_FALLA_ESCRITURA=<n>   the n-th write (write, pwrite) to a regular
+//                                  file in the process fails with ENOSPC
+//                                  without reaching the system; still noted;
+//   LLAMADAS_FALLA_ESCRITURA_VECES=<k>  k writes from it fail (1 if unset; 0:
+//                                  every later one, a disk that stays full).
 //
 // Each line: "<pid> <call> k=v ...". Files are told by device:inode and kind
 // (reg, dir, chr, fifo, sock, otro), taken with fstat at the call, so a test
@@ -132,6 +139,9 @@ long pararLlamada = 0;             // the noted call to stop before (1-based), 0
 long llamadasNotadas = 0;          // noted calls of this process so far
 bool cerrojosFalsos = false;       // every lock granted, none taken
 bool syncDirectorioFalla = false;  // fsync of a directory and syncfs fail with EIO
+long fallaEscritura = 0;           // the write to a regular file that fails first (1-based), 0 for none
+long fallaEscrituraVeces = 1;      // how many fail from it; 0 every later one
+long escriturasRegulares = 0;      // writes to regular files so far
 
 // The stop in a read asked for, and the descriptors it applies to.
 const char* pararLectura = nullptr;
@@ -269,6 +279,7 @@ using Pread = ssize_t (*)(int, void*, size_t, off_t);
 using Poll = int (*)(pollfd*, nfds_t, int);
 using Sync = int (*)(int);  // fsync, fdatasync, syncfs
 using Close = int (*)(int);
+using Ftruncate = int (*)(int, off_t);
 using Rename = int (*)(const char*, const char*);
 using Renameat = int (*)(int, const char*, int, const char*);
 using Renameat2 = int (*)(int, const char*, int, const char*, unsigned);
@@ -286,6 +297,7 @@ Pread realPread, realPread64;
 Poll realPoll;
 Sync realFsync, realFdatasync, realSyncfs;
 Close realClose;
+Ftruncate realFtruncate, realFtruncate64;
 Rename realRename;
 Renameat realRenameat;
 Renameat2 realRenameat2;
@@ -309,6 +321,8 @@ __attribute__((constructor)) void iniciar() {
   real(realFdatasync, "fdatasync");
   real(realSyncfs, "syncfs");
   real(realClose, "close");
+  real(realFtruncate, "ftruncate");
+  real(realFtruncate64, "ftruncate64");
   real(realRename, "rename");
   real(realRenameat, "renameat");
   real(realRenameat2, "renameat2");
@@ -341,6 +355,8 @@ __attribute__((constructor)) void iniciar() {
   cerrojosFalsos = falsos && falsos[0] == '1';
   const char* syncFalla = getenv("LLAMADAS_FALLA_SYNC_DIRECTORIO");
   syncDirectorioFalla = syncFalla && syncFalla[0] == '1';
+  if (const char* n = getenv("LLAMADAS_FALLA_ESCRITURA")) fallaEscritura = strtol(n, nullptr, 10);
+  if (const char* k = getenv("LLAMADAS_FALLA_ESCRITURA_VECES")) fallaEscrituraVeces = strtol(k, nullptr, 10);
   const char* lecturaParar = getenv("LLAMADAS_PARAR_LECTURA");
   if (lecturaParar && *lecturaParar) {
     pararLectura = lecturaParar;
@@ -491,6 +507,44 @@ int abrirReal(Openat f, int dirfd, const char* ruta, int banderas, mode_t modo) 
   return f(dirfd, ruta, banderas, modo);
 }
 
+// Whether this write, to `fd`, is one the full disk asked for refuses:
+// only writes to regular files are counted.
+bool sinLugar(int fd) {
+  if (fallaEscritura <= 0 || fd == registro) return false;
+  const int guardado = errno;
+  struct stat datos;
+  const bool regular = syscall(SYS_fstat, fd, &datos) == 0 && S_ISREG(datos.st_mode);
+  errno = guardado;
+  if (!regular) return false;
+  const long n = ++escriturasRegulares;
+  return n >= fallaEscritura && (fallaEscrituraVeces == 0 || n < fallaEscritura + fallaEscrituraVeces);
+}
+
+// A write passed on (`hacer`), or refused as a full disk refuses it, and noted.
+template <typename F>
+ssize_t escribir(const char* llamada, int fd, size_t bytes, F hacer) {
+  if (fd != registro) contarLlamada();
+  const bool lleno = sinLugar(fd);
+  const ssize_t r = lleno ? -1 : hacer();
+  const int error = lleno ? ENOSPC : errno;
+  notarEscritura(llamada, fd, bytes, r, error);
+  errno = error;
+  return r;
+}
+
+int truncar(int fd, off_t largo, Ftruncate hacer) {
+  contarLlamada();
+  const int r = hacer(fd, largo);
+  const int error = errno;
+  Linea l;
+  empezar(l, "ftruncate");
+  archivo(l, fd);
+  l.campo("largo", static_cast<long long>(largo));
+  terminar(l, r, error);
+  errno = error;
+  return r;
+}
+
 }  // namespace
 
 /*** The calls passed on ***/
@@ -498,31 +552,21 @@ int abrirReal(Openat f, int dirfd, const char* ruta, int banderas, mode_t modo) 
 extern "C" {
 
 ssize_t write(int fd, const void* datos, size_t bytes) {
-  if (fd != registro) contarLlamada();
-  const ssize_t r = real(realWrite, "write")(fd, datos, bytes);
-  const int error = errno;
-  notarEscritura("write", fd, bytes, r, error);
-  errno = error;
-  return r;
+  return escribir("write", fd, bytes, [&] { return real(realWrite, "write")(fd, datos, bytes); });
 }
 
 ssize_t pwrite(int fd, const void* datos, size_t bytes, off_t desde) {
-  if (fd != registro) contarLlamada();
-  const ssize_t r = real(realPwrite, "pwrite")(fd, datos, bytes, desde);
-  const int error = errno;
-  notarEscritura("pwrite", fd, bytes, r, error);
-  errno = error;
-  return r;
+  return escribir("pwrite", fd, bytes, [&] { return real(realPwrite, "pwrite")(fd, datos, bytes, desde); });
 }
 
 ssize_t pwrite64(int fd, const void* datos, size_t bytes, off_t desde) {
-  if (fd != registro) contarLlamada();
-  const ssize_t r = real(realPwrite64, "pwrite64")(fd, datos, bytes, desde);
-  const int error = errno;
-  notarEscritura("pwrite", fd, bytes, r, error);
-  errno = error;
-  return r;
+  return escribir("pwrite", fd, bytes, [&] { return real(realPwrite64, "pwrite64")(fd, datos, bytes, desde); });
 }
+
+// A truncation changes the file as a write does: noted with the length asked.
+int ftruncate(int fd, off_t largo) { return truncar(fd, largo, real(realFtruncate, "ftruncate")); }
+
+int ftruncate64(int fd, off_t largo) { return truncar(fd, largo, real(realFtruncate64, "ftruncate64")); }
 
 // Reads of record files are not waits; reads of anything else are (a
 // terminal, a pipe): noted before the call, when the wait begins.
