@@ -72,7 +72,11 @@ bool cadena(Analisis& a, std::string& d) {
       return true;
     }
     if (c != '\\') {
-      d += c;
+      // A run of plain bytes in one append: a history holds millions of them.
+      std::size_t fin = a.i + 1;
+      while (fin < a.s.size() && a.s[fin] != '"' && a.s[fin] != '\\') ++fin;
+      d.append(a.s.data() + a.i, fin - a.i);
+      a.i = fin - 1;
       continue;
     }
     if (++a.i >= a.s.size()) return false;
@@ -101,44 +105,59 @@ bool cadena(Analisis& a, std::string& d) {
 
 bool valor(Analisis& a, ValorJson& v);
 
+// A value parsed into `v` reuses what `v` held (its texts' room, its
+// members and elements): a reader of a million entries of one shape
+// allocates for the first one only.
+ValorJson& siguienteDe(std::vector<ValorJson>& lista, std::size_t n) {
+  if (n == lista.size()) lista.emplace_back();
+  return lista[n];
+}
+
 bool lista(Analisis& a, ValorJson& v) {
   v.tipo = TipoJson::Lista;
+  v.miembros.clear();
   ++a.i;
   espacios(a);
-  if (palabra(a, "]")) return true;
-  for (;;) {
-    v.elementos.emplace_back();
-    if (!valor(a, v.elementos.back())) return false;
+  std::size_t n = 0;
+  bool bien = palabra(a, "]");
+  while (!bien) {
+    if (!valor(a, siguienteDe(v.elementos, n++))) break;
     espacios(a);
-    if (palabra(a, "]")) return true;
-    if (!palabra(a, ",")) return false;
+    if (palabra(a, "]")) bien = true;
+    else if (!palabra(a, ",")) break;
   }
+  v.elementos.resize(n);
+  return bien;
 }
 
 bool objeto(Analisis& a, ValorJson& v) {
   v.tipo = TipoJson::Objeto;
+  v.elementos.clear();
   ++a.i;
   espacios(a);
-  if (palabra(a, "}")) return true;
-  for (;;) {
+  std::size_t n = 0;
+  bool bien = palabra(a, "}");
+  while (!bien) {
     espacios(a);
-    std::string clave;
-    if (!cadena(a, clave)) return false;
+    if (n == v.miembros.size()) v.miembros.emplace_back();
+    auto& [clave, miembro] = v.miembros[n++];
+    clave.clear();
+    if (!cadena(a, clave)) break;
     espacios(a);
-    if (!palabra(a, ":")) return false;
-    v.miembros.emplace_back(std::move(clave), ValorJson{});
-    if (!valor(a, v.miembros.back().second)) return false;
+    if (!palabra(a, ":") || !valor(a, miembro)) break;
     espacios(a);
-    if (palabra(a, "}")) return true;
-    if (!palabra(a, ",")) return false;
+    if (palabra(a, "}")) bien = true;
+    else if (!palabra(a, ",")) break;
   }
+  v.miembros.resize(n);
+  return bien;
 }
 
 bool numero(Analisis& a, ValorJson& v) {
   const std::size_t inicio = a.i;
   while (a.i < a.s.size() && (std::string_view("+-0123456789.eE").find(a.s[a.i]) != std::string_view::npos)) ++a.i;
   v.tipo = TipoJson::Numero;
-  v.texto = std::string(a.s.substr(inicio, a.i - inicio));
+  v.texto.assign(a.s.data() + inicio, a.i - inicio);
   return a.i > inicio;
 }
 
@@ -154,13 +173,17 @@ bool valor(Analisis& a, ValorJson& v) {
   else if (a.s[a.i] == '[')
     bien = lista(a, v);
   else if (a.s[a.i] == '"')
-    bien = (v.tipo = TipoJson::Texto, cadena(a, v.texto));
+    bien = (v.tipo = TipoJson::Texto, v.texto.clear(), cadena(a, v.texto));
   else if (palabra(a, "null"))
-    bien = (v.tipo = TipoJson::Nulo, true);
+    bien = (v.tipo = TipoJson::Nulo, v.texto.clear(), true);
   else if (palabra(a, "true") || palabra(a, "false"))
     bien = (v.tipo = TipoJson::Logico, v.texto = a.s[inicio] == 't' ? "true" : "false", true);
   else
     bien = numero(a, v);
+  // A value that is neither keeps no members or elements of an earlier one.
+  if (v.tipo == TipoJson::Objeto || v.tipo == TipoJson::Lista) v.texto.clear();
+  if (v.tipo != TipoJson::Objeto) v.miembros.clear();
+  if (v.tipo != TipoJson::Lista) v.elementos.clear();
   v.crudo = a.s.substr(inicio, a.i - inicio);
   --a.profundidad;
   return bien;

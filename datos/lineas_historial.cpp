@@ -103,28 +103,42 @@ Siguiente siguienteEntrada(LectorHistorial& lector, std::string& entrada, std::s
     return Siguiente::Fin;
   }
   if (lector.datos[lector.inicio] != '{') return Siguiente::Danado;
-  // One object, its nesting followed outside its strings.
+  // One object, its nesting followed outside its strings; the bytes of each
+  // buffer looked at in place and appended at once.
   int hondura = 0;
   bool enTexto = false, escapado = false;
   while (hayByte(lector)) {
-    const char c = lector.datos[lector.inicio];
-    if (c == '\n' || entrada.size() >= maximo) return Siguiente::Danado;  // the line's end left for saltarLinea
-    ++lector.inicio;
-    entrada += c;
-    if (enTexto) {
-      if (escapado)
-        escapado = false;
-      else if (c == '\\')
-        escapado = true;
-      else if (c == '"')
-        enTexto = false;
-    } else if (c == '"') {
-      enTexto = true;
-    } else if (c == '{' || c == '[') {
-      ++hondura;
-    } else if ((c == '}' || c == ']') && --hondura == 0) {
-      return Siguiente::Entrada;
+    const char* desde = lector.datos + lector.inicio;
+    const char* fin = lector.datos + lector.fin;
+    const char* p = desde;
+    bool cerrado = false, roto = false;
+    for (; p < fin; ++p) {
+      const char c = *p;
+      if (c == '\n' || entrada.size() + static_cast<std::size_t>(p - desde) >= maximo) {
+        roto = true;  // the line's end left for saltarLinea
+        break;
+      }
+      if (enTexto) {
+        if (escapado)
+          escapado = false;
+        else if (c == '\\')
+          escapado = true;
+        else if (c == '"')
+          enTexto = false;
+      } else if (c == '"') {
+        enTexto = true;
+      } else if (c == '{' || c == '[') {
+        ++hondura;
+      } else if ((c == '}' || c == ']') && --hondura == 0) {
+        cerrado = true;
+        ++p;
+        break;
+      }
     }
+    entrada.append(desde, static_cast<std::size_t>(p - desde));
+    lector.inicio += static_cast<std::size_t>(p - desde);
+    if (roto) return Siguiente::Danado;
+    if (cerrado) return Siguiente::Entrada;
   }
   return Siguiente::Danado;
 }

@@ -15,8 +15,24 @@ std::size_t columnasDe(std::string_view utf8) {
   return columnas;
 }
 
+bool imprimible(std::string_view bytes) {
+  for (const char c : bytes)
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
+}
+
 void renglon(Salida& salida, std::size_t sangria, std::string_view bytes) {
   const std::size_t resto = sangria < COLUMNAS_TERMINAL ? COLUMNAS_TERMINAL - sangria : 0;
+  // Plain ASCII that fits, as nearly every record is: shown as it is, with
+  // no copy on the way.
+  if (bytes.size() <= resto && imprimible(bytes)) {
+    char* p = reservar(salida, sangria + bytes.size() + 1);
+    std::memset(p, ' ', sangria);
+    std::memcpy(p + sangria, bytes.data(), bytes.size());
+    p[sangria + bytes.size()] = '\n';
+    salida.usado += sangria + bytes.size() + 1;
+    return;
+  }
   agregar(salida, std::string(sangria, ' ') + visibleEn(bytes, resto) + "\n");
 }
 

@@ -45,30 +45,39 @@ bool llevaCodigo(const ValorJson* registro, const std::string& codigo) {
 std::string textoDe(const ValorJson* v) { return v ? v->texto : ""; }
 std::string crudoDe(const ValorJson* v) { return v ? std::string(v->crudo) : "null"; }
 
-// A recorded field's value as the text form shows it: a text's characters,
-// any other value as it was written.
-std::string valorDe(const ValorJson* registro, std::string_view nombre) {
+// A recorded field's value as the text form shows it, into `valor`: a
+// text's characters, any other value as it was written.
+void valorDe(const ValorJson* registro, std::string_view nombre, std::string& valor) {
   const ValorJson* v = registro ? (*registro)[nombre] : nullptr;
-  if (!v) return "";
-  return v->tipo == TipoJson::Texto ? v->texto : std::string(v->crudo);
+  if (!v)
+    valor.clear();
+  else if (v->tipo == TipoJson::Texto)
+    valor.assign(v->texto);
+  else
+    valor.assign(v->crudo);
 }
 
 // The fields of an entry's records: those of its file's table, or, for a
-// file registro does not keep, whatever names the records carry.
-std::vector<CampoEditado> camposDe(const ValorJson& entrada) {
+// file registro does not keep, whatever names the records carry. Into
+// `campos`, whose room is reused from entry to entry.
+void camposDe(const ValorJson& entrada, std::vector<CampoEditado>& campos) {
   const ValorJson *antes = entrada["antes"], *despues = entrada["despues"];
-  std::vector<std::string_view> nombres;
-  const std::string archivo = textoDe(entrada["archivo"]);
-  if (const Clase* clase = claseDeArchivo(archivo))
+  static std::vector<std::string_view> nombres;
+  nombres.clear();
+  const ValorJson* archivo = entrada["archivo"];
+  if (const Clase* clase = archivo ? claseDeArchivo(archivo->texto) : nullptr)
     for (std::size_t k = 0; k < clase->cuantos; ++k) nombres.push_back(clase->campos[k].nombre);
   if (nombres.empty())
     for (const ValorJson* registro : {antes, despues})
       if (registro)
         for (const auto& [nombre, valor] : registro->miembros)
           if (std::find(nombres.begin(), nombres.end(), nombre) == nombres.end()) nombres.push_back(nombre);
-  std::vector<CampoEditado> campos;
-  for (std::string_view nombre : nombres) campos.push_back({nombre, valorDe(antes, nombre), valorDe(despues, nombre)});
-  return campos;
+  campos.resize(nombres.size());
+  for (std::size_t k = 0; k < nombres.size(); ++k) {
+    campos[k].nombre = nombres[k];
+    valorDe(antes, nombres[k], campos[k].antes);
+    valorDe(despues, nombres[k], campos[k].despues);
+  }
 }
 
 // The ids of the changes marked done: the first pass. A change's mark, or
@@ -127,15 +136,22 @@ void empezar(Mostrado& m) {
 void mostrarEntrada(Mostrado& m, const ValorJson& c, std::string_view crudo) {
   empezar(m);
   if (m.formato == Formato::Json) {
-    agregar(salida, std::string(m.entradas ? "," : "") + std::string(crudo));
+    if (m.entradas) agregar(salida, ",");
+    agregar(salida, crudo);
   } else {
-    const std::string archivo = textoDe(c["archivo"]), numero = crudoDe(c["registro"]);
-    const std::string antes = crudoDe(c["antes"]), despues = crudoDe(c["despues"]);
-    if (m.formato == Formato::Csv)
+    // Views into the entry: a million of them make no copies.
+    const auto crudoEn = [](const ValorJson* v) { return v ? v->crudo : std::string_view("null"); };
+    const ValorJson* archivoJson = c["archivo"];
+    const std::string_view archivo = archivoJson ? std::string_view(archivoJson->texto) : std::string_view();
+    const std::string_view numero = crudoEn(c["registro"]), antes = crudoEn(c["antes"]), despues = crudoEn(c["despues"]);
+    if (m.formato == Formato::Csv) {
       renglonCsv(salida, {m.fecha, m.usuario, m.orden, archivo, numero, antes == "null" ? "" : antes,
                           despues == "null" ? "" : despues});
-    else
-      imprimirEdicionTexto(salida, 2, archivo, numero, antes != "null", despues != "null", camposDe(c));
+    } else {
+      static std::vector<CampoEditado> campos;
+      camposDe(c, campos);
+      imprimirEdicionTexto(salida, 2, archivo, numero, antes != "null", despues != "null", campos);
+    }
   }
   ++m.entradas;
 }
@@ -174,10 +190,10 @@ bool leerCabeza(LectorHistorial& lector, const std::set<std::string>& ids, Mostr
 bool mostrarCambio(LectorHistorial& lector, Mostrado& m, const std::string& codigo) {
   if (codigo.empty()) empezar(m);
   std::string entrada;
+  ValorJson c;  // one for every entry, so each parse reuses the room of the one before
   for (;;) {
     const Siguiente siguiente = siguienteEntrada(lector, entrada, MAXIMO_ENTRADA);
     if (siguiente != Siguiente::Entrada) break;
-    ValorJson c;
     if (!leerJson(entrada, c) || c.tipo != TipoJson::Objeto) continue;
     if (codigo.empty() || llevaCodigo(c["antes"], codigo) || llevaCodigo(c["despues"], codigo))
       mostrarEntrada(m, c, entrada);
