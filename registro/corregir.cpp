@@ -52,11 +52,9 @@ bool valoresValidos(const std::vector<Asignacion>& asignaciones) {
 
 // A student's or course's new code: not stored already, and their grade
 // records follow it.
-int moverCodigo(RegistroBloqueado& registro, const Llave& llave, const std::string& nuevo, Cambio& cambio) {
-  Llave otra = llave;
-  otra.codigos[0] = nuevo;
-  Hallados ya;
-  if (!hallar(registro, otra, ya)) return FALLO;
+// `ya`: the records that carry the new code, found in the scan for the old one.
+int moverCodigo(RegistroBloqueado& registro, const Llave& llave, const std::string& nuevo, const Hallados& ya,
+                Cambio& cambio) {
   if (!ya.numeros.empty()) {
     avisar("el codigo " + nuevo + " ya esta guardado en " + llave.clase->archivo + " (registro " +
            std::to_string(ya.numeros[0] + 1) + ")");
@@ -67,7 +65,7 @@ int moverCodigo(RegistroBloqueado& registro, const Llave& llave, const std::stri
   Ediciones& ed = cambio.ediciones[DE_NOTAS];
   return recorrerBloqueado(registro, DE_NOTAS,
                            [&](const unsigned char* r, std::uint64_t numero) {
-                             if (textoDe(NOTAS.campos[campoNota], r) != llave.codigos[0]) return;
+                             if (!textoEs(NOTAS.campos[campoNota], r, llave.codigos[0])) return;
                              unsigned char movida[MAXIMO_REGISTRO];
                              std::memcpy(movida, r, NOTAS.tamano);
                              ponerTexto(NOTAS.campos[campoNota], nuevo, movida);
@@ -93,10 +91,27 @@ int parLibre(RegistroBloqueado& registro, const Llave& llave, const unsigned cha
   return HECHO;
 }
 
+// The code a record of the key's kind gets from the assignments; empty when they give it none.
+std::string codigoAsignado(const Llave& llave, const std::vector<Asignacion>& asignaciones) {
+  const Clase& clase = *llave.clase;
+  if (clase.campoUnico < 0) return {};
+  for (const Asignacion& a : asignaciones)
+    if (a.campo == &clase.campos[clase.campoUnico]) {
+      unsigned char prueba[MAXIMO_REGISTRO] = {};
+      ponerTexto(*a.campo, a.valor, prueba);
+      return std::string(codigoUnicoDe(clase, prueba));
+    }
+  return {};
+}
+
 int planificar(RegistroBloqueado& bloqueado, const Llave& llave, const std::vector<Asignacion>& asignaciones, std::uint64_t registro,
                Cambio& cambio) {
-  Hallados hallados;
-  if (!hallar(bloqueado, llave, hallados)) return FALLO;
+  // A new code is looked for in the same scan as the old one.
+  Llave otra = llave;
+  otra.codigos[0] = codigoAsignado(llave, asignaciones);
+  const bool muda = !otra.codigos[0].empty() && otra.codigos[0] != llave.codigos[0];
+  Hallados hallados, ya;
+  if (!hallar(bloqueado, llave, hallados, muda ? &otra : nullptr, &ya)) return FALLO;
   std::size_t cual = 0;
   if (const int estado = elegir(llave, hallados, registro, cual); estado != HECHO) return estado;
   const Clase& clase = *llave.clase;
@@ -114,7 +129,14 @@ int planificar(RegistroBloqueado& bloqueado, const Llave& llave, const std::vect
   }
   editar(cambio.ediciones[llave.archivo], numero, Accion::Cambia, antes, despues);
   const std::string nuevo(codigoUnicoDe(clase, despues));
-  return nuevo == llave.codigos[0] ? HECHO : moverCodigo(bloqueado, llave, nuevo, cambio);
+  if (nuevo == llave.codigos[0]) return HECHO;
+  // The code the scan looked for is the one the record gets (the assignment alone sets it).
+  if (!muda || nuevo != otra.codigos[0]) {
+    otra.codigos[0] = nuevo;
+    ya = {};
+    if (!hallar(bloqueado, otra, ya)) return FALLO;
+  }
+  return moverCodigo(bloqueado, llave, nuevo, ya, cambio);
 }
 
 }  // namespace

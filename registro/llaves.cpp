@@ -37,14 +37,23 @@ Llave llaveEnMayusculas(const Llave& llave) {
 
 }  // namespace
 
-bool hallar(RegistroBloqueado& registro, const Llave& llave, Hallados& hallados) {
+namespace {
+
+void anotar(Hallados& hallados, const unsigned char* r, std::uint64_t numero, std::size_t tamano) {
+  hallados.numeros.push_back(numero);
+  hallados.registros.insert(hallados.registros.end(), r, r + tamano);
+}
+
+}  // namespace
+
+bool hallar(RegistroBloqueado& registro, const Llave& llave, Hallados& hallados, const Llave* otra, Hallados* otros) {
   const Llave capitales = llaveEnMayusculas(llave);
-  const bool otra = capitales.codigos[0] != llave.codigos[0] || capitales.codigos[1] != llave.codigos[1];
+  const bool enOtras = capitales.codigos[0] != llave.codigos[0] || capitales.codigos[1] != llave.codigos[1];
+  const std::size_t tamano = llave.clase->tamano;
   return recorrerBloqueado(registro, llave.archivo, [&](const unsigned char* r, std::uint64_t numero) {
-    if (otra && !hallados.enMayusculas && conLlave(capitales, r)) hallados.enMayusculas = true;
-    if (!conLlave(llave, r)) return;
-    hallados.numeros.push_back(numero);
-    hallados.registros.insert(hallados.registros.end(), r, r + llave.clase->tamano);
+    if (enOtras && !hallados.enMayusculas && conLlave(capitales, r)) hallados.enMayusculas = true;
+    if (conLlave(llave, r)) anotar(hallados, r, numero, tamano);
+    if (otra && conLlave(*otra, r)) anotar(*otros, r, numero, tamano);
   });
 }
 

@@ -32,7 +32,10 @@ struct Hallados {
   std::vector<unsigned char> registros;
   bool enMayusculas = false;
 };
-bool hallar(RegistroBloqueado& registro, const Llave& llave, Hallados& hallados);
+// With `otra` (a key of the same kind), its records go to `otros` in the
+// same scan.
+bool hallar(RegistroBloqueado& registro, const Llave& llave, Hallados& hallados, const Llave* otra = nullptr,
+            Hallados* otros = nullptr);
 
 // "no hay alumno X en ALUMNO.txt", for a key with no record, hinting at the
 // codes in capitals when those are stored.
