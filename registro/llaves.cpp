@@ -15,12 +15,6 @@ bool llaveDe(const Clase& clase, const std::vector<std::string>& argumentos, Lla
   return true;
 }
 
-bool conLlave(const Llave& llave, const unsigned char* registro) {
-  if (llave.cuantos == 1) return textoEs(llave.clase->campos[llave.clase->campoUnico], registro, llave.codigos[0]);
-  return textoEs(NOTAS.campos[NOTA_ALUMNO], registro, llave.codigos[0]) &&
-         textoEs(NOTAS.campos[NOTA_CURSO], registro, llave.codigos[1]);
-}
-
 std::string nombreDe(const Llave& llave) {
   if (llave.cuantos == 2) return "notas de " + llave.codigos[0] + " en " + llave.codigos[1];
   return std::string(llave.clase == &ALUMNOS ? "alumno " : "curso ") + llave.codigos[0];

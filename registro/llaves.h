@@ -19,8 +19,12 @@ struct Llave {
 // many it took. False (said by malUso) when there are too few.
 bool llaveDe(const Clase& clase, const std::vector<std::string>& argumentos, Llave& llave, std::size_t& usados);
 
-// Whether a record carries the key.
-bool conLlave(const Llave& llave, const unsigned char* registro);
+// Whether a record carries the key. Inline: a scan asks it of every record.
+inline bool conLlave(const Llave& llave, const unsigned char* registro) {
+  if (llave.cuantos == 1) return textoEs(llave.clase->campos[llave.clase->campoUnico], registro, llave.codigos[0]);
+  return textoEs(NOTAS.campos[NOTA_ALUMNO], registro, llave.codigos[0]) &&
+         textoEs(NOTAS.campos[NOTA_CURSO], registro, llave.codigos[1]);
+}
 
 // The key as the messages show it: "codigo X" or "el par A CURSO".
 std::string nombreDe(const Llave& llave);
