@@ -29,12 +29,12 @@ void dibujarEncabezado(int numero) {
   escribirColor("---------------------------------");
 }
 
-// The students entered before are already with the system; the close syncs
-// them to disk before the program ends.
+// The students entered before are on disk already: each was synced as it
+// was stored.
 [[noreturn]] void terminarPorDuplicado(Flujo& flujo) {
   irA(15, 8);
   escribir(" El alumno ya existe  ");
-  cerrar(flujo, true);
+  cerrar(flujo, false);
   std::exit(0);
 }
 

@@ -32,7 +32,7 @@ void dibujarTitulo(int numero) {
 void avisarRepetido(Flujo& flujo) {
   irA(COLUMNA_TRAS_CODIGO, 6);
   escribir("\n\n\n\r Registro DE CURSO YA EXISTE ...!!!");
-  cerrar(flujo, true);
+  cerrar(flujo, false);  // it only read: each stored record was synced as it was stored
   leerTeclaEco();
 }
 
@@ -40,7 +40,7 @@ void avisarRepetido(Flujo& flujo) {
 void avisarIlegible(Flujo& flujo) {
   avisarFallo(" ERROR: no se pudo leer CURSO.txt hasta el final.",
               " El curso NO fue registrado. Presione una tecla para volver al menu...");
-  cerrar(flujo, true);
+  cerrar(flujo, false);  // it only read: each stored record was synced as it was stored
   leerTeclaEco();
 }
 

@@ -36,12 +36,12 @@ void visitar(const Visita& visita) {
     if (!visita.ingresar(visita.flujo, numero)) break;
     trasRegistro(visita);
     if (!otro(visita)) {
-      // Closed (and so synced) before the key: the records are on disk by
-      // the time the user is asked for anything more.
-      cerrar(visita.flujo, true);
+      // Each record was synced as it was stored, a change of the register
+      // (alta.h): the visit's stream, which only reads, needs no sync.
+      cerrar(visita.flujo, false);
       if (visita.teclaTrasNo) leerTeclaEco();
       return;
     }
   }
-  cerrar(visita.flujo, true);
+  cerrar(visita.flujo, false);
 }
