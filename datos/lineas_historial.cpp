@@ -31,6 +31,15 @@ bool hayByte(LectorHistorial& l) {
 
 bool esBlanco(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+// The bytes that can change where an entry ends: everything else is passed
+// over in a tight loop.
+constexpr struct Especiales {
+  bool de[256] = {};
+  constexpr Especiales() {
+    for (const char c : {'"', '\\', '{', '}', '[', ']', '\n'}) de[static_cast<unsigned char>(c)] = true;
+  }
+} ESPECIALES;
+
 }  // namespace
 
 bool abrirHistorial(LectorHistorial& lector, const char* nombre) {
@@ -112,9 +121,17 @@ Siguiente siguienteEntrada(LectorHistorial& lector, std::string& entrada, std::s
     const char* fin = lector.datos + lector.fin;
     const char* p = desde;
     bool cerrado = false, roto = false;
+    // Never past what the entry may hold.
+    const std::size_t cabe = maximo > entrada.size() ? maximo - entrada.size() : 0;
+    const char* tope = static_cast<std::size_t>(fin - desde) > cabe ? desde + cabe : fin;
     for (; p < fin; ++p) {
+      // The byte after a backslash is taken whatever it is; past it, only
+      // the bytes that can matter are looked at.
+      if (!escapado)
+        while (p < tope && !ESPECIALES.de[static_cast<unsigned char>(*p)]) ++p;
+      if (p == fin) break;
       const char c = *p;
-      if (c == '\n' || entrada.size() + static_cast<std::size_t>(p - desde) >= maximo) {
+      if (c == '\n' || p >= tope) {
         roto = true;  // the line's end left for saltarLinea
         break;
       }
