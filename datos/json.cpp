@@ -1,6 +1,7 @@
 #include "json.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -40,6 +41,13 @@ void espacios(Analisis& a) {
 bool palabra(Analisis& a, std::string_view p) {
   if (a.s.substr(a.i, p.size()) != p) return false;
   a.i += p.size();
+  return true;
+}
+
+// One punctuation byte: the commonest step of a parse, without a compare call.
+bool signo(Analisis& a, char c) {
+  if (a.i >= a.s.size() || a.s[a.i] != c) return false;
+  ++a.i;
   return true;
 }
 
@@ -119,12 +127,12 @@ bool lista(Analisis& a, ValorJson& v) {
   ++a.i;
   espacios(a);
   std::size_t n = 0;
-  bool bien = palabra(a, "]");
+  bool bien = signo(a, ']');
   while (!bien) {
     if (!valor(a, siguienteDe(v.elementos, n++))) break;
     espacios(a);
-    if (palabra(a, "]")) bien = true;
-    else if (!palabra(a, ",")) break;
+    if (signo(a, ']')) bien = true;
+    else if (!signo(a, ',')) break;
   }
   v.elementos.resize(n);
   return bien;
@@ -136,7 +144,7 @@ bool objeto(Analisis& a, ValorJson& v) {
   ++a.i;
   espacios(a);
   std::size_t n = 0;
-  bool bien = palabra(a, "}");
+  bool bien = signo(a, '}');
   while (!bien) {
     espacios(a);
     if (n == v.miembros.size()) v.miembros.emplace_back();
@@ -144,10 +152,10 @@ bool objeto(Analisis& a, ValorJson& v) {
     clave.clear();
     if (!cadena(a, clave)) break;
     espacios(a);
-    if (!palabra(a, ":") || !valor(a, miembro)) break;
+    if (!signo(a, ':') || !valor(a, miembro)) break;
     espacios(a);
-    if (palabra(a, "}")) bien = true;
-    else if (!palabra(a, ",")) break;
+    if (signo(a, '}')) bien = true;
+    else if (!signo(a, ',')) break;
   }
   v.miembros.resize(n);
   return bien;
@@ -155,7 +163,10 @@ bool objeto(Analisis& a, ValorJson& v) {
 
 bool numero(Analisis& a, ValorJson& v) {
   const std::size_t inicio = a.i;
-  while (a.i < a.s.size() && (std::string_view("+-0123456789.eE").find(a.s[a.i]) != std::string_view::npos)) ++a.i;
+  const auto deNumero = [](char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+  };
+  while (a.i < a.s.size() && deNumero(a.s[a.i])) ++a.i;
   v.tipo = TipoJson::Numero;
   v.texto.assign(a.s.data() + inicio, a.i - inicio);
   return a.i > inicio;
@@ -209,8 +220,11 @@ std::string textoJson(std::string_view bytes) {
 }
 
 const ValorJson* ValorJson::operator[](std::string_view clave) const {
+  // The first byte settles nearly every member: a field's lookup costs no call.
   for (const auto& [nombre, v] : miembros)
-    if (nombre == clave) return &v;
+    if (nombre.size() == clave.size() && (clave.empty() || nombre[0] == clave[0]) &&
+        std::memcmp(nombre.data(), clave.data(), clave.size()) == 0)
+      return &v;
   return nullptr;
 }
 
