@@ -32,6 +32,7 @@ struct Analisis {
   std::string_view s;
   std::size_t i = 0;
   int profundidad = 0;
+  bool soloValidar = false;  // the grammar followed, no value kept
 };
 
 void espacios(Analisis& a) {
@@ -83,7 +84,7 @@ bool cadena(Analisis& a, std::string& d) {
       // A run of plain bytes in one append: a history holds millions of them.
       std::size_t fin = a.i + 1;
       while (fin < a.s.size() && a.s[fin] != '"' && a.s[fin] != '\\') ++fin;
-      d.append(a.s.data() + a.i, fin - a.i);
+      if (!a.soloValidar) d.append(a.s.data() + a.i, fin - a.i);
       a.i = fin - 1;
       continue;
     }
@@ -102,11 +103,12 @@ bool cadena(Analisis& a, std::string& d) {
           punto = punto * 16 + static_cast<unsigned>(h);
         }
         a.i += 4;
-        agregarUtf8(d, punto);  // surrogates are never written by this program
+        if (!a.soloValidar) agregarUtf8(d, punto);  // surrogates are never written by this program
         break;
       }
       default: d += a.s[a.i];
     }
+    if (a.soloValidar) d.clear();
   }
   return false;
 }
@@ -129,12 +131,13 @@ bool lista(Analisis& a, ValorJson& v) {
   std::size_t n = 0;
   bool bien = signo(a, ']');
   while (!bien) {
-    if (!valor(a, siguienteDe(v.elementos, n++))) break;
+    // Validating, every element goes through the one same slot.
+    if (!valor(a, siguienteDe(v.elementos, a.soloValidar ? 0 : n++))) break;
     espacios(a);
     if (signo(a, ']')) bien = true;
     else if (!signo(a, ',')) break;
   }
-  v.elementos.resize(n);
+  if (!a.soloValidar) v.elementos.resize(n);
   return bien;
 }
 
@@ -148,7 +151,7 @@ bool objeto(Analisis& a, ValorJson& v) {
   while (!bien) {
     espacios(a);
     if (n == v.miembros.size()) v.miembros.emplace_back();
-    auto& [clave, miembro] = v.miembros[n++];
+    auto& [clave, miembro] = v.miembros[a.soloValidar ? 0 : n++];
     clave.clear();
     if (!cadena(a, clave)) break;
     espacios(a);
@@ -157,7 +160,7 @@ bool objeto(Analisis& a, ValorJson& v) {
     if (signo(a, '}')) bien = true;
     else if (!signo(a, ',')) break;
   }
-  v.miembros.resize(n);
+  if (!a.soloValidar) v.miembros.resize(n);
   return bien;
 }
 
@@ -168,7 +171,7 @@ bool numero(Analisis& a, ValorJson& v) {
   };
   while (a.i < a.s.size() && deNumero(a.s[a.i])) ++a.i;
   v.tipo = TipoJson::Numero;
-  v.texto.assign(a.s.data() + inicio, a.i - inicio);
+  if (!a.soloValidar) v.texto.assign(a.s.data() + inicio, a.i - inicio);
   return a.i > inicio;
 }
 
@@ -231,6 +234,16 @@ const ValorJson* ValorJson::operator[](std::string_view clave) const {
 bool leerJson(std::string_view linea, ValorJson& v) {
   Analisis a{linea};
   if (!valor(a, v)) return false;
+  espacios(a);
+  return a.i == linea.size();
+}
+
+bool esJsonValido(std::string_view linea) {
+  // One scratch value for the whole walk: nothing is kept of it.
+  static ValorJson desechable;
+  Analisis a{linea};
+  a.soloValidar = true;
+  if (!valor(a, desechable)) return false;
   espacios(a);
   return a.i == linea.size();
 }

@@ -32,3 +32,7 @@ struct ValorJson {
 // Parses one JSON value that fills `linea` (spaces around allowed). False
 // when it is not exactly one value. `crudo` views point into `linea`.
 bool leerJson(std::string_view linea, ValorJson& valor);
+
+// Whether `linea` is exactly one JSON value, by the same grammar as
+// leerJson, keeping nothing of it: for a reader that passes the bytes on.
+bool esJsonValido(std::string_view linea);

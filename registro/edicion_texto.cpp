@@ -72,7 +72,11 @@ std::string visibleEn(std::string_view bytes, std::size_t columnas) {
 void imprimirEdicionTexto(Salida& salida, std::size_t sangria, std::string_view archivo, std::string_view numero,
                           bool hayAntes, bool hayDespues, const std::vector<CampoEditado>& campos) {
   const char* que = hayAntes == hayDespues ? "" : hayAntes ? " borrado" : " nuevo";
-  renglon(salida, sangria, std::string(archivo) + " registro " + std::string(numero) + que);
+  // One line's text built in the same room for every line: a history of a
+  // million records makes no allocation per line.
+  static std::string linea;
+  linea.assign(archivo).append(" registro ").append(numero).append(que);
+  renglon(salida, sangria, linea);
   if (!hayAntes && !hayDespues) return;
   bool alguno = false;
   for (const CampoEditado& campo : campos) {
@@ -80,7 +84,8 @@ void imprimirEdicionTexto(Salida& salida, std::size_t sangria, std::string_view 
       if (campo.antes == campo.despues) continue;
       cambiado(salida, sangria + 2, campo);
     } else {
-      renglon(salida, sangria + 2, std::string(campo.nombre) + ": " + (hayAntes ? campo.antes : campo.despues));
+      linea.assign(campo.nombre).append(": ").append(hayAntes ? campo.antes : campo.despues);
+      renglon(salida, sangria + 2, linea);
     }
     alguno = true;
   }

@@ -191,9 +191,16 @@ bool mostrarCambio(LectorHistorial& lector, Mostrado& m, const std::string& codi
   if (codigo.empty()) empezar(m);
   std::string entrada;
   ValorJson c;  // one for every entry, so each parse reuses the room of the one before
+  // JSON of every entry passes each on as it is: it is only checked.
+  const bool tal = codigo.empty() && m.formato == Formato::Json;
   for (;;) {
     const Siguiente siguiente = siguienteEntrada(lector, entrada, MAXIMO_ENTRADA);
     if (siguiente != Siguiente::Entrada) break;
+    if (tal) {
+      // siguienteEntrada hands out only a brace's object.
+      if (esJsonValido(entrada)) mostrarEntrada(m, c, entrada);
+      continue;
+    }
     if (!leerJson(entrada, c) || c.tipo != TipoJson::Objeto) continue;
     if (codigo.empty() || llevaCodigo(c["antes"], codigo) || llevaCodigo(c["despues"], codigo))
       mostrarEntrada(m, c, entrada);

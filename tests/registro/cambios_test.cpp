@@ -585,6 +585,24 @@ TEST(Historial, LineaPendienteFalsaOIlegibleSeAnotaSinTocarNada) {
   }
 }
 
+// An entry that is no JSON (a damaged or forged line) is left out of every
+// form; JSON passes the others on as they stand, checked, not rebuilt.
+TEST(Historial, EntradaQueNoEsJsonNoSeMuestra) {
+  Directorio d;
+  registroEjemplo(d);
+  const std::string MALA = R"({"archivo":"ALUMNO.txt","registro":1,"antes":nul,"despues":null})";
+  const std::string BUENA = R"({"archivo":"ALUMNO.txt","registro":2,"antes":null,"despues":{"codigo":"33333333E"}})";
+  d.escribir("HISTORIAL.txt", R"({"id":0,"estado":"pendiente","fecha":"2026-01-01T00:00:00Z","usuario":"x","orden":["importar"],"archivos":[],"cambios":[)" +
+                                  MALA + "," + BUENA + "]}\n" + R"({"id":0,"estado":"hecho"})" + "\n");
+  Resultado r = ejecutar(d.ruta(), {"historial", "--formato", "json"});
+  EXPECT_EQ(r.estado, 0) << r;
+  EXPECT_NE(r.salida.find(BUENA), std::string::npos) << r;
+  EXPECT_EQ(r.salida.find("nul,"), std::string::npos) << r;
+  r = ejecutar(d.ruta(), {"historial"});
+  EXPECT_NE(r.salida.find("ALUMNO.txt registro 2 nuevo"), std::string::npos) << r;
+  EXPECT_EQ(r.salida.find("registro 1"), std::string::npos) << r;
+}
+
 // `historial CODIGO` shows, of each change that carries the code, the records
 // that carry it (with the change's date, user and order), not the others.
 TEST(Historial, CodigoMuestraSoloSusRegistros) {
