@@ -146,6 +146,14 @@ std::string_view codigoUnicoDe(const Clase& clase, const unsigned char* registro
   return textoDe(clase.campos[clase.campoUnico], registro);
 }
 
+std::string llaveDeRegistro(const Clase& clase, const unsigned char* registro) {
+  if (clase.campoUnico >= 0) return std::string(codigoUnicoDe(clase, registro));
+  const Campo& alumno = clase.campos[NOTA_ALUMNO];
+  std::string llave(textoDe(alumno, registro));
+  llave.resize(alumno.ancho, '\0');
+  return llave += textoDe(clase.campos[NOTA_CURSO], registro);
+}
+
 std::int32_t numeroDe(const Campo& campo, const unsigned char* registro) {
   std::int32_t valor;
   std::memcpy(&valor, registro + campo.desplazamiento, sizeof valor);

@@ -80,6 +80,13 @@ std::string nombresDe(const Clase& clase);
 // only for a kind that has one.
 std::string_view codigoUnicoDe(const Clase& clase, const unsigned char* registro);
 
+// The key no two records of a kind may hold, as one text of at most 15
+// bytes, each code compared up to its text's end as the screens and the
+// orders that name a record compare it: a student's or a course's code; a
+// grade record's student code (zeros after its end, to its field's width)
+// then its course code.
+std::string llaveDeRegistro(const Clase& clase, const unsigned char* registro);
+
 // The text of a field as stored: up to its first NUL or its width.
 std::string_view textoDe(const Campo& campo, const unsigned char* registro);
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "lectura.h"
 #include "mensajes.h"
 
 namespace {

@@ -35,9 +35,9 @@ using Planificar = std::function<int(RegistroBloqueado& registro, Cambio& cambio
 // something (antes_de_cambiar.h) is left as it is. With --simular nothing is
 // locked for writing, settled or written: the register is read under the
 // shared locks as every read does, and the edits printed as they would be
-// made. `informar` false: the order tells what it did itself (importar's
+// made. `imprimir` false: the order tells what it did itself (importar's
 // counts).
-int cambiar(const Opciones& opciones, const Planificar& planificar, const Clase* crear = nullptr, bool informar = true);
+int cambiar(const Opciones& opciones, const Planificar& planificar, const Clase* crear = nullptr, bool imprimir = true);
 
 // Takes the register and only settles a change left half done, releasing it
 // again: for the orders that read the history. False, said, when it could not.

@@ -61,7 +61,6 @@ int moverCodigo(RegistroBloqueado& registro, const Llave& llave, const std::stri
     return PROBLEMAS;
   }
   const std::size_t campoNota = llave.clase == &ALUMNOS ? NOTA_ALUMNO : NOTA_CURSO;
-  std::vector<std::uint64_t> notas;
   Ediciones& ed = cambio.ediciones[DE_NOTAS];
   return recorrerBloqueado(registro, DE_NOTAS,
                            [&](const unsigned char* r, std::uint64_t numero) {

@@ -14,13 +14,6 @@ Archivo archivoDe(const Clase& clase) {
 
 // The key of a record, at most 15 bytes: its unique code, or for a grade
 // record the student's field whole (NULs and all) and the course's code.
-std::string llaveDe(const Clase& clase, const unsigned char* r) {
-  if (clase.campoUnico >= 0) return std::string(codigoUnicoDe(clase, r));
-  const Campo& alumno = clase.campos[NOTA_ALUMNO];
-  return std::string(reinterpret_cast<const char*>(r + alumno.desplazamiento), alumno.ancho) +
-         std::string(textoDe(clase.campos[NOTA_CURSO], r));
-}
-
 std::string nombreDeLlave(const Clase& clase, const unsigned char* r) {
   if (clase.campoUnico >= 0) return "codigo " + std::string(codigoUnicoDe(clase, r));
   return "par " + std::string(textoDe(clase.campos[NOTA_ALUMNO], r)) + " " +
@@ -42,7 +35,7 @@ bool planificarFilas(RegistroBloqueado& registro, const Filas& filas, bool reemp
   TablaCodigos tabla;
   if (reemplazar) {
     for (std::size_t i = 0; i < cuantas; ++i)
-      if (const std::uint32_t* otra = agregarCodigo(tabla, llaveDe(clase, fila(i)), static_cast<std::uint32_t>(i)))
+      if (const std::uint32_t* otra = agregarCodigo(tabla, llaveDeRegistro(clase, fila(i)), static_cast<std::uint32_t>(i)))
         rechazar(filas.lineas[i], nombreDeLlave(clase, fila(i)) + " repetido: ya esta en la linea " +
                                       std::to_string(filas.lineas[*otra]));
   }
@@ -51,7 +44,7 @@ bool planificarFilas(RegistroBloqueado& registro, const Filas& filas, bool reemp
   const bool leido = recorrerBloqueado(registro, archivoDe(clase), [&](const unsigned char* r, std::uint64_t numero) {
     guardados = numero + 1;
     alGuardado(r);
-    const std::uint32_t* i = reemplazar ? buscarCodigoEn(tabla, llaveDe(clase, r)) : nullptr;
+    const std::uint32_t* i = reemplazar ? buscarCodigoEn(tabla, llaveDeRegistro(clase, r)) : nullptr;
     if (!i) return;
     if (lugar[*i] != SIN_LUGAR) {
       rechazar(filas.lineas[*i], nombreDeLlave(clase, r) + " guardado mas de una vez en " + clase.archivo +

@@ -28,6 +28,7 @@
 #include "codificacion.h"
 #include "codigos.h"
 #include "filas_importadas.h"
+#include "fin_de_salida.h"
 #include "lectores.h"
 #include "lectura.h"
 #include "mensajes.h"
@@ -294,6 +295,14 @@ int guardar(Importacion& im, const Opciones& opciones, Cuentas& cuentas) {
   return cambiar(opciones, planificar, &im.clase, false);
 }
 
+// The import's one line of output, through the output every order writes,
+// so a line that cannot be written is the order's failure (status 2).
+int informarCuenta(const std::string& linea) {
+  static Salida salida;
+  agregar(salida, linea);
+  return terminarSalida(salida) ? HECHO : FALLO;
+}
+
 }  // namespace
 
 int importar(const Opciones& opciones) {
@@ -320,19 +329,18 @@ int importar(const Opciones& opciones) {
   if (!im.rechazos.empty() || (opciones.simular && !opciones.reemplazar)) {
     if (!opciones.reemplazar && !cotejarSinGuardar(im)) return FALLO;
     if (!im.rechazos.empty()) return informarRechazos(im);
-    std::printf("%s: %s; simulacion: no se guardo nada\n", clase->archivo,
-                cantidad(cuantos, "registro pasa", "registros pasan").c_str());
-    return HECHO;
+    return informarCuenta(std::string(clase->archivo) + ": " + cantidad(cuantos, "registro pasa", "registros pasan") +
+                  "; simulacion: no se guardo nada\n");
   }
   Cuentas cuentas;
   const int estado = guardar(im, opciones, cuentas);
-  if (estado == HECHO && !opciones.reemplazar)
-    std::printf("%s: %s\n", clase->archivo, cantidad(cuantos, "registro importado", "registros importados").c_str());
-  else if (estado == HECHO)
-    std::printf("%s: %s, %s, %s%s\n", clase->archivo,
-                cantidad(cuentas.agregados, "registro agregado", "registros agregados").c_str(),
-                cantidad(cuentas.reemplazados, "reemplazado", "reemplazados").c_str(),
-                cantidad(cuentas.iguales, "igual al guardado", "iguales a los guardados").c_str(),
-                opciones.simular ? "; simulacion: no se guardo nada" : "");
-  return estado;
+  if (estado != HECHO) return estado;
+  if (!opciones.reemplazar)
+    return informarCuenta(std::string(clase->archivo) + ": " +
+                  cantidad(cuantos, "registro importado", "registros importados") + "\n");
+  return informarCuenta(std::string(clase->archivo) + ": " +
+                cantidad(cuentas.agregados, "registro agregado", "registros agregados") + ", " +
+                cantidad(cuentas.reemplazados, "reemplazado", "reemplazados") + ", " +
+                cantidad(cuentas.iguales, "igual al guardado", "iguales a los guardados") +
+                (opciones.simular ? "; simulacion: no se guardo nada" : "") + "\n");
 }

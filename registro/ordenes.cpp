@@ -189,8 +189,8 @@ constexpr Orden ORDENES[] = {
      "uso: registro verificar\n"
      "\n"
      "Lee los tres archivos y escribe una linea por problema, con el archivo, el numero\n"
-     "de registro y su posicion en bytes, y un resumen al final. Solo lee: no bloquea ni\n"
-     "cambia nada. Estado 0 sin problemas, 1 con alguno.\n"},
+     "de registro y su posicion en bytes, y un resumen al final. Solo lee: espera a quien\n"
+     "este cambiando el registro, no cambia nada. Estado 0 sin problemas, 1 con alguno.\n"},
 };
 
 }  // namespace

@@ -79,10 +79,8 @@ void registrados(Revision& rev, const unsigned char* r, std::uint64_t numero) {
 // with --registro): named at each record after the first.
 void parUnico(Revision& rev, const unsigned char* r, std::uint64_t numero) {
   const Campo& alumno = NOTAS.campos[NOTA_ALUMNO];
-  // The student's field whole (NULs and all), then the course's code: one key of at most 15 bytes.
-  std::string par(reinterpret_cast<const char*>(r + alumno.desplazamiento), alumno.ancho);
-  par += textoDe(NOTAS.campos[NOTA_CURSO], r);
-  if (const std::uint32_t* primero = agregarCodigo(rev.pares, par, static_cast<std::uint32_t>(numero + 1)))
+  if (const std::uint32_t* primero =
+          agregarCodigo(rev.pares, llaveDeRegistro(NOTAS, r), static_cast<std::uint32_t>(numero + 1)))
     problema(rev, lugar(NOTAS, numero) + "notas de " + visible(std::string(textoDe(alumno, r))) + " en " +
                       visible(std::string(textoDe(NOTAS.campos[NOTA_CURSO], r))) + " repetidas (ya en el registro " +
                       std::to_string(*primero) + ")");

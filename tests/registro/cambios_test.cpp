@@ -279,6 +279,36 @@ TEST(Corregir, RegistroQueNoSePuedeReescribir) {
   EXPECT_EQ(d.leer("ALUMNO.txt"), ALUMNOS);
 }
 
+// One grade pair, one answer: two grade records of one course whose student
+// fields hold "A" and "A" then NUL and bytes past its end are the same pair
+// to every order, as the screens read them (up to the text's end).
+TEST(ParDeNotas, BytesTrasElFinDelCodigoNoHacenOtroPar) {
+  std::string conResto = nota("A", "AB123C", {1, 2, 3, 4, 5});
+  conResto.replace(2, 3, "XYZ");  // the student field: 'A', NUL, then bytes past its end
+  const std::string limpia = nota("A", "AB123C", {6, 7, 8, 9, 10});
+  const std::string CABECERA = "codigoAlumno,codigoCurso,practica1,practica2,practica3,examenParcial,examenFinal\n";
+  const struct {
+    std::vector<std::string> orden;
+    int estado;
+    std::string dice;  // in the output or the messages
+  } casos[] = {
+      {{"verificar"}, 1, "notas de A en AB123C repetidas (ya en el registro 1)"},
+      {{"corregir", "notas", "A", "AB123C", "practica1=20"}, 1, "esta guardado 2 veces en NOTAALUMNO.txt"},
+      {{"importar", "--reemplazar", "notas", "filas.csv"}, 1, "guardado mas de una vez en NOTAALUMNO.txt"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(linea(c.orden));
+    Directorio d;
+    registroEjemplo(d);
+    d.escribir("NOTAALUMNO.txt", conResto + limpia);
+    d.escribir("filas.csv", CABECERA + "A,AB123C,9,9,9,9,9\n");
+    const Resultado r = ejecutar(d.ruta(), c.orden);
+    EXPECT_EQ(r.estado, c.estado) << r;
+    EXPECT_NE((r.salida + r.errores).find(c.dice), std::string::npos) << r;
+    EXPECT_EQ(d.leer("NOTAALUMNO.txt"), conResto + limpia);
+  }
+}
+
 // --------------------------------------------------------- half-done changes
 
 // The pending line a real change writes on the sample register (its first

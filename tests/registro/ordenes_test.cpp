@@ -63,7 +63,7 @@ TEST(Uso, OpcionesYEstados) {
       {{"--version"}, 0, "registro 1.0.0\n", ""},
       {{"buscar", "--help"}, 0, "uso: registro buscar", ""},
       {{"importar", "--help"}, 0, "--simular", ""},
-      {{"verificar", "--help"}, 0, "Solo lee", ""},
+      {{"verificar", "--help"}, 0, "Solo lee: espera a quien\neste cambiando el registro", ""},
       {{"cambiar"}, 2, "", "registro: orden desconocida: cambiar"},
       {{"--formato", "csv"}, 2, "", "registro: falta la orden tras la opcion --formato"},
       {{"--simular", "exportar", "alumnos"}, 2, "", "opcion desconocida para exportar: --simular"},

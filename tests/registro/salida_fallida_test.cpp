@@ -28,6 +28,7 @@ TEST(SalidaFallida, CadaOrdenQueImprimeFallaConMotivo) {
   d.escribir("ALUMNO.txt", alumnos);
   d.escribir("CURSO.txt", curso("AB123C", "Fisica", 4));
   d.escribir("NOTAALUMNO.txt", nota("00000001A", "AB123C", {10, 12, 14, 0, 20}));
+  d.escribir("filas.csv", "codigo,apellido,nombre,edad\n99999999Z,Sol,Luz,9\n");
   // The first two print more than a pipe holds.
   const std::vector<std::vector<std::string>> ordenes = {
       {"exportar", "alumnos"},
@@ -37,6 +38,8 @@ TEST(SalidaFallida, CadaOrdenQueImprimeFallaConMotivo) {
       {"boletin", "00000001A"},
       {"boletin", "--formato", "csv", "00000001A"},
       {"verificar"},
+      // Its count, simulated so the register stays as it is.
+      {"importar", "--simular", "alumnos", "filas.csv"},
   };
   const struct {
     const char* caso;
