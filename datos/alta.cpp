@@ -9,12 +9,6 @@
 
 namespace {
 
-Archivo archivoDe(const Clase& clase) {
-  for (std::size_t a = 0; a < ARCHIVOS; ++a)
-    if (CLASES_DEL_REGISTRO[a] == &clase) return static_cast<Archivo>(a);
-  return ARCHIVOS;
-}
-
 bool mismoArchivo(int uno, int otro) {
   struct stat a, b;
   return fstat(uno, &a) == 0 && fstat(otro, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;

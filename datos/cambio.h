@@ -57,13 +57,6 @@ void editarCon(Ediciones& ediciones, std::uint64_t numero, Accion accion, const 
 const unsigned char* antesDe(const Ediciones& ediciones, std::size_t e);
 const unsigned char* despuesDe(const Ediciones& ediciones, std::size_t e);
 
-// The record files in the one order their locks are taken by every program
-// that changes the register (HISTORIAL.txt is locked after them).
-enum Archivo : std::size_t { DE_ALUMNOS, DE_CURSOS, DE_NOTAS, ARCHIVOS };
-
-// The kind of each, in that order.
-inline const Clase* const CLASES_DEL_REGISTRO[ARCHIVOS] = {&ALUMNOS, &CURSOS, &NOTAS};
-
 struct Cambio {
   Ediciones ediciones[ARCHIVOS] = {{&ALUMNOS}, {&CURSOS}, {&NOTAS}};
 };

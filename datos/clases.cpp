@@ -103,15 +103,26 @@ const Clase CURSOS{"cursos", ARCHIVO_CURSOS, sizeof(Curso), CAMPOS_CURSO, cuanto
 const Clase NOTAS{"notas", ARCHIVO_NOTAS, sizeof(NotaAlumno), CAMPOS_NOTA, cuantos(CAMPOS_NOTA), -1};
 
 const Clase* claseDe(std::string_view palabra) {
-  for (const Clase* clase : {&ALUMNOS, &CURSOS, &NOTAS})
+  for (const Clase* clase : CLASES_DEL_REGISTRO)
     if (palabra == clase->palabra) return clase;
   return nullptr;
 }
 
 const Clase* claseDeArchivo(std::string_view archivo) {
-  for (const Clase* clase : {&ALUMNOS, &CURSOS, &NOTAS})
-    if (archivo == clase->archivo) return clase;
-  return nullptr;
+  const Archivo a = archivoLlamado(archivo);
+  return a == ARCHIVOS ? nullptr : CLASES_DEL_REGISTRO[a];
+}
+
+Archivo archivoDe(const Clase& clase) {
+  for (std::size_t a = 0; a < ARCHIVOS; ++a)
+    if (CLASES_DEL_REGISTRO[a] == &clase) return static_cast<Archivo>(a);
+  return ARCHIVOS;
+}
+
+Archivo archivoLlamado(std::string_view archivo) {
+  for (std::size_t a = 0; a < ARCHIVOS; ++a)
+    if (archivo == CLASES_DEL_REGISTRO[a]->archivo) return static_cast<Archivo>(a);
+  return ARCHIVOS;
 }
 
 const Campo* campoDe(const Clase& clase, std::string_view nombre) {

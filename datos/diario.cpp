@@ -37,7 +37,7 @@
 
 namespace {
 
-const Clase* const* const CLASES = CLASES_DEL_REGISTRO;
+const auto& CLASES = CLASES_DEL_REGISTRO;
 
 // A file of the register that is not there holds no records.
 bool abierto(const RegistroBloqueado& r, Archivo a) { return r.flujos[a].descriptor >= 0; }

@@ -291,18 +291,12 @@ constexpr std::size_t MAXIMO_CABEZA = 1 << 16;
 // Enough for one entry of any record, every byte escaped.
 constexpr std::size_t MAXIMO_ENTRADA = 1 << 12;
 
-int indiceDe(const std::string& archivo) {
-  for (std::size_t a = 0; a < ARCHIVOS; ++a)
-    if (archivo == CLASES_DEL_REGISTRO[a]->archivo) return static_cast<int>(a);
-  return -1;
-}
-
 bool leerCrudo(const std::string& texto, Crudo& c) {
   ValorJson v;
   std::uint64_t numero = 0;
   const ValorJson* archivo = nullptr;
   if (!leerJson(texto, v) || !(archivo = v["archivo"]) || archivo->tipo != TipoJson::Texto ||
-      (c.archivo = indiceDe(archivo->texto)) < 0 || !numeroJson(v["registro"], numero) || numero == 0)
+      (c.archivo = static_cast<int>(archivoLlamado(archivo->texto))) == ARCHIVOS || !numeroJson(v["registro"], numero) || numero == 0)
     return false;
   c.numero = numero - 1;
   const std::size_t tamano = CLASES_DEL_REGISTRO[c.archivo]->tamano;

@@ -20,7 +20,7 @@
 
 namespace {
 
-const Clase* const* const CLASES = CLASES_DEL_REGISTRO;
+const auto& CLASES = CLASES_DEL_REGISTRO;
 
 // A settle run for a caller that tells what came of it says nothing itself.
 bool callado = false;
@@ -29,12 +29,6 @@ void decir(const std::string& texto) {
   if (!callado) notificar(texto);
 }
 
-
-int indiceDe(const std::string& archivo) {
-  for (std::size_t a = 0; a < ARCHIVOS; ++a)
-    if (archivo == CLASES[a]->archivo) return static_cast<int>(a);
-  return -1;
-}
 
 // A pending line's head taken apart, and whether a settle can act on it.
 struct Pendiente {
@@ -55,8 +49,8 @@ bool cabenRegistros(const ArchivoCambiado& a, const Clase& clase) {
 bool todosDelRegistro(const std::vector<ArchivoCambiado>& archivos) {
   bool visto[ARCHIVOS] = {};
   for (const ArchivoCambiado& a : archivos) {
-    const int i = indiceDe(a.archivo);
-    if (i < 0 || visto[i] || !cabenRegistros(a, *CLASES[i])) return false;
+    const Archivo i = archivoLlamado(a.archivo);
+    if (i == ARCHIVOS || visto[i] || !cabenRegistros(a, *CLASES[i])) return false;
     visto[i] = true;
   }
   return !archivos.empty();
@@ -324,7 +318,7 @@ bool juzgar(Flujo* flujos, int historial, bool reparar, Juicio& j) {
   for (const ArchivoCambiado& a : j.p.archivos) {
     Situacion s;
     s.cambiado = &a;
-    s.indice = indiceDe(a.archivo);
+    s.indice = static_cast<int>(archivoLlamado(a.archivo));
     if (!tamanoDe(flujos, s.indice, s.tamano)) {
       decir(std::string("no se pudo leer ") + a.archivo + ": " + std::strerror(errno));
       return false;

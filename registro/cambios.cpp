@@ -14,7 +14,7 @@
 
 namespace {
 
-const Clase* const* const CLASES = CLASES_DEL_REGISTRO;
+const auto& CLASES = CLASES_DEL_REGISTRO;
 
 void esperando() { avisar("otro terminal esta usando el registro; esperando..."); }
 

@@ -8,10 +8,6 @@ namespace {
 
 constexpr std::uint64_t SIN_LUGAR = static_cast<std::uint64_t>(-1);
 
-Archivo archivoDe(const Clase& clase) {
-  return &clase == &ALUMNOS ? DE_ALUMNOS : &clase == &CURSOS ? DE_CURSOS : DE_NOTAS;
-}
-
 // The key of a record, at most 15 bytes: its unique code, or for a grade
 // record the student's field whole (NULs and all) and the course's code.
 std::string nombreDeLlave(const Clase& clase, const unsigned char* r) {

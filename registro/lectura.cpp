@@ -10,9 +10,6 @@
 
 namespace {
 
-// The register's files in the order their locks are taken.
-const Clase* const ORDEN_DE_CERROJOS[] = {&ALUMNOS, &CURSOS, &NOTAS};
-
 const char* archivoEsperado = "";
 
 // A reader waiting behind a writer: a script's user sees why nothing moves,
@@ -54,7 +51,7 @@ bool abrirParaLeer(Flujo& flujo, const Clase& clase, SiNoExiste siNoExiste) {
 bool abrirJuntos(const Lectura* lecturas, std::size_t cuantas, SiNoExiste siNoExiste) {
   std::size_t abiertas = 0;
   bool bien = true;
-  for (const Clase* clase : ORDEN_DE_CERROJOS)
+  for (const Clase* clase : CLASES_DEL_REGISTRO)
     for (std::size_t i = 0; bien && i < cuantas; ++i)
       if (lecturas[i].clase == clase) {
         bien = abrirParaLeer(*lecturas[i].flujo, *clase, siNoExiste);

@@ -5,7 +5,7 @@
 
 bool llaveDe(const Clase& clase, const std::vector<std::string>& argumentos, Llave& llave, std::size_t& usados) {
   const bool notas = &clase == &NOTAS;
-  llave = {&clase, notas ? DE_NOTAS : &clase == &CURSOS ? DE_CURSOS : DE_ALUMNOS, {}, notas ? 2u : 1u};
+  llave = {&clase, archivoDe(clase), {}, notas ? 2u : 1u};
   usados = 1 + llave.cuantos;  // the kind and the codes
   if (argumentos.size() < usados) {
     malUso(notas ? "falta el par CODIGOALUMNO CODIGOCURSO" : "falta el CODIGO");

@@ -26,9 +26,7 @@ Salida salida;
 
 // The files in the order they are read: students and courses first, as the
 // grades are checked against them.
-enum Archivo : std::size_t { DE_ALUMNOS, DE_CURSOS, DE_NOTAS };
-const Clase* const CLASES[] = {&ALUMNOS, &CURSOS, &NOTAS};
-constexpr std::size_t ARCHIVOS = sizeof CLASES / sizeof CLASES[0];
+const auto& CLASES = CLASES_DEL_REGISTRO;
 const char* const SINGULARES[ARCHIVOS] = {"alumno", "curso", "nota"};  // for counts of one
 Flujo flujos[ARCHIVOS];
 
