@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -177,5 +178,18 @@ auto leerTodos(std::string_view bytes, std::size_t tamano, Leer leer) {
 inline std::vector<Campos> leerCampos(std::string_view bytes) { return leerTodos(bytes, TAM_ALUMNO, alumnoDe); }
 inline std::vector<Curso> leerCursos(std::string_view bytes) { return leerTodos(bytes, TAM_CURSO, cursoDe); }
 inline std::vector<Nota> leerNotas(std::string_view bytes) { return leerTodos(bytes, TAM_NOTA, notaDe); }
+
+// The three record files of a register, as bytes.
+struct EnBytes {
+  std::string alumnos, cursos, notas;
+  bool operator==(const EnBytes&) const = default;
+};
+
+// The i-th of a run of student codes: eight digits and a capital.
+inline std::string codigoDe(int i) {
+  char codigo[16];
+  std::snprintf(codigo, sizeof codigo, "%08dA", i);
+  return codigo;
+}
 
 }  // namespace registros

@@ -302,17 +302,8 @@ TEST(CambiosCorte, UnCambioTrasOtroNoDejaLaMarcaDelPrimeroPorLlegar) {
 
 namespace {
 
-// The three record files of a register, as bytes.
-struct Registro {
-  std::string alumnos, cursos, notas;
-  bool operator==(const Registro&) const = default;
-};
-
-std::string codigoDe(int i) {
-  char codigo[16];
-  std::snprintf(codigo, sizeof codigo, "%08dA", i);
-  return codigo;
-}
+using Registro = registros::EnBytes;
+using registros::codigoDe;
 
 // `alumnos` students, two courses, a grade for each student (every other
 // one moved to student 0), a third of them in course AB123C; and each of the

@@ -42,16 +42,8 @@ using testing::AssertionSuccess;
 
 // --- The register and the changes, worked out from the records ----------------
 
-struct Registro {
-  std::string alumnos, cursos, notas;
-  bool operator==(const Registro&) const = default;
-};
-
-std::string codigoDe(int i) {
-  char codigo[16];
-  std::snprintf(codigo, sizeof codigo, "%08dA", i);
-  return codigo;
-}
+using Registro = registros::EnBytes;
+using registros::codigoDe;
 
 // The student every registro change here touches and the code corregir
 // gives it; pregunta1's new student and the one it deletes, which no
