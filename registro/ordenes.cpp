@@ -78,16 +78,24 @@ struct Orden {
 };
 
 constexpr Orden ORDENES[] = {
-    {"buscar", buscar, 1, true, false, false, false,
-     "uso: registro buscar [--formato texto|csv|json] [--separador ,|;] TEXTO\n"
+    {.palabra = "buscar",
+     .funcion = buscar,
+     .argumentos = 1,
+     .conFormato = true,
+     .ayuda = "uso: registro buscar [--formato texto|csv|json] [--separador ,|;] TEXTO\n"
      "\n"
      "Muestra cada alumno cuyo codigo, apellido o nombre contiene cada palabra de\n"
      "TEXTO (cada una en cualquiera de los tres; han de estar todas), las letras sin\n"
      "distinguir mayusculas, minusculas ni acentos (la enye es una letra aparte), en\n"
      "el orden guardado: codigo, apellido, nombre y edad. Estado 1 cuando no hay\n"
      "ninguno.\n"},
-    {"boletin", boletin, 1, true, true, true, false,
-     "uso: registro boletin [--formato texto|csv|json|html] [--separador ,|;] CODIGO|--todos\n"
+    {.palabra = "boletin",
+     .funcion = boletin,
+     .argumentos = 1,
+     .conFormato = true,
+     .conHtml = true,
+     .conTodos = true,
+     .ayuda = "uso: registro boletin [--formato texto|csv|json|html] [--separador ,|;] CODIGO|--todos\n"
      "       registro boletin [...] [--orden apellido] CODIGO...|--curso CURSO|--todos\n"
      "\n"
      "El boletin de cada CODIGO, en el orden dado (uno sin alumno ni notas se avisa y\n"
@@ -105,9 +113,13 @@ constexpr Orden ORDENES[] = {
      "ademas promedioSimple y promedioPonderado del alumno. html: una pagina para\n"
      "imprimir, un boletin por hoja, con un grafico de los promedios.\n"
      "Estado 1 cuando un CODIGO no tiene alumno ni notas, o no hay ningun boletin.\n",
-     SIN_LIMITE},
-    {"lista", lista, 1, true, true, false, false,
-     "uso: registro lista [--formato texto|csv|json|html] [--separador ,|;] CURSO\n"
+     .masArgumentos = SIN_LIMITE},
+    {.palabra = "lista",
+     .funcion = lista,
+     .argumentos = 1,
+     .conFormato = true,
+     .conHtml = true,
+     .ayuda = "uso: registro lista [--formato texto|csv|json|html] [--separador ,|;] CURSO\n"
      "\n"
      "La lista de clase de un curso: su codigo, nombre y creditos; cada registro de\n"
      "notas del curso con el codigo, apellido y nombre del alumno, las cinco notas y\n"
@@ -115,14 +127,21 @@ constexpr Orden ORDENES[] = {
      "minusculas); luego cuantos son, el promedio de la clase y los promedios mas\n"
      "bajo y mas alto. html: una pagina para imprimir, con cuantos promedios caen en\n"
      "cada tramo de dos puntos. Estado 1 cuando el curso no tiene registro ni notas.\n"},
-    {"exportar", exportar, 1, true, false, false, false,
-     "uso: registro exportar [--formato texto|csv|json] [--separador ,|;] alumnos|cursos|notas\n"
+    {.palabra = "exportar",
+     .funcion = exportar,
+     .argumentos = 1,
+     .conFormato = true,
+     .ayuda = "uso: registro exportar [--formato texto|csv|json] [--separador ,|;] alumnos|cursos|notas\n"
      "\n"
      "Escribe el archivo entero: en CSV (RFC 4180, una fila de nombres de campo) o en\n"
      "JSON Lines (un objeto por registro), en UTF-8, sin perder ni cambiar nada guardado.\n"
      "Un registro incompleto al final se omite y se avisa (estado 1).\n"},
-    {"importar", importar, 2, true, false, false, true,
-     "uso: registro importar [--formato csv|json] [--simular] alumnos|cursos|notas ARCHIVO\n"
+    {.palabra = "importar",
+     .funcion = importar,
+     .argumentos = 2,
+     .conFormato = true,
+     .conSimular = true,
+     .ayuda = "uso: registro importar [--formato csv|json] [--simular] alumnos|cursos|notas ARCHIVO\n"
      "\n"
      "Agrega las filas de ARCHIVO ('-': la entrada estandar), en CSV con fila de nombres\n"
      "(columnas en cualquier orden) o en JSON Lines. Cada fila pasa las mismas reglas que\n"
@@ -135,7 +154,8 @@ constexpr Orden ORDENES[] = {
      "--simular solo revisa. Con --reemplazar, una fila cuyo codigo (en notas, el par)\n"
      "esta guardado reemplaza ese registro en su lugar; un par guardado mas de una vez se\n"
      "rechaza. Cada registro agregado o cambiado se anota en HISTORIAL.txt.\n",
-     0, CON_REEMPLAZAR, true},
+     .deCambio = CON_REEMPLAZAR,
+     .formatoDeEntrada = true},
     {.palabra = "corregir",
      .funcion = corregir,
      .argumentos = 3,
@@ -185,8 +205,10 @@ constexpr Orden ORDENES[] = {
               "en UTC. Con CODIGO, solo los cambios de registros que lo llevan (como alumno,\n"
               "curso o en un registro de notas). Estado 1 cuando no hay ninguno.\n",
      .masArgumentos = 1},
-    {"verificar", verificar, 0, false, false, false, false,
-     "uso: registro verificar\n"
+    {.palabra = "verificar",
+     .funcion = verificar,
+     .argumentos = 0,
+     .ayuda = "uso: registro verificar\n"
      "\n"
      "Lee los tres archivos y escribe una linea por problema, con el archivo, el numero\n"
      "de registro y su posicion en bytes, y un resumen al final. Solo lee: espera a quien\n"
