@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "argumentos.h"
 #include "boletin.h"
 #include "fin_de_salida.h"
 #include "lectura.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "argumentos.h"
 #include "cambios.h"
 #include "llaves.h"
 #include "mensajes.h"

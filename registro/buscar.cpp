@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "argumentos.h"
 #include "lectura.h"
 #include "fin_de_salida.h"
 #include "mensajes.h"

@@ -10,7 +10,8 @@
 #include "clases.h"
 #include "diario.h"
 #include "lectura.h"
-#include "ordenes.h"
+#include "estados.h"
+#include "opciones.h"
 
 // Every whole record of one of the files as `registro` holds it now (under
 // its lock) through alRegistro(registro, numero), numbered from 0; a missing

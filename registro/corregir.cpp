@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "argumentos.h"
 #include "cambios.h"
 #include "llaves.h"
 #include "mensajes.h"

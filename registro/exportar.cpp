@@ -1,6 +1,7 @@
 // exportar: a whole record file in one of the printed forms, streamed from
 // the stream's large buffer to the output's, so memory stays flat whatever
 // the file's size.
+#include "argumentos.h"
 #include "lectura.h"
 #include "fin_de_salida.h"
 #include "ordenes.h"

@@ -24,6 +24,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "argumentos.h"
 #include "cambios.h"
 #include "codificacion.h"
 #include "codigos.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "argumentos.h"
 #include "alumno.h"
 #include "fin_de_salida.h"
 #include "codigos.h"

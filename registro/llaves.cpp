@@ -1,5 +1,6 @@
 #include "llaves.h"
 
+#include "argumentos.h"
 #include "mayusculas.h"
 #include "mensajes.h"
 

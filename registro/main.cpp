@@ -5,7 +5,8 @@
 #include <cerrno>
 
 #include "descriptores.h"
-#include "ordenes.h"
+#include "despacho.h"
+#include "estados.h"
 #include "salida.h"
 
 int main(int argc, char** argv) {

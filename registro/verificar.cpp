@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "argumentos.h"
 #include "codigos.h"
 #include "fin_de_salida.h"
 #include "historial_archivo.h"

@@ -1,8 +1,4 @@
-#include "ordenes.h"
-
-#include "codificacion.h"
-#include "mensajes.h"
-#include "notificacion.h"
+#include "despacho.h"
 
 #include <unistd.h>
 #include <algorithm>
@@ -12,6 +8,12 @@
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "argumentos.h"
+#include "codificacion.h"
+#include "mensajes.h"
+#include "notificacion.h"
+#include "ordenes.h"
 
 namespace {
 
@@ -217,11 +219,6 @@ constexpr Orden ORDENES[] = {
 
 }  // namespace
 
-int malUso(const std::string& texto) {
-  avisar(texto);
-  avisar("pruebe 'registro --help'");
-  return FALLO;
-}
 
 namespace {
 
@@ -378,27 +375,8 @@ int ejecutarOrden(const Orden& orden, int argc, char** argv, int i, Opciones& op
 
 }  // namespace
 
-const Clase* claseDeArgumento(const std::string& palabra) {
-  const Clase* clase = claseDe(palabra);
-  if (!clase) malUso("tipo de registro desconocido: " + palabra + " (alumnos, cursos o notas)");
-  return clase;
-}
 
-std::string latin1DeArgumento(const std::string& argumento) {
-  std::string texto;
-  if (utf8ALatin1(argumento, texto) == nullptr) return texto;
-  return argumento;  // not UTF-8: taken as the register's own bytes
-}
 
-bool entrarAlRegistro(const Opciones& opciones) {
-  for (const std::string& directorio : opciones.directorios) {
-    if (chdir(directorio.c_str()) != 0) {
-      avisar("no se puede entrar en el directorio " + directorio + ": " + enPalabras(errno));
-      return false;
-    }
-  }
-  return true;
-}
 
 // The orders' options whose value may be the next word, read as a pair
 // when given before the order.
