@@ -5,13 +5,13 @@
 namespace {
 
 std::string renglonJson(const Clase& clase, const unsigned char* registro) {
-  // Where a record's JSON is built: never written out.
+  // A record's JSON, as exportar writes it, gathered into a string.
   static Salida intermedia;
-  intermedia.descriptor = -1;
-  intermedia.usado = 0;
+  std::string texto;
+  intermedia.texto = &texto;
   imprimirRegistro(intermedia, Formato::Json, clase, registro);
-  std::string texto(intermedia.datos, intermedia.usado);
-  intermedia.usado = 0;
+  volcar(intermedia);
+  intermedia.texto = nullptr;
   while (!texto.empty() && (texto.back() == '\n' || texto.back() == '\r')) texto.pop_back();
   return texto;
 }

@@ -15,6 +15,11 @@ void anotarSalidaCerrada() { salidaCerrada = true; }
 bool salidaEstabaCerrada() { return salidaCerrada; }
 
 bool volcar(Salida& salida) {
+  if (salida.texto) {
+    salida.texto->append(salida.datos, salida.usado);
+    salida.usado = 0;
+    return true;
+  }
   if (salidaCerrada && salida.descriptor == STDOUT_FILENO && salida.usado > 0 && salida.error == 0)
     salida.error = EBADF;
   std::size_t hecho = 0;

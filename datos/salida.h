@@ -1,9 +1,11 @@
 // Output gathered in one large buffer and written in big writes, so an order
-// that prints millions of records makes a few hundred system calls.
+// that prints millions of records makes a few hundred system calls; or,
+// given a string, gathered there, for a text built by the same writers.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 inline constexpr std::size_t TAMANO_SALIDA = 1 << 20;
@@ -13,6 +15,7 @@ struct Salida {
   int error = 0;  // errno of the first failed write; 0 if none
   std::size_t usado = 0;
   char separador = ',';  // CSV's field separator, ',' or ';' (formas.h)
+  std::string* texto = nullptr;  // when given, what is written out goes here, not to `descriptor`
   char datos[TAMANO_SALIDA];
 };
 
