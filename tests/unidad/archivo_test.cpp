@@ -1,9 +1,9 @@
-// Record streams: the read loop, appends that keep the record grid, and the
-// scratch file of a rewrite. Every test runs in a fresh directory of its own.
+// Record streams: the read loop and appends that keep the record grid.
+// Every test runs in a fresh directory of its own.
 #include "archivo.h"
 #include "archivo_entero.h"
 #include "directorio.h"
-#include "reescritura.h"
+#include "flujo_prueba.h"
 
 #include <gtest/gtest.h>
 
@@ -22,87 +22,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace flujo_prueba;
 
-constexpr size_t TAM = 59;
-const char* const ARCHIVO = "REGISTROS.txt";
-const char* const TEMPORAL = "TEMPORAL.txt";
+class Archivo : public ConFlujo {};
 
-// A record whose bytes differ from those of every other index, so a record
-// read out of place or off the grid never compares equal.
-std::string registro(uint32_t indice) {
-  std::string bytes(TAM, '\0');
-  for (size_t i = 0; i < TAM; ++i) bytes[i] = static_cast<char>((indice * 31 + i * 7 + 1) & 0xFF);
-  for (size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>((indice >> (8 * i)) & 0xFF);
-  return bytes;
-}
-
-std::string registros(uint32_t cantidad) {
-  std::string bytes;
-  for (uint32_t i = 0; i < cantidad; ++i) bytes += registro(i);
-  return bytes;
-}
-
-// Read and write system calls made so far by this process, or -1 when the
-// kernel does not count them.
-struct Llamadas {
-  long lecturas = -1;
-  long escrituras = -1;
-};
-
-Llamadas llamadasHechas() {
-  Llamadas llamadas;
-  std::ifstream io("/proc/self/io");
-  std::string clave;
-  long valor;
-  while (io >> clave >> valor) {
-    if (clave == "syscr:") llamadas.lecturas = valor;
-    if (clave == "syscw:") llamadas.escrituras = valor;
-  }
-  return llamadas;
-}
-
-// Runs `accion` in a child whose files may not grow past `limite` bytes, with
-// SIGXFSZ ignored so an oversized write fails with EFBIG. Returns what the
-// action returned.
-bool enHijoConLimite(rlim_t limite, const std::function<bool()>& accion) {
-  pid_t hijo = fork();
-  if (hijo == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit tope{limite, limite};
-    if (setrlimit(RLIMIT_FSIZE, &tope) != 0) _exit(2);
-    _exit(accion() ? 1 : 0);
-  }
-  int estado = 0;
-  EXPECT_EQ(waitpid(hijo, &estado, 0), hijo);
-  EXPECT_TRUE(WIFEXITED(estado));
-  EXPECT_NE(WEXITSTATUS(estado), 2) << "setrlimit failed";
-  return WIFEXITED(estado) && WEXITSTATUS(estado) == 1;
-}
-
-bool agregar(Flujo& flujo, const void* registro, size_t tamano) {
-  return agregarSinRepetir(flujo, registro, tamano) == Agregado::Hecho;
-}
-
-class Archivo : public arnes::EnDirectorioActual {
- protected:
-  void TearDown() override {
-    cerrar(flujo, false);
-    cerrar(temporal);
-    EnDirectorioActual::TearDown();
-  }
-
-  // Every whole record that the read loop yields, in order; stops past a
-  // small bound so a loop that never ends fails instead of hanging.
-  std::string leerTodo() {
-    std::string leidos;
-    char buffer[TAM];
-    for (int i = 0; i < 100 && leerRegistro(flujo, buffer, TAM); ++i) leidos.append(buffer, TAM);
-    return leidos;
-  }
-
-  Flujo flujo;
-  Temporal temporal;
-};
 
 TEST_F(Archivo, LaLecturaDevuelveSoloRegistrosEnteros) {
   struct Caso {
@@ -282,100 +205,6 @@ TEST_F(Archivo, UnAgregadoFallidoDejaElArchivoComoEstaba) {
     EXPECT_EQ(agregado, caso.exito);
     EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO), caso.exito ? registros(3) : antes);
   }
-}
-
-TEST_F(Archivo, ElTemporalVaciaUnSobranteYGuardaSoloLoEscrito) {
-  arnes::escribirArchivo(TEMPORAL, std::string(1000, 'z'));
-  ASSERT_TRUE(crearTemporal(temporal, TEMPORAL));
-  for (uint32_t i = 0; i < 2; ++i) ASSERT_TRUE(escribirRegistro(temporal, registro(i).data(), TAM));
-  ASSERT_TRUE(sincronizarTemporal(temporal));
-  ASSERT_TRUE(cerrar(temporal));
-  EXPECT_LT(temporal.descriptor, 0);
-  EXPECT_EQ(arnes::leerArchivoOVacio(TEMPORAL), registros(2));
-}
-
-TEST_F(Archivo, ElTemporalCopiaUnArchivoGrandeConPocasLlamadas) {
-  const uint32_t cantidad = 100'000;
-  arnes::escribirArchivo(ARCHIVO, registros(cantidad));
-  ASSERT_TRUE(abrirLectura(flujo, ARCHIVO));
-  ASSERT_TRUE(crearTemporal(temporal, TEMPORAL));
-
-  Llamadas antes = llamadasHechas();
-  char buffer[TAM];
-  for (uint32_t i = 0; i <= cantidad && leerRegistro(flujo, buffer, TAM); ++i)
-    ASSERT_TRUE(escribirRegistro(temporal, buffer, TAM));
-  ASSERT_TRUE(sincronizarTemporal(temporal));
-  Llamadas despues = llamadasHechas();
-
-  EXPECT_EQ(arnes::leerArchivoOVacio(TEMPORAL), arnes::leerArchivoOVacio(ARCHIVO));
-  if (antes.escrituras < 0) GTEST_SKIP() << "the kernel does not count write calls";
-  EXPECT_LT(despues.escrituras - antes.escrituras, cantidad / 100);
-}
-
-TEST_F(Archivo, ElTemporalInformaUnaEscrituraFallida) {
-  // The records fit the buffer, so the failure shows only when it is written out.
-  bool terminado = enHijoConLimite(300, [&] {
-    if (!crearTemporal(temporal, TEMPORAL)) return true;  // so the test fails: nothing was tried
-    for (uint32_t i = 0; i < 10; ++i) escribirRegistro(temporal, registro(i).data(), TAM);
-    return sincronizarTemporal(temporal);
-  });
-  EXPECT_FALSE(terminado);
-}
-
-// Whatever else takes the scratch name is neither used, followed nor
-// removed: the scratch file gets a name of its own beside it.
-TEST_F(Archivo, ElTemporalNoSeAbreSobreOtraCosa) {
-  const std::string ajeno = registros(2);
-  struct Caso {
-    const char* nombre;
-    std::function<void()> preparar;
-  };
-  const Caso casos[] = {
-      {"enlace simbolico a un archivo", [] { fs::create_symlink(ARCHIVO, TEMPORAL); }},
-      {"enlace simbolico colgante", [] { fs::create_symlink("NUEVO.txt", TEMPORAL); }},
-      {"enlace fisico", [] { fs::create_hard_link(ARCHIVO, TEMPORAL); }},
-      {"tuberia", [] { mkfifo(TEMPORAL, 0644); }},
-      {"directorio", [] { fs::create_directory(TEMPORAL); }},
-  };
-  for (const Caso& caso : casos) {
-    SCOPED_TRACE(caso.nombre);
-    arnes::escribirArchivo(ARCHIVO, ajeno);
-    caso.preparar();
-    const auto tipo = fs::symlink_status(TEMPORAL).type();
-    ASSERT_TRUE(crearTemporal(temporal, TEMPORAL));
-    EXPECT_EQ(temporal.nombre.rfind(std::string(TEMPORAL) + ".", 0), 0u) << temporal.nombre;
-    ASSERT_TRUE(escribirRegistro(temporal, registro(5).data(), TAM));
-    ASSERT_TRUE(sincronizarTemporal(temporal));
-    EXPECT_EQ(arnes::leerArchivoOVacio(temporal.nombre.c_str()), registro(5));
-    descartarTemporal(temporal);
-    EXPECT_LT(temporal.descriptor, 0);
-    EXPECT_EQ(fs::symlink_status(TEMPORAL).type(), tipo) << "left as it was";
-    EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO), ajeno);
-    EXPECT_FALSE(fs::exists("NUEVO.txt"));
-    fs::remove_all(TEMPORAL);
-    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1) << "only the register left";
-  }
-}
-
-TEST_F(Archivo, ElTemporalSePoneEnLugarDelDestino) {
-  arnes::escribirArchivo(ARCHIVO, registros(3));
-  ASSERT_TRUE(crearTemporal(temporal, TEMPORAL));
-  ASSERT_TRUE(escribirRegistro(temporal, registro(7).data(), TAM));
-  ASSERT_TRUE(sincronizarTemporal(temporal));
-  ASSERT_TRUE(ponerEnLugarDe(temporal, ARCHIVO));
-  ASSERT_TRUE(cerrar(temporal));
-  EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO), registro(7));
-  EXPECT_FALSE(fs::exists(TEMPORAL));
-
-  // A scratch file no longer under its name replaces nothing.
-  ASSERT_TRUE(crearTemporal(temporal, TEMPORAL));
-  ASSERT_TRUE(escribirRegistro(temporal, registro(8).data(), TAM));
-  ASSERT_TRUE(sincronizarTemporal(temporal));
-  fs::remove(TEMPORAL);
-  errno = 0;
-  EXPECT_FALSE(ponerEnLugarDe(temporal, ARCHIVO));
-  EXPECT_EQ(errno, ESTALE);
-  EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO), registro(7));
 }
 
 }  // namespace
