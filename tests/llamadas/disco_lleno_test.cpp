@@ -213,3 +213,30 @@ TEST(DiscoLleno, UnCambioSinLugarQuedaAntesODespuesYLoDiceUnaVez) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pending line the settle cannot act on must be marked before anything
+// else is written: when that mark finds no room, the order stops there,
+// having changed nothing, rather than write its own change behind a line
+// left open.
+TEST(DiscoLleno, LaMarcaDeUnaLineaIlegibleSinLugarDetieneLaOrden) {
+  arnes::DirectorioTemporal dir, notas;
+  const std::string alumnos = registros::alumno("12345678A", "Perez", "Ana", 20);
+  const std::string ilegible = R"({"id":0,"estado":"pendiente","fecha":"2026-)" "\n";
+  arnes::escribirArchivo(dir.archivo("ALUMNO.txt"), alumnos);
+  arnes::escribirArchivo(dir.archivo("HISTORIAL.txt"), ilegible);
+  // The first write to a file is the mark: it alone finds the disk full.
+  const auto entorno =
+      llamadas::conDiscoLleno(llamadas::conLibreria(arnes::Opciones{}, notas.archivo("llamadas.log")), 1, 1).entorno;
+  const arnes::Resultado r = correr(dir, {"corregir", "alumnos", "12345678A", "edad=15"}, entorno);
+  EXPECT_EQ(r.estado, 2) << r;
+  EXPECT_EQ(r.salida, "") << r;
+  EXPECT_NE(r.errores.find("registro: no se pudo escribir HISTORIAL.txt: No space left on device\n"),
+            std::string::npos)
+      << r;
+  EXPECT_EQ(arnes::leerArchivoOVacio(dir.archivo("ALUMNO.txt")), alumnos);
+  EXPECT_EQ(arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt")), ilegible);
+}
+
+}  // namespace
