@@ -6,19 +6,20 @@
 #include <memory>
 
 #include "cambio.h"
+#include "sistema.h"
 
 namespace {
 
-bool mismoArchivo(int uno, int otro) {
+bool abiertosSobreElMismo(int uno, int otro) {
   struct stat a, b;
-  return fstat(uno, &a) == 0 && fstat(otro, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return fstat(uno, &a) == 0 && fstat(otro, &b) == 0 && mismoArchivo(a, b);
 }
 
 // With the register held: whether `codigo` is in a record `flujo` has not
 // read yet, the stream first put on the file the register holds.
 Agregado buscarNuevo(Flujo& flujo, int bloqueado, const Clase& clase, ConCodigo conCodigo, const char* codigo) {
   int64_t desde = siguienteSinLeer(flujo);
-  if (flujo.descriptor < 0 || !mismoArchivo(flujo.descriptor, bloqueado)) {
+  if (flujo.descriptor < 0 || !abiertosSobreElMismo(flujo.descriptor, bloqueado)) {
     // A deletion put a new file under the name: all of it is new to this stream.
     const std::string nombre = flujo.nombre.empty() ? clase.archivo : flujo.nombre;
     if (flujo.descriptor >= 0) cerrar(flujo, false);

@@ -35,14 +35,7 @@ bool escribirPendiente(LineaHistorial& linea) {
 
 bool leerEn(int descriptor, std::string& destino, std::int64_t desde, std::size_t largo) {
   destino.resize(largo);
-  std::size_t hecho = 0;
-  while (hecho < largo) {
-    const ssize_t leidos = pread(descriptor, destino.data() + hecho, largo - hecho, desde + static_cast<off_t>(hecho));
-    if (leidos < 0 && errno == EINTR) continue;
-    if (leidos <= 0) return false;
-    hecho += static_cast<std::size_t>(leidos);
-  }
-  return true;
+  return leerTodo(descriptor, reinterpret_cast<unsigned char*>(destino.data()), largo, static_cast<off_t>(desde));
 }
 
 // The offset of the last '\n' before `fin`, or -1 when there is none.

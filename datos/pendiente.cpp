@@ -29,7 +29,6 @@ void decir(const std::string& texto) {
   if (!callado) notificar(texto);
 }
 
-
 // A pending line's head taken apart, and whether a settle can act on it.
 struct Pendiente {
   std::string cabeza;  // what `cabecera` views
@@ -91,23 +90,16 @@ bool tamanoDe(Flujo* flujos, int indice, std::uint64_t& tamano) {
   return true;
 }
 
-// Whether the record at `numero` of the file open on `descriptor` holds `bytes`.
 // The record at `numero` of the file open on `descriptor`, into `ahora`;
 // false when the file does not hold it whole.
 bool leerEn(int descriptor, std::uint64_t tamanoArchivo, const Clase& clase, std::uint64_t numero,
             unsigned char* ahora) {
   const std::uint64_t desde = numero * clase.tamano;
-  if (descriptor < 0 || desde + clase.tamano > tamanoArchivo) return false;
-  std::size_t leidos = 0;
-  while (leidos < clase.tamano) {
-    const ssize_t r = pread(descriptor, ahora + leidos, clase.tamano - leidos, static_cast<off_t>(desde + leidos));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    leidos += static_cast<std::size_t>(r);
-  }
-  return true;
+  return descriptor >= 0 && desde + clase.tamano <= tamanoArchivo &&
+         leerTodo(descriptor, ahora, clase.tamano, static_cast<off_t>(desde));
 }
 
+// Whether the record at `numero` of the file open on `descriptor` holds `bytes`.
 bool guarda(int descriptor, std::uint64_t tamanoArchivo, const Clase& clase, std::uint64_t numero,
             const unsigned char* bytes) {
   unsigned char ahora[MAXIMO_REGISTRO];

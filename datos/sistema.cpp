@@ -15,6 +15,18 @@ void ignorarLimiteDeTamano() {
   hecho = true;
 }
 
+bool leerTodo(int descriptor, unsigned char* datos, size_t largo, off_t posicion) {
+  while (largo > 0) {
+    const ssize_t leidos = pread(descriptor, datos, largo, posicion);
+    if (leidos < 0 && errno == EINTR) continue;
+    if (leidos <= 0) return false;
+    datos += leidos;
+    largo -= static_cast<size_t>(leidos);
+    posicion += leidos;
+  }
+  return true;
+}
+
 bool escribirTodo(int descriptor, const unsigned char* datos, size_t largo, off_t posicion) {
   while (largo > 0) {
     ssize_t escritos = pwrite(descriptor, datos, largo, posicion);

@@ -18,6 +18,10 @@ void ignorarLimiteDeTamano();
 // (errno set, EIO for a write that wrote nothing) when a write failed.
 bool escribirTodo(int descriptor, const unsigned char* datos, size_t largo, off_t posicion);
 
+// Reads all `largo` bytes at `posicion`, going on after short reads. False
+// when a read failed or the file ends before them.
+bool leerTodo(int descriptor, unsigned char* datos, size_t largo, off_t posicion);
+
 // Syncs a directory, so the names made or changed in it last. A directory
 // that cannot be opened (one the user may write but not read, mode 1733) is
 // never skipped: the whole file system of `archivo`, an open file in it, is
