@@ -131,8 +131,21 @@ std::string medirEnSitio(RegistroBloqueado& r, Archivo a, const Ediciones& ed, A
   return {};
 }
 
+// Every edit of the change, file by file, as `comoTexto` writes it,
+// separated by commas.
+template <typename ComoTexto>
+void agregarCadaEdicion(LineaHistorial& linea, const Cambio& cambio, ComoTexto&& comoTexto) {
+  bool primera = true;
+  for (const Ediciones& ed : cambio.ediciones)
+    for (std::size_t e = 0; e < ed.lista.size(); ++e) {
+      if (!primera) agregar(linea, ",");
+      agregar(linea, comoTexto(ed, e));
+      primera = false;
+    }
+}
+
 // The pending line: the head, every entry, and the bytes of each record
-// changed in place or removed.
+// written, added or removed.
 bool anotarPendiente(RegistroBloqueado& r, const std::vector<std::string>& orden, const Cambio& cambio,
                      const std::vector<ArchivoCambiado>& archivos, std::int64_t& id) {
   std::int64_t anterior = -1;
@@ -140,26 +153,13 @@ bool anotarPendiente(RegistroBloqueado& r, const std::vector<std::string>& orden
   if (!ultimaMarcaHecha(r.historial.descriptor, anterior) || !empezarLinea(linea, r.historial.descriptor)) return false;
   id = linea.posicion;
   agregar(linea, cabeceraPendiente(id, fechaAhora(), usuarioReal(), orden, archivos, anterior) + "\"cambios\":[");
-  bool primera = true;
-  for (const Ediciones& ed : cambio.ediciones) {
-    for (std::size_t e = 0; e < ed.lista.size(); ++e) {
-      const EdicionRegistro& edicion = ed.lista[e];
-      if (!primera) agregar(linea, ",");
-      agregar(linea, entradaJson(*ed.clase, edicion.numero + 1, antesDe(ed, e), despuesDe(ed, e)));
-      primera = false;
-    }
-  }
+  agregarCadaEdicion(linea, cambio, [](const Ediciones& ed, std::size_t e) {
+    return entradaJson(*ed.clase, ed.lista[e].numero + 1, antesDe(ed, e), despuesDe(ed, e));
+  });
   agregar(linea, "]" + std::string(SEPARADOR_DE_CRUDOS));
-  primera = true;
-  for (const Ediciones& ed : cambio.ediciones) {
-    for (std::size_t e = 0; e < ed.lista.size(); ++e) {
-      const EdicionRegistro& edicion = ed.lista[e];
-      if (!primera) agregar(linea, ",");
-      agregar(linea,
-              entradaCruda(ed.clase->archivo, edicion.numero + 1, antesDe(ed, e), despuesDe(ed, e), ed.clase->tamano));
-      primera = false;
-    }
-  }
+  agregarCadaEdicion(linea, cambio, [](const Ediciones& ed, std::size_t e) {
+    return entradaCruda(ed.clase->archivo, ed.lista[e].numero + 1, antesDe(ed, e), despuesDe(ed, e), ed.clase->tamano);
+  });
   agregar(linea, "]}");
   return terminarLinea(linea);
 }
