@@ -162,4 +162,22 @@ inline std::vector<Cambio> cambios(std::string_view texto) {
   return lista;
 }
 
+// The state of each line of the history that marks a change, in order (a
+// change marked twice, or by a settle and again by its own program, shows
+// here), read from the text alone; `abierto`, when given, tells whether the
+// last change line is left with no mark after it.
+inline std::vector<std::string> marcas(std::string_view historial, bool* abierto = nullptr) {
+  const std::string_view clave = R"("estado":")";
+  std::vector<std::string> lista;
+  if (abierto) *abierto = false;
+  for (std::size_t p = 0; (p = historial.find(clave, p)) != std::string_view::npos;) {
+    p += clave.size();
+    const std::string estado(historial.substr(p, historial.find('"', p) - p));
+    const bool pendiente = estado == "pendiente";
+    if (abierto) *abierto = pendiente;
+    if (!pendiente) lista.push_back(estado);
+  }
+  return lista;
+}
+
 }  // namespace historial

@@ -27,6 +27,7 @@
 
 #include "archivo_entero.h"
 #include "arnes.h"
+#include "historial_prueba.h"
 #include "disco.h"
 #include "llamadas.h"
 #include "proceso.h"
@@ -519,17 +520,7 @@ bool pendiente(const arnes::DirectorioTemporal& dir) {
   return historial.find(R"("estado":"pendiente")", salto == std::string::npos ? 0 : salto) != std::string::npos;
 }
 
-// The state of each line of the history that marks a change, in order.
-std::vector<std::string> marcasDe(const std::string& historial) {
-  const std::string clave = R"("estado":")";
-  std::vector<std::string> marcas;
-  for (std::size_t p = 0; (p = historial.find(clave, p)) != std::string::npos;) {
-    p += clave.size();
-    const std::string estado = historial.substr(p, historial.find('"', p) - p);
-    if (estado != "pendiente") marcas.push_back(estado);
-  }
-  return marcas;
-}
+std::vector<std::string> marcasDe(const std::string& historial) { return historial::marcas(historial); }
 
 // A copy of every file of `desde` into the empty directory `hacia`.
 void copiar(const arnes::DirectorioTemporal& desde, const arnes::DirectorioTemporal& hacia) {

@@ -15,6 +15,7 @@
 
 #include "archivo_entero.h"
 #include "arnes.h"
+#include "historial_prueba.h"
 #include "disco.h"
 #include "llamadas.h"
 #include "proceso.h"
@@ -37,19 +38,8 @@ arnes::Resultado correr(const arnes::DirectorioTemporal& dir, const std::vector<
   return arnes::ejecutar(orden, "");
 }
 
-// The state of each line of the history that marks a change, in order, and
-// whether a change is left with none.
 std::vector<std::string> marcasDe(const std::string& historial, bool& abierto) {
-  const std::string clave = R"("estado":")";
-  std::vector<std::string> marcas;
-  abierto = false;
-  for (std::size_t p = 0; (p = historial.find(clave, p)) != std::string::npos;) {
-    p += clave.size();
-    const std::string estado = historial.substr(p, historial.find('"', p) - p);
-    abierto = estado == "pendiente";
-    if (!abierto) marcas.push_back(estado);
-  }
-  return marcas;
+  return historial::marcas(historial, &abierto);
 }
 
 TEST(DiscoLleno, UnCambioSinLugarQuedaAntesODespuesYLoDiceUnaVez) {

@@ -242,19 +242,7 @@ std::vector<historial::Cambio> cambiosDe(const std::string& historial, const std
   return suyos;
 }
 
-// The state of each line of the history that marks a change, in order: a
-// change marked twice, or one marked by a settle and again by its own
-// program, shows here.
-std::vector<std::string> marcasDe(const std::string& historial) {
-  const std::string clave = R"("estado":")";
-  std::vector<std::string> marcas;
-  for (std::size_t p = 0; (p = historial.find(clave, p)) != std::string::npos;) {
-    p += clave.size();
-    const std::string estado = historial.substr(p, historial.find('"', p) - p);
-    if (estado != "pendiente") marcas.push_back(estado);
-  }
-  return marcas;
-}
+std::vector<std::string> marcasDe(const std::string& historial) { return historial::marcas(historial); }
 
 // An order's words as historial's JSON writes them.
 std::string enJson(const std::vector<std::string>& palabras) {
