@@ -71,10 +71,10 @@ Agregado agregarBloqueado(RegistroBloqueado& r, Flujo& flujo, const Clase& clase
 }  // namespace
 
 Agregado agregarAlRegistro(Flujo& flujo, const Clase& clase, const void* registro, ConCodigo conCodigo,
-                           const char* codigo, Tomar tomar, const std::vector<std::string>& orden) {
+                           const char* codigo, AlNoTomar alNoTomar, const std::vector<std::string>& orden) {
   // Four streams with their buffers: on the heap, for the one entry.
   const auto r = std::make_unique<RegistroBloqueado>();
-  if (!tomarRegistro(*r, tomar, &clase)) return Agregado::Fallo;
+  if (!tomarRegistro(*r, alNoTomar, &clase)) return Agregado::Fallo;
   const Agregado agregado = agregarBloqueado(*r, flujo, clase, registro, conCodigo, codigo, orden);
   const int error = errno;
   soltarRegistro(*r);

@@ -10,7 +10,7 @@
 #include "clases.h"
 #include "diario.h"
 
-// Takes the register through `tomar` (the kind's file made when missing),
+// Takes the register (diario.h, the kind's file made when missing),
 // which settles what a program left half done; then, when `conCodigo` is
 // given, looks for `codigo` in every record of the file that `flujo` (a
 // stream of the kind's file that stays open between entries) has not read
@@ -21,4 +21,4 @@
 // Fallo (errno set): the register as it was, and what failed told
 // (notificacion.h).
 Agregado agregarAlRegistro(Flujo& flujo, const Clase& clase, const void* registro, ConCodigo conCodigo,
-                           const char* codigo, Tomar tomar, const std::vector<std::string>& orden);
+                           const char* codigo, AlNoTomar alNoTomar, const std::vector<std::string>& orden);

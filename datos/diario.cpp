@@ -62,12 +62,25 @@ bool derechosDelHistorial(RegistroBloqueado& r) {
   return false;
 }
 
-bool tomarTodo(RegistroBloqueado& r, Tomar tomar, const Clase* crear) {
-  r.tomar = tomar;
+// Opens and write-locks one file, made when `crear`; true with the stream
+// closed when it is not there (and not to be made).
+bool tomar(Flujo& flujo, const char* nombre, bool crear, AlNoTomar alNoTomar) {
+  const bool abrio = crear ? abrirLecturaAgregado(flujo, nombre) : abrirActualizacion(flujo, nombre);
+  if (!abrio && errno == ENOENT) return true;
+  // Removed while this program waited: closed, as a missing file is.
+  if (abrio && (bloquearVigente(flujo) || errno == ENOENT)) return true;
+  const int error = errno;
+  if (alNoTomar) alNoTomar(nombre, abrio);
+  errno = error;
+  return false;
+}
+
+bool tomarTodo(RegistroBloqueado& r, AlNoTomar alNoTomar, const Clase* crear) {
+  r.alNoTomar = alNoTomar;
   r.crear = crear;
   for (std::size_t a = 0; a < ARCHIVOS; ++a)
-    if (!tomar(r.flujos[a], CLASES[a]->archivo, CLASES[a] == crear)) return false;
-  if (!tomar(r.historial, ARCHIVO_HISTORIAL, true)) return false;
+    if (!tomar(r.flujos[a], CLASES[a]->archivo, CLASES[a] == crear, alNoTomar)) return false;
+  if (!tomar(r.historial, ARCHIVO_HISTORIAL, true, alNoTomar)) return false;
   return r.historial.descriptor >= 0 && derechosDelHistorial(r);
 }
 
@@ -205,7 +218,7 @@ Escritura asentarTrasFallo(RegistroBloqueado& r, Temporales& t, Escritura fallid
   // streams hold the files it replaced, so the register is taken again.
   if (algunoReemplazado(r)) {
     soltarRegistro(r);
-    if (!tomarTodo(r, r.tomar, r.crear)) {
+    if (!tomarTodo(r, r.alNoTomar, r.crear)) {
       soltarRegistro(r);
       notificar(motivo + "; el cambio quedo a medias y se asentara en la proxima orden que cambie el registro");
       return fallida;
@@ -335,9 +348,9 @@ Escritura escribirCon(RegistroBloqueado& r, Temporales& t, const Cambio& cambio,
 
 }  // namespace
 
-bool tomarRegistro(RegistroBloqueado& r, Tomar tomar, const Clase* crear) {
+bool tomarRegistro(RegistroBloqueado& r, AlNoTomar alNoTomar, const Clase* crear) {
   for (;;) {
-    if (!tomarTodo(r, tomar, crear) || !asentarPendiente(r.flujos, r.historial.descriptor)) {
+    if (!tomarTodo(r, alNoTomar, crear) || !asentarPendiente(r.flujos, r.historial.descriptor)) {
       soltarRegistro(r);
       return false;
     }

@@ -13,26 +13,27 @@
 
 // The register as a changing program holds it: each record file open and
 // write-locked (a missing one closed), and the history.
+// Told, errno set, when a file of the register could not be opened or (when
+// `alBloquear`) locked: each program says it in its own words.
+using AlNoTomar = void (*)(const char* nombre, bool alBloquear);
+
 struct RegistroBloqueado {
   Flujo flujos[ARCHIVOS];
   Flujo historial;
   // How it was taken, to take it again on the files a rename put in place.
-  bool (*tomar)(Flujo& flujo, const char* nombre, bool crear) = nullptr;
+  AlNoTomar alNoTomar = nullptr;
   const Clase* crear = nullptr;
 };
 
-// Opens and write-locks one file, made when `crear`; true with the stream
-// closed when it is not there (and not to be made). The program's own, so
-// it tells a failure in its own words.
-using Tomar = bool (*)(Flujo& flujo, const char* nombre, bool crear);
-
-// Takes the locks of ALUMNO.txt, CURSO.txt, NOTAALUMNO.txt and HISTORIAL.txt
-// in that order through `tomar` (`crear`'s file and the history made when
-// missing), gives a history it made the register's rights, settles a change
-// left half done (when the settle replaced a file the locks are taken again,
-// so what follows sees the files it left) and removes what killed rewrites
-// left. False, told, when any step failed: then it holds nothing.
-bool tomarRegistro(RegistroBloqueado& registro, Tomar tomar, const Clase* crear = nullptr);
+// Opens and write-locks ALUMNO.txt, CURSO.txt, NOTAALUMNO.txt and
+// HISTORIAL.txt in that order (`crear`'s file and the history made when
+// missing; another file that is not there, or is removed while this one
+// waits for it, left closed), gives a history it made the register's
+// rights, settles a change left half done (when the settle replaced a file
+// the locks are taken again, so what follows sees the files it left) and
+// removes what killed rewrites left. False, told (a file that could not be
+// taken through `alNoTomar`), when any step failed: then it holds nothing.
+bool tomarRegistro(RegistroBloqueado& registro, AlNoTomar alNoTomar, const Clase* crear = nullptr);
 
 // Releases what tomarRegistro took. Safe when it holds nothing.
 void soltarRegistro(RegistroBloqueado& registro);

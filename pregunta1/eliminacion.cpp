@@ -151,7 +151,7 @@ Fallo reescribir(RegistroBloqueado& registro) {
 bool depurarArchivo() {
   // Four streams with their buffers: on the heap, for the one deletion.
   const auto registro = std::make_unique<RegistroBloqueado>();
-  if (!tomarRegistro(*registro, tomarParaPantalla)) {
+  if (!tomarRegistro(*registro, anotarNoTomado)) {
     if (errno == ENOLCK) return noEliminado(SIN_CERROJOS);
     // The history goes with every change: a register where it cannot be made is not changed.
     if (std::strcmp(archivoNoTomado(), ARCHIVO_HISTORIAL) == 0)

@@ -1,12 +1,9 @@
-// How pregunta1 takes the register for a change (diario.h): each file opened
-// and write-locked in the one order, a missing record file left closed, the
-// history made when missing. A failure (errno set) is told by the screen
-// that asked.
+// What pregunta1 keeps of a file of the register it could not take for a
+// change (diario.h): the screen that asked tells it.
 #pragma once
 
-#include "archivo.h"
-
-bool tomarParaPantalla(Flujo& flujo, const char* nombre, bool crear);
+// diario.h's AlNoTomar for pregunta1: notes the file.
+void anotarNoTomado(const char* nombre, bool alBloquear);
 
 // The file whose open or lock failed last.
 const char* archivoNoTomado();

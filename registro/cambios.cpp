@@ -18,23 +18,17 @@ const auto& CLASES = CLASES_DEL_REGISTRO;
 
 void esperando() { avisar("otro terminal esta usando el registro; esperando..."); }
 
-// Opens and locks one file; a missing one (not to be made) stays closed.
-bool tomar(Flujo& flujo, const char* nombre, bool crear) {
-  const bool abrio = crear ? abrirLecturaAgregado(flujo, nombre) : abrirActualizacion(flujo, nombre);
-  if (!abrio && errno == ENOENT) return true;
-  if (!abrio) {
+// A file of the register that could not be taken, in registro's words.
+void noTomado(const char* nombre, bool alBloquear) {
+  if (alBloquear)
+    avisar(std::string("no se pudo bloquear ") + nombre + ": " + std::strerror(errno));
+  else
     avisar(std::string("no se puede abrir ") + nombre + ": " + motivoDeApertura(errno));
-    return false;
-  }
-  if (bloquearVigente(flujo)) return true;
-  if (errno == ENOENT) return true;  // removed while this order waited: closed
-  avisar(std::string("no se pudo bloquear ") + nombre + ": " + std::strerror(errno));
-  return false;
 }
 
 bool tomarParaCambiar(RegistroBloqueado& registro, const Clase* crear) {
   alEsperarCerrojo(esperando, nullptr);
-  return tomarRegistro(registro, tomar, crear);
+  return tomarRegistro(registro, noTomado, crear);
 }
 
 // A simulation changes nothing and settles nothing: it reads the register as
