@@ -225,28 +225,23 @@ Escritura asentarTrasFallo(RegistroBloqueado& r, Temporales& t, Escritura fallid
     }
   }
   Asiento asiento = Asiento::Ninguno;
-  if (!asentarPendiente(r.flujos, r.historial.descriptor, &asiento)) {
-    // The files put right, only the mark failed: the next program marks it.
-    if (asiento == Asiento::Llegado || asiento == Asiento::Completado) {
-      fallida.enLosArchivos = true;
-      notificar(motivo + "; el cambio esta en los archivos y se marcara como hecho en la proxima orden");
-    } else if (asiento == Asiento::Deshecho) {
-      fallida.deshecho = true;
-      notificar(motivo + "; no se cambio nada");
-    } else {
-      notificar(motivo + "; el cambio quedo a medias y se asentara en la proxima orden que cambie el registro");
-    }
-    return fallida;
-  }
-  if (asiento == Asiento::Ninguno) {
+  const bool asentado = asentarPendiente(r.flujos, r.historial.descriptor, &asiento);
+  if (asentado && asiento == Asiento::Ninguno) {
     // Taken again, another program had settled it meanwhile.
     notificar(motivo + "; otra orden asento el cambio");
     return fallida;
   }
-  const bool completo = asiento == Asiento::Completado || asiento == Asiento::Llegado;
-  fallida.deshecho = !completo;
-  fallida.enLosArchivos = completo;
-  notificar(motivo + (completo ? "; el cambio se completo" : "; no se cambio nada"));
+  // What the settle did to the files; a settle that failed after putting
+  // them right failed at the mark only, which the next program writes.
+  fallida.enLosArchivos = asiento == Asiento::Completado || asiento == Asiento::Llegado;
+  fallida.deshecho = asentado ? !fallida.enLosArchivos : asiento == Asiento::Deshecho;
+  const char* cierre = "; el cambio quedo a medias y se asentara en la proxima orden que cambie el registro";
+  if (fallida.enLosArchivos)
+    cierre = asentado ? "; el cambio se completo"
+                      : "; el cambio esta en los archivos y se marcara como hecho en la proxima orden";
+  else if (fallida.deshecho)
+    cierre = "; no se cambio nada";
+  notificar(motivo + cierre);
   return fallida;
 }
 
