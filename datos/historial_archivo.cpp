@@ -51,6 +51,20 @@ std::int64_t finDeLineaAntes(int descriptor, std::int64_t fin) {
   return -1;
 }
 
+// The last whole line of the first `tamano` bytes: where it starts and its
+// length, its line end left out (-1 when there is none, a cut piece after
+// it passed over). False when the file cannot be read.
+bool ultimaLineaEntera(int descriptor, std::int64_t tamano, std::int64_t& inicio, std::int64_t& largo) {
+  largo = -1;
+  const std::int64_t fin = finDeLineaAntes(descriptor, tamano);
+  if (fin < -1) return false;
+  if (fin < 0) return true;
+  inicio = finDeLineaAntes(descriptor, fin) + 1;
+  if (inicio < 0) return false;
+  largo = fin - inicio;
+  return true;
+}
+
 }  // namespace
 
 bool empezarLinea(LineaHistorial& linea, int descriptor) {
@@ -166,26 +180,22 @@ bool ultimoPendiente(int descriptor, std::string& linea, bool reparar, std::int6
   if (sinReparar) *sinReparar = false;
   struct stat datos;
   if (fstat(descriptor, &datos) != 0) return false;
-  std::int64_t fin = datos.st_size;
+  const std::int64_t fin = datos.st_size;
   if (fin == 0) return true;
   std::string ultimo;
   if (!leerEn(descriptor, ultimo, fin - 1, 1)) return false;
-  if (ultimo != "\n") {
-    // A line cut short was never whole: it is ended and passed over.
-    if (reparar &&
-        (!escribirTodo(descriptor, reinterpret_cast<const unsigned char*>("\n"), 1, fin) || fsync(descriptor) != 0)) {
-      if (!sinReparar) return false;
-      *sinReparar = true;
-    }
-    fin = finDeLineaAntes(descriptor, fin) + 1;
-    if (fin < 0) return false;
-    if (fin == 0) return true;
+  // A line cut short was never whole: it is ended and passed over.
+  if (ultimo != "\n" && reparar &&
+      (!escribirTodo(descriptor, reinterpret_cast<const unsigned char*>("\n"), 1, fin) || fsync(descriptor) != 0)) {
+    if (!sinReparar) return false;
+    *sinReparar = true;
   }
-  const std::int64_t inicio = finDeLineaAntes(descriptor, fin - 1) + 1;
-  if (inicio < 0) return false;
+  std::int64_t inicio = 0, entera = 0;
+  if (!ultimaLineaEntera(descriptor, fin, inicio, entera)) return false;
+  if (entera < 0) return true;
   // Only its head is wanted (the entries may be a hundred megabytes, and a
   // junk line anything): at most CABEZA_PENDIENTE bytes of it are read.
-  const std::size_t largo = std::min<std::size_t>(static_cast<std::size_t>(fin - 1 - inicio), CABEZA_PENDIENTE);
+  const std::size_t largo = std::min<std::size_t>(static_cast<std::size_t>(entera), CABEZA_PENDIENTE);
   if (!leerEn(descriptor, linea, inicio, largo)) return false;
   if (!esLineaPendiente(linea)) linea.clear();
   if (desde) *desde = inicio;
@@ -196,15 +206,12 @@ bool ultimaMarcaHecha(int descriptor, std::int64_t& id) {
   id = -1;
   struct stat datos;
   if (fstat(descriptor, &datos) != 0) return false;
-  const std::int64_t fin = finDeLineaAntes(descriptor, datos.st_size);  // the last line's end
-  if (fin < -1) return false;
-  if (fin < 0) return true;
-  const std::int64_t inicio = finDeLineaAntes(descriptor, fin) + 1;
-  if (inicio < 0) return false;
+  std::int64_t inicio = 0, largo = 0;
+  if (!ultimaLineaEntera(descriptor, datos.st_size, inicio, largo)) return false;
   // A mark is a short line; anything longer is not one.
-  if (fin - inicio > 200) return true;
+  if (largo < 0 || largo > 200) return true;
   std::string linea;
-  if (!leerEn(descriptor, linea, inicio, static_cast<std::size_t>(fin - inicio))) return false;
+  if (!leerEn(descriptor, linea, inicio, static_cast<std::size_t>(largo))) return false;
   ValorJson marca;
   std::uint64_t numero = 0;
   const ValorJson* estado = nullptr;
