@@ -76,21 +76,10 @@ if [ "$(id -u)" -eq 0 ]; then
   instalar_faltantes libsqlite3-dev || echo "(no se pudo instalar libsqlite3-dev: sin filas de SQLite)" >&2
 fi
 
-mkdir -p "$OBRA"
-OBRA=$(cd "$OBRA" && pwd)
-
-echo "== Compilando (Release) en $OBRA"
-if [ -z "${BINARIOS:-}" ]; then
-  cmake -S "$RAIZ" -B "$OBRA/programas" -DCMAKE_BUILD_TYPE=Release -DPRUEBAS=OFF >/dev/null
-  cmake --build "$OBRA/programas" -j"$JOBS" >/dev/null
-  BINARIOS=$OBRA/programas/bin
-fi
-BINARIOS=$(cd "$BINARIOS" && pwd)
-cmake -S "$RAIZ/bench" -B "$OBRA/herramientas" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$OBRA/herramientas" -j"$JOBS" >/dev/null
+source "$RAIZ/bench/compilar.sh"
+compilar_banco
 R=$BINARIOS/registro
 P1=$BINARIOS/pregunta1
-H=$OBRA/herramientas
 GENERAR=$H/generar
 MEDIR=$H/medir
 PISO=$H/piso_cambio

@@ -109,18 +109,8 @@ if [ -n "${SIN_CERROJOS:-}" ]; then
   [ -x "$SIN_CERROJOS/pregunta1" ] || { echo "no hay pregunta1 en $SIN_CERROJOS" >&2; exit 1; }
 fi
 
-mkdir -p "$OBRA"
-OBRA=$(cd "$OBRA" && pwd)
-
-echo "== Compilando (Release) en $OBRA"
-if [ -z "${BINARIOS:-}" ]; then
-  cmake -S "$RAIZ" -B "$OBRA/programas" -DCMAKE_BUILD_TYPE=Release -DPRUEBAS=OFF >/dev/null
-  cmake --build "$OBRA/programas" -j"$JOBS" >/dev/null
-  BINARIOS=$OBRA/programas/bin
-fi
-BINARIOS=$(cd "$BINARIOS" && pwd)
-cmake -S "$RAIZ/bench" -B "$OBRA/herramientas" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$OBRA/herramientas" -j"$JOBS" >/dev/null
+source "$RAIZ/bench/compilar.sh"
+compilar_banco
 P1=$BINARIOS/pregunta1
 P2=$BINARIOS/pregunta2
 R=$BINARIOS/registro
