@@ -1,5 +1,4 @@
-// The student record, stored as is in the student file, and the helpers for
-// its fixed-width text fields.
+// The student record, stored as is in the student file.
 #pragma once
 
 #include <bit>
@@ -26,18 +25,6 @@ static_assert(offsetof(Alumno, nombre) == 35);
 static_assert(offsetof(Alumno, edad) == 55);
 
 inline constexpr const char* ARCHIVO_ALUMNOS = "ALUMNO.txt";
-
-// Length of the text in a field of `ancho` bytes: up to its first NUL, or the
-// whole width when the field holds none. Never reads past the width.
-size_t largoCampo(const char* campo, size_t ancho);
-
-// Copies the text of a field of `anchoOrigen` bytes into `destino`, cut to
-// `anchoDestino - 1` characters and always NUL-terminated within it.
-void copiarCampo(char* destino, size_t anchoDestino, const char* origen, size_t anchoOrigen);
-
-// True when the text of the field equals the NUL-terminated `codigo` exactly,
-// byte for byte (case counts, bytes after the field's NUL do not).
-bool mismoCodigo(const char* campo, size_t ancho, const char* codigo);
 
 // Whether the student record at `registro` carries `codigo` (mismoCodigo on
 // its code field): how every scan of the student file compares.

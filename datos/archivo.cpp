@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "cerrojo.h"
+#include "enlace_ajeno.h"
 #include "sistema.h"
 
 namespace {

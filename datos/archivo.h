@@ -40,7 +40,7 @@ struct Flujo {
 // gives errno EISDIR (a directory) or EINVAL (a FIFO, a device, a loop of
 // links), and a FIFO never blocks the open. A symbolic link is followed only
 // when it is this user's, root's or the directory owner's; another user's
-// gives ELOOP (abrirSinEnlaceAjeno, sistema.h).
+// gives ELOOP (abrirSinEnlaceAjeno, enlace_ajeno.h).
 
 // Opens an existing regular file for reading; never creates it.
 bool abrirLectura(Flujo& flujo, const char* nombre);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "alumno.h"
+#include "texto_fijo.h"
 #include "curso.h"
 #include "nota.h"
 #include "reglas.h"

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "alumno.h"
+#include "texto_fijo.h"
 #include "archivo.h"
 #include "operaciones.h"
 #include "terminal.h"

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "archivo.h"
+#include "texto_fijo.h"
 #include "terminal.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The student record as stored in the student file, and the fixed-width text
 // field helpers that readers use on it.
 #include "alumno.h"
+#include "texto_fijo.h"
 #include "archivo.h"
 #include "archivo_entero.h"
 #include "directorio.h"
