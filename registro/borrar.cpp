@@ -18,7 +18,7 @@ int planificar(RegistroBloqueado& registro, const Llave& llave, const Opciones& 
   const Clase& clase = *llave.clase;
   if (llave.cuantos == 2) {
     std::size_t cual = 0;
-    if (const int estado = elegir(llave, hallados, opciones.registro, cual); estado != HECHO) return estado;
+    if (const int estado = elegir(llave, hallados, opciones.numeroDeRegistro, cual); estado != HECHO) return estado;
     editar(cambio.ediciones[DE_NOTAS], hallados.numeros[cual], Accion::Quita, &hallados.registros[cual * clase.tamano],
            nullptr);
     return HECHO;

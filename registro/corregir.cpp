@@ -153,6 +153,6 @@ int corregir(const Opciones& opciones) {
   if (!valoresValidos(asignaciones)) return PROBLEMAS;
   if (!entrarAlRegistro(opciones)) return FALLO;
   return cambiar(opciones, [&](RegistroBloqueado& bloqueado, Cambio& cambio) {
-    return planificar(bloqueado, llave, asignaciones, opciones.registro, cambio);
+    return planificar(bloqueado, llave, asignaciones, opciones.numeroDeRegistro, cambio);
   });
 }

@@ -60,22 +60,31 @@ constexpr const char* USO =
 
 using FuncionOrden = int (*)(const Opciones&);
 
-// The options of the orders that change the register.
-enum : unsigned { CON_REGISTRO = 1, CON_NOTAS = 2, CON_REEMPLAZAR = 4 };
+// The options an order may take besides -C and --help, one bit each.
+enum : unsigned {
+  CON_FORMATO = 1,
+  CON_SEPARADOR = 2,
+  CON_SIMULAR = 4,
+  CON_TODOS = 8,
+  CON_CURSO = 16,
+  CON_ORDEN = 32,
+  CON_REGISTRO = 64,
+  CON_NOTAS = 128,
+  CON_REEMPLAZAR = 256,
+  DE_SALIDA = CON_FORMATO | CON_SEPARADOR,  // an order that writes records in a form
+  DE_CAMBIO = DE_SALIDA | CON_SIMULAR,
+  DE_BOLETINES = CON_TODOS | CON_CURSO | CON_ORDEN,
+};
 constexpr std::size_t SIN_LIMITE = 1000;
 
 struct Orden {
   const char* palabra;
   FuncionOrden funcion;
   std::size_t argumentos = 0;  // how many it takes
-  bool conFormato = false;
-  bool conHtml = false;  // takes --formato html: a printable page
-  // boletin's choice of cards: --todos, --curso and --orden.
-  bool conTodos = false;
-  bool conSimular = false;
+  unsigned opciones = 0;       // which it takes (CON_...)
+  bool conHtml = false;        // takes --formato html: a printable page
   const char* ayuda;
   std::size_t masArgumentos = 0;  // how many more it may take
-  unsigned deCambio = 0;          // which of the changing orders' options it takes
   bool formatoDeEntrada = false;  // its --formato names what it reads, so --separador is not for it
 };
 
@@ -83,7 +92,7 @@ constexpr Orden ORDENES[] = {
     {.palabra = "buscar",
      .funcion = buscar,
      .argumentos = 1,
-     .conFormato = true,
+     .opciones = DE_SALIDA,
      .ayuda = "uso: registro buscar [--formato texto|csv|json] [--separador ,|;] TEXTO\n"
      "\n"
      "Muestra cada alumno cuyo codigo, apellido o nombre contiene cada palabra de\n"
@@ -94,9 +103,8 @@ constexpr Orden ORDENES[] = {
     {.palabra = "boletin",
      .funcion = boletin,
      .argumentos = 1,
-     .conFormato = true,
+     .opciones = DE_SALIDA | DE_BOLETINES,
      .conHtml = true,
-     .conTodos = true,
      .ayuda = "uso: registro boletin [--formato texto|csv|json|html] [--separador ,|;] CODIGO|--todos\n"
      "       registro boletin [...] [--orden apellido] CODIGO...|--curso CURSO|--todos\n"
      "\n"
@@ -119,7 +127,7 @@ constexpr Orden ORDENES[] = {
     {.palabra = "lista",
      .funcion = lista,
      .argumentos = 1,
-     .conFormato = true,
+     .opciones = DE_SALIDA,
      .conHtml = true,
      .ayuda = "uso: registro lista [--formato texto|csv|json|html] [--separador ,|;] CURSO\n"
      "\n"
@@ -132,7 +140,7 @@ constexpr Orden ORDENES[] = {
     {.palabra = "exportar",
      .funcion = exportar,
      .argumentos = 1,
-     .conFormato = true,
+     .opciones = DE_SALIDA,
      .ayuda = "uso: registro exportar [--formato texto|csv|json] [--separador ,|;] alumnos|cursos|notas\n"
      "\n"
      "Escribe el archivo entero: en CSV (RFC 4180, una fila de nombres de campo) o en\n"
@@ -141,8 +149,7 @@ constexpr Orden ORDENES[] = {
     {.palabra = "importar",
      .funcion = importar,
      .argumentos = 2,
-     .conFormato = true,
-     .conSimular = true,
+     .opciones = DE_CAMBIO | CON_REEMPLAZAR,
      .ayuda = "uso: registro importar [--formato csv|json] [--simular] alumnos|cursos|notas ARCHIVO\n"
      "\n"
      "Agrega las filas de ARCHIVO ('-': la entrada estandar), en CSV con fila de nombres\n"
@@ -156,13 +163,11 @@ constexpr Orden ORDENES[] = {
      "--simular solo revisa. Con --reemplazar, una fila cuyo codigo (en notas, el par)\n"
      "esta guardado reemplaza ese registro en su lugar; un par guardado mas de una vez se\n"
      "rechaza. Cada registro agregado o cambiado se anota en HISTORIAL.txt.\n",
-     .deCambio = CON_REEMPLAZAR,
      .formatoDeEntrada = true},
     {.palabra = "corregir",
      .funcion = corregir,
      .argumentos = 3,
-     .conFormato = true,
-     .conSimular = true,
+     .opciones = DE_CAMBIO | CON_REGISTRO,
      .ayuda = "uso: registro corregir [--formato texto|csv|json] [--separador ,|;] [--simular] alumnos|cursos CODIGO\n"
               "       CAMPO=VALOR...\n"
               "       registro corregir [...] notas CODIGOALUMNO CODIGOCURSO CAMPO=VALOR... [--registro N]\n"
@@ -178,12 +183,11 @@ constexpr Orden ORDENES[] = {
               "lo anota en HISTORIAL.txt. --simular solo muestra. Estado 1 si no se encuentra,\n"
               "un valor se rechaza o el par esta repetido.\n",
      .masArgumentos = SIN_LIMITE,
-     .deCambio = CON_REGISTRO},
+},
     {.palabra = "borrar",
      .funcion = borrar,
      .argumentos = 2,
-     .conFormato = true,
-     .conSimular = true,
+     .opciones = DE_CAMBIO | CON_REGISTRO | CON_NOTAS,
      .ayuda = "uso: registro borrar [--formato texto|csv|json] [--separador ,|;] [--simular] alumnos|cursos CODIGO\n"
               "       [--con-notas]\n"
               "       registro borrar [...] notas CODIGOALUMNO CODIGOCURSO [--registro N]\n"
@@ -193,11 +197,11 @@ constexpr Orden ORDENES[] = {
               "par de notas guardado mas de una vez se rechaza salvo que --registro N elija uno.\n"
               "Muestra cada registro quitado y lo anota en HISTORIAL.txt. --simular solo muestra.\n",
      .masArgumentos = 1,
-     .deCambio = CON_REGISTRO | CON_NOTAS},
+},
     {.palabra = "historial",
      .funcion = historial,
      .argumentos = 0,
-     .conFormato = true,
+     .opciones = DE_SALIDA,
      .ayuda = "uso: registro historial [--formato texto|csv|json] [--separador ,|;] [CODIGO]\n"
               "\n"
               "Los cambios hechos por importar, corregir y borrar, del mas antiguo al mas nuevo:\n"
@@ -217,10 +221,6 @@ constexpr Orden ORDENES[] = {
      "este cambiando el registro, no cambia nada. Estado 0 sin problemas, 1 con alguno.\n"},
 };
 
-}  // namespace
-
-
-namespace {
 
 int faltaValor(const char* opcion) { return malUso(std::string("falta el valor de la opcion ") + opcion); }
 
@@ -233,21 +233,6 @@ const Orden* ordenDe(std::string_view palabra) {
   for (const Orden& orden : ORDENES)
     if (palabra == orden.palabra) return &orden;
   return nullptr;
-}
-
-bool leerFormato(std::string_view texto, Opciones& opciones) {
-  if (texto == "html")
-    opciones.formato = Formato::Html;
-  else if (texto == "texto")
-    opciones.formato = Formato::Texto;
-  else if (texto == "csv")
-    opciones.formato = Formato::Csv;
-  else if (texto == "json")
-    opciones.formato = Formato::Json;
-  else
-    return false;
-  opciones.formatoDado = true;
-  return true;
 }
 
 // The value of an option given as "--opcion VALOR", "--opcion=VALOR" or,
@@ -269,11 +254,99 @@ const char* valorDe(int argc, char** argv, int& i, std::string_view opcion, bool
   return nullptr;
 }
 
-bool leerSeparador(std::string_view texto, Opciones& opciones) {
-  if (texto.size() != 1 || SEPARADORES_CSV.find(texto[0]) == std::string_view::npos) return false;
+// Each option's reader, given its value (an option without one is a flag):
+// HECHO, or the status of the wrong use it said.
+using LeerOpcion = int (*)(const Orden& orden, const char* valor, Opciones& opciones);
+
+int leerDirectorio(const Orden&, const char* valor, Opciones& opciones) {
+  opciones.directorios.emplace_back(valor);
+  return HECHO;
+}
+
+int leerFormato(const Orden& orden, const char* valor, Opciones& opciones) {
+  constexpr std::pair<std::string_view, Formato> FORMATOS[] = {
+      {"html", Formato::Html}, {"texto", Formato::Texto}, {"csv", Formato::Csv}, {"json", Formato::Json}};
+  const auto* forma = std::find_if(std::begin(FORMATOS), std::end(FORMATOS),
+                                   [&](const auto& f) { return f.first == valor; });
+  if (forma == std::end(FORMATOS)) return malUso(std::string("formato desconocido: ") + valor);
+  opciones.formato = forma->second;
+  opciones.formatoDado = true;
+  if (opciones.formato == Formato::Html && !orden.conHtml)
+    return malUso(std::string("el formato html es solo para boletin y lista, no para ") + orden.palabra);
+  return HECHO;
+}
+
+int leerSeparador(const Orden&, const char* valor, Opciones& opciones) {
+  const std::string_view texto = valor;
+  if (texto.size() != 1 || SEPARADORES_CSV.find(texto[0]) == std::string_view::npos)
+    return malUso(std::string("separador desconocido: '") + valor + "' (se admiten ',' y ';')");
   opciones.separador = texto[0];
   opciones.separadorDado = true;
-  return true;
+  return HECHO;
+}
+
+int leerNumeroDeRegistro(const Orden&, const char* valor, Opciones& opciones) {
+  char* fin = nullptr;
+  errno = 0;
+  const unsigned long long n = std::strtoull(valor, &fin, 10);
+  if (*valor < '0' || *valor > '9' || *fin != '\0' || errno != 0 || n == 0)
+    return malUso(std::string("--registro lleva un numero de registro desde 1, no ") + valor);
+  opciones.numeroDeRegistro = n;
+  return HECHO;
+}
+
+int leerCurso(const Orden&, const char* valor, Opciones& opciones) {
+  opciones.curso = valor;
+  return HECHO;
+}
+
+int leerOrdenDeBoletines(const Orden&, const char* valor, Opciones& opciones) {
+  if (std::string_view(valor) != "apellido")
+    return malUso(std::string("orden de los boletines desconocido: ") + valor + " (solo apellido)");
+  opciones.porApellido = true;
+  return HECHO;
+}
+
+constexpr unsigned PARA_TODAS = 0;
+
+// Every option after --help and --: an option with a reader takes a value,
+// one with a flag sets it.
+struct Opcion {
+  std::string_view nombre;
+  unsigned cual;  // the orders that have this bit take it; PARA_TODAS, every order
+  LeerOpcion leer = nullptr;
+  bool Opciones::*bandera = nullptr;
+};
+
+constexpr Opcion OPCIONES[] = {
+    {.nombre = "-C", .cual = PARA_TODAS, .leer = leerDirectorio},
+    {.nombre = "--formato", .cual = CON_FORMATO, .leer = leerFormato},
+    {.nombre = "--separador", .cual = CON_SEPARADOR, .leer = leerSeparador},
+    {.nombre = "--con-notas", .cual = CON_NOTAS, .bandera = &Opciones::conNotas},
+    {.nombre = "--reemplazar", .cual = CON_REEMPLAZAR, .bandera = &Opciones::reemplazar},
+    {.nombre = "--registro", .cual = CON_REGISTRO, .leer = leerNumeroDeRegistro},
+    {.nombre = "--simular", .cual = CON_SIMULAR, .bandera = &Opciones::simular},
+    {.nombre = "--todos", .cual = CON_TODOS, .bandera = &Opciones::todos},
+    {.nombre = "--curso", .cual = CON_CURSO, .leer = leerCurso},
+    {.nombre = "--orden", .cual = CON_ORDEN, .leer = leerOrdenDeBoletines},
+};
+
+// Reads the option at argv[i] (and its value, moving i past it): HECHO, or
+// the status of the wrong use said.
+int leerOpcion(const Orden& orden, int argc, char** argv, int& i, Opciones& opciones) {
+  for (const Opcion& opcion : OPCIONES) {
+    if (opcion.cual != PARA_TODAS && !(orden.opciones & opcion.cual)) continue;
+    if (opcion.bandera) {
+      if (argv[i] != opcion.nombre) continue;
+      opciones.*opcion.bandera = true;
+      return HECHO;
+    }
+    bool falta = false;
+    const char* valor = valorDe(argc, argv, i, opcion.nombre, falta);
+    if (falta) return faltaValor(argv[i]);
+    if (valor) return opcion.leer(orden, valor, opciones);
+  }
+  return malUso(std::string("opcion desconocida para ") + orden.palabra + ": " + argv[i]);
 }
 
 // --separador, once every option is read: it shapes CSV output only.
@@ -285,33 +358,6 @@ int separadorSinCsv(const Orden& orden, const Opciones& opciones) {
   return HECHO;
 }
 
-constexpr int NO_ES_DE_CAMBIO = -1;
-
-// --registro N, --con-notas and --reemplazar, for the orders that take them:
-// HECHO when read, FALLO (said) when wrong, NO_ES_DE_CAMBIO for another option.
-int opcionDeCambio(const Orden& orden, int argc, char** argv, int& i, Opciones& opciones) {
-  const std::string_view arg = argv[i];
-  bool falta = false;
-  if ((orden.deCambio & CON_NOTAS) && arg == "--con-notas") {
-    opciones.conNotas = true;
-    return HECHO;
-  }
-  if ((orden.deCambio & CON_REEMPLAZAR) && arg == "--reemplazar") {
-    opciones.reemplazar = true;
-    return HECHO;
-  }
-  const char* numero = (orden.deCambio & CON_REGISTRO) ? valorDe(argc, argv, i, "--registro", falta) : nullptr;
-  if (falta) return faltaValor(argv[i]);
-  if (!numero) return NO_ES_DE_CAMBIO;
-  char* fin = nullptr;
-  errno = 0;
-  const unsigned long long n = std::strtoull(numero, &fin, 10);
-  if (*numero < '0' || *numero > '9' || *fin != '\0' || errno != 0 || n == 0)
-    return malUso(std::string("--registro lleva un numero de registro desde 1, no ") + numero);
-  opciones.registro = n;
-  return HECHO;
-}
-
 // Options and arguments after the order's word.
 int ejecutarOrden(const Orden& orden, int argc, char** argv, int i, Opciones& opciones) {
   bool soloArgumentos = false;
@@ -319,46 +365,12 @@ int ejecutarOrden(const Orden& orden, int argc, char** argv, int i, Opciones& op
     const std::string_view arg = argv[i];
     if (soloArgumentos || arg == "-" || arg.empty() || arg[0] != '-') {
       opciones.argumentos.emplace_back(arg);
-      continue;
-    }
-    bool falta = false;
-    if (arg == "--")
+    } else if (arg == "--") {
       soloArgumentos = true;
-    else if (arg == "--help")
+    } else if (arg == "--help") {
       return imprimir(orden.ayuda);
-    else if (const char* dir = valorDe(argc, argv, i, "-C", falta)) {
-      opciones.directorios.emplace_back(dir);
-    } else if (falta) {
-      return faltaValor(argv[i]);
-    } else if (const char* forma = orden.conFormato ? valorDe(argc, argv, i, "--formato", falta) : nullptr) {
-      if (!leerFormato(forma, opciones)) return malUso(std::string("formato desconocido: ") + forma);
-      if (opciones.formato == Formato::Html && !orden.conHtml)
-        return malUso(std::string("el formato html es solo para boletin y lista, no para ") + orden.palabra);
-    } else if (falta) {
-      return faltaValor(argv[i]);
-    } else if (const char* sep = orden.conFormato ? valorDe(argc, argv, i, "--separador", falta) : nullptr) {
-      if (!leerSeparador(sep, opciones))
-        return malUso(std::string("separador desconocido: '") + sep + "' (se admiten ',' y ';')");
-    } else if (falta) {
-      return faltaValor(argv[i]);
-    } else if (const int dicho = opcionDeCambio(orden, argc, argv, i, opciones); dicho != NO_ES_DE_CAMBIO) {
-      if (dicho != HECHO) return dicho;
-    } else if (orden.conSimular && arg == "--simular") {
-      opciones.simular = true;
-    } else if (orden.conTodos && arg == "--todos") {
-      opciones.todos = true;
-    } else if (const char* curso = orden.conTodos ? valorDe(argc, argv, i, "--curso", falta) : nullptr) {
-      opciones.curso = curso;
-    } else if (falta) {
-      return faltaValor(argv[i]);
-    } else if (const char* como = orden.conTodos ? valorDe(argc, argv, i, "--orden", falta) : nullptr) {
-      if (std::string_view(como) != "apellido")
-        return malUso(std::string("orden de los boletines desconocido: ") + como + " (solo apellido)");
-      opciones.porApellido = true;
-    } else if (falta) {
-      return faltaValor(argv[i]);
-    } else {
-      return malUso(std::string("opcion desconocida para ") + orden.palabra + ": " + argv[i]);
+    } else if (const int dicho = leerOpcion(orden, argc, argv, i, opciones); dicho != HECHO) {
+      return dicho;
     }
   }
   if (const int dicho = separadorSinCsv(orden, opciones); dicho != HECHO) return dicho;
@@ -373,14 +385,14 @@ int ejecutarOrden(const Orden& orden, int argc, char** argv, int i, Opciones& op
   return orden.funcion(opciones);
 }
 
+// Whether an option before the order takes the next word as its value.
+bool conValor(std::string_view arg) {
+  for (const Opcion& opcion : OPCIONES)
+    if (opcion.leer && arg == opcion.nombre) return true;
+  return false;
+}
+
 }  // namespace
-
-
-
-
-// The orders' options whose value may be the next word, read as a pair
-// when given before the order.
-constexpr std::string_view CON_VALOR[] = {"--formato", "--separador", "--curso", "--orden"};
 
 int ejecutar(int argc, char** argv) {
   // What the data layer tells (a change settled, a file it could not write) goes where every message goes.
@@ -402,7 +414,7 @@ int ejecutar(int argc, char** argv) {
     if (falta) return faltaValor(argv[i]);
     if (!arg.empty() && arg[0] == '-') {
       antes.push_back(argv[i]);
-      if (std::find(std::begin(CON_VALOR), std::end(CON_VALOR), arg) != std::end(CON_VALOR) && i + 1 < argc)
+      if (conValor(arg) && i + 1 < argc)
         antes.push_back(argv[++i]);
       continue;
     }

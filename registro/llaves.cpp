@@ -58,7 +58,7 @@ std::string noHay(const Llave& llave, const Hallados& hallados) {
   return "no hay " + nombreDe(llave) + " en " + llave.clase->archivo + pistaMayusculas(codigos, hallados.enMayusculas);
 }
 
-int elegir(const Llave& llave, const Hallados& hallados, std::uint64_t registro, std::size_t& cual) {
+int elegir(const Llave& llave, const Hallados& hallados, std::uint64_t numero, std::size_t& cual) {
   const std::vector<std::uint64_t>& n = hallados.numeros;
   if (n.empty()) {
     avisar(noHay(llave, hallados));
@@ -67,13 +67,13 @@ int elegir(const Llave& llave, const Hallados& hallados, std::uint64_t registro,
   std::string lista;
   for (std::size_t i = 0; i < n.size(); ++i) {
     lista += (i ? ", " : "") + std::to_string(n[i] + 1);
-    if (registro == n[i] + 1) {
+    if (numero == n[i] + 1) {
       cual = i;
       return HECHO;
     }
   }
-  if (registro != 0) {
-    avisar("el registro " + std::to_string(registro) + " de " + llave.clase->archivo + " no es de " + nombreDe(llave) +
+  if (numero != 0) {
+    avisar("el registro " + std::to_string(numero) + " de " + llave.clase->archivo + " no es de " + nombreDe(llave) +
            " (son: " + lista + ")");
     return PROBLEMAS;
   }

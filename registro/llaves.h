@@ -46,9 +46,9 @@ bool hallar(RegistroBloqueado& registro, const Llave& llave, Hallados& hallados,
 std::string noHay(const Llave& llave, const Hallados& hallados);
 
 // The one record to change: refuses, said, none, several (their numbers
-// listed) unless `registro` (from 1; 0 for none) names one of them, and a
-// `registro` that is not one. HECHO with its place in `cual`, or PROBLEMAS.
-int elegir(const Llave& llave, const Hallados& hallados, std::uint64_t registro, std::size_t& cual);
+// listed) unless `numero` (from 1; 0 for none) names one of them, and a
+// `numero` that is not one. HECHO with its place in `cual`, or PROBLEMAS.
+int elegir(const Llave& llave, const Hallados& hallados, std::uint64_t numero, std::size_t& cual);
 
 // The grade records that name `codigo` as their student (or course): their numbers from 0.
 bool notasDe(RegistroBloqueado& registro, std::size_t campoNota, const std::string& codigo, std::vector<std::uint64_t>& numeros);

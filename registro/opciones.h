@@ -17,7 +17,7 @@ struct Opciones {
   bool separadorDado = false;
   bool simular = false;
   std::vector<std::string> orden;  // the command line as typed, after the program's name
-  std::uint64_t registro = 0;      // --registro N: the record (from 1) of a key stored twice; 0 for none
+  std::uint64_t numeroDeRegistro = 0;  // --registro N: the record (from 1) of a key stored twice; 0 for none
   bool conNotas = false;           // borrar: the student's or course's grade records too
   bool reemplazar = false;         // importar: a row with a stored key replaces its record
   bool todos = false;              // boletin: every student, in place of one code
