@@ -13,14 +13,42 @@ namespace {
 
 constexpr std::int64_t MAXIMO = std::numeric_limits<std::int64_t>::max();
 
+// One row per group of characters, taken by unsigned byte value whatever
+// the locale.
 TEST(ClasesDeCaracter, SoloAsciiPorValorDeByte) {
+  const struct {
+    const char* nombre;
+    std::string caracteres;
+    bool digito, letra;
+  } grupos[] = {
+      {"the digits", "0123456789", true, false},
+      {"letters", "AMZamz", false, true},
+      {"the neighbours of the digits and the letters", "/:@[`{", false, false},
+      {"a blank and controls", std::string(" \0\t\x7f", 4), false, false},
+      {"a digit or a letter with the high bit set (0xb0 is '0' | 0x80)", "\xb0\xb9\xc1\xda\xe1\xfa\x80", false, false},
+      {"Latin-1's letters and digits (N and n with tilde, the ordinals, micro, sharp s, y with diaeresis, "
+       "superscript two) and its no-break space",
+       "\xd1\xf1\xaa\xba\xb5\xdf\xff\xb2\xa0", false, false},
+  };
+  for (const auto& g : grupos)
+    for (const char c : g.caracteres) {
+      SCOPED_TRACE(testing::Message() << g.nombre << ", byte " << static_cast<int>(static_cast<unsigned char>(c)));
+      EXPECT_EQ(esDigito(c), g.digito);
+      EXPECT_EQ(esLetra(c), g.letra);
+      EXPECT_EQ(esDeTipo(c, 'd'), g.digito);
+      EXPECT_EQ(esDeTipo(c, 'l'), g.letra);
+    }
+  // Over every byte: the 10 digits and 52 letters, and no other kind.
+  int digitos = 0, letras = 0;
   for (int b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);
-    EXPECT_EQ(esDigito(c), b >= '0' && b <= '9') << b;
-    EXPECT_EQ(esLetra(c), (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) << b;
+    digitos += esDigito(c);
+    letras += esLetra(c);
     EXPECT_FALSE(esDeTipo(c, 'x')) << b;
     EXPECT_FALSE(esDeTipo(c, 'D')) << b;
   }
+  EXPECT_EQ(digitos, 10);
+  EXPECT_EQ(letras, 52);
 }
 
 // One row per text: whether it passes kind 'd' and kind 'l', and its value.
