@@ -25,8 +25,6 @@ int errores = 0;  // rejected lines since the last empezarCampo
 
 void empezarCampo() { errores = 0; }
 
-int erroresContados() { return errores; }
-
 LineaLeida leerValidado(char tipo) {
   LineaLeida linea;
   leerLinea(linea.texto, MAX_LINEA);

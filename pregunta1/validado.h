@@ -25,6 +25,3 @@ void empezarCampo();
 // empezarCampo it does not return: the program ends here, after a closing
 // screen and a key.
 LineaLeida leerValidado(char tipo);
-
-// Rejected lines counted since empezarCampo last ran (since start, before it).
-int erroresContados();

@@ -1,21 +1,48 @@
 // Validated input read from a pipe: what a line keeps, its verdict, and the
-// count of rejected lines that ends the program at the fourth of a field.
+// count of rejected lines that ends the program at the fourth of a field,
+// seen as the user sees it: by the line that ends the program.
 #include "validado.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
 
+// A read that ends the program where the test expects it to return would end
+// the whole test binary with status 0, its failures unseen: while a test
+// runs, that end is turned into a failed one.
+bool enLaPrueba = false;
+
+void finEnLaPrueba() {
+  if (!enLaPrueba) return;
+  const char aviso[] = "validado_test: the program ended where the test expected a read to return\n";
+  [[maybe_unused]] const ssize_t escrito = write(STDERR_FILENO, aviso, sizeof aviso - 1);
+  std::_Exit(1);
+}
+
 class Validado : public ::testing::Test {
  protected:
-  void SetUp() override { guardada_ = dup(STDIN_FILENO); }
+  void SetUp() override {
+    static const bool anotado = std::atexit(finEnLaPrueba) == 0;
+    ASSERT_TRUE(anotado);
+    enLaPrueba = true;
+    guardada_ = dup(STDIN_FILENO);
+  }
   void TearDown() override {
+    enLaPrueba = false;
     dup2(guardada_, STDIN_FILENO);
     close(guardada_);
+  }
+
+  // In the child of a death test, where the program is meant to end: its
+  // closing screen goes to standard error, where the check reads it.
+  static void comoElPrograma() {
+    enLaPrueba = false;
+    dup2(STDERR_FILENO, STDOUT_FILENO);
   }
 
   // Standard input becomes a pipe that holds `bytes` and then ends.
@@ -28,11 +55,34 @@ class Validado : public ::testing::Test {
     close(tubo[0]);
   }
 
+  // Once `leer` has read its lines (typed as `tecleo`) with `errores` of them
+  // counted as rejected, 3 - errores more rejected lines are taken, and the
+  // next one ends the program with its closing screen, status 0. A count
+  // higher than `errores` ends it before the mark below is written; a lower
+  // one reaches the _Exit.
+  static void laCuentaEs(int errores, const std::string& tecleo, const std::function<void()>& leer) {
+    std::string rechazadas;
+    for (int k = errores; k < LIMITE_ERRORES; ++k) rechazadas += "x\n";
+    EXPECT_EXIT(
+        {
+          comoElPrograma();
+          teclear(tecleo + rechazadas);
+          leer();
+          for (int k = errores; k < LIMITE_ERRORES - 1; ++k) leerValidado('d');
+          const char marca[] = "[la ultima]\n";
+          if (write(STDERR_FILENO, marca, sizeof marca - 1) < 0) std::_Exit(4);
+          leerValidado('d');
+          std::_Exit(3);  // not reached
+        },
+        ::testing::ExitedWithCode(0), "\\[la ultima\\].*Paso el numero maximo de errores");
+  }
+
  private:
   int guardada_ = -1;
 };
 
-// The lines of one field, in order: each row's count is the one after it.
+// The lines of one field, in order: each row's count of rejected lines is the
+// one after it.
 TEST_F(Validado, LineasDeUnCampo) {
   const struct {
     std::string tecleada;
@@ -66,17 +116,26 @@ TEST_F(Validado, LineasDeUnCampo) {
     EXPECT_EQ(std::string(linea.texto), c.guardada) << c.tecleada;
     EXPECT_EQ(linea.largo, c.guardada.size()) << c.tecleada;
     EXPECT_EQ(linea.valida, c.valida) << c.tecleada;
-    EXPECT_EQ(erroresContados(), c.errores) << c.tecleada;
+  }
+  for (std::size_t fila = 0; fila < std::size(casos); ++fila) {
+    SCOPED_TRACE(testing::Message() << "after \"" << casos[fila].tecleada << '"');
+    std::string hasta;
+    for (std::size_t i = 0; i <= fila; ++i) hasta += casos[i].tecleada + "\n";
+    laCuentaEs(casos[fila].errores, hasta, [&] {
+      empezarCampo();
+      for (std::size_t i = 0; i <= fila; ++i) leerValidado(casos[i].tipo);
+    });
   }
 }
 
+// Six rejected lines in two fields: three count, not six.
 TEST_F(Validado, CadaCampoEmpiezaLaCuentaDeNuevo) {
-  teclear("a\nb\nc\nd\ne\nf\n");
-  empezarCampo();
-  for (int i = 0; i < 3; ++i) leerValidado('d');
-  empezarCampo();
-  for (int i = 0; i < 3; ++i) leerValidado('d');
-  EXPECT_EQ(erroresContados(), 3);
+  laCuentaEs(3, "a\nb\nc\nd\ne\nf\n", [] {
+    empezarCampo();
+    for (int i = 0; i < 3; ++i) leerValidado('d');
+    empezarCampo();
+    for (int i = 0; i < 3; ++i) leerValidado('d');
+  });
 }
 
 // Without a reset between them (as at the menu), rejected lines of several
@@ -85,7 +144,7 @@ TEST_F(Validado, CadaCampoEmpiezaLaCuentaDeNuevo) {
 TEST_F(Validado, LaCuartaLineaRechazadaTerminaElPrograma) {
   EXPECT_EXIT(
       {
-        dup2(STDERR_FILENO, STDOUT_FILENO);  // the closing screen, where the check can read it
+        comoElPrograma();
         teclear("1\nx\n2\n7\nz\nw\nk");
         empezarCampo();
         leerValidado('d');
