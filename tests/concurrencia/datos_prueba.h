@@ -7,6 +7,7 @@
 #include <string>
 
 #include "registros_prueba.h"
+#include "textos_pantalla.h"
 
 namespace datos {
 
@@ -25,13 +26,13 @@ inline std::string registroGrande(int cuantos) {
 }
 
 // --- Texts of the screens ----------------------------------------------------
-inline constexpr const char* PREGUNTA_ALUMNO = " Desea ingresar datos de otro alumno <S/N> : ";
+using textos::PREGUNTA_ALUMNO;  // the S/N questions, shared with the other folders' tests
+using textos::PREGUNTA_BORRAR;
+using textos::PREGUNTA_CURSO;
+using textos::PREGUNTA_NOTAS;
 inline constexpr const char* ALUMNO_EXISTE = " El alumno ya existe  ";
 inline constexpr const char* CURSO_REGISTRADO = " CURSO REGISTRADO... !!! ";
 inline constexpr const char* CURSO_EXISTE = " Registro DE CURSO YA EXISTE ...!!!";
-inline constexpr const char* PREGUNTA_CURSO = " Desea ingresar datos de otro curso <S/N> : ";
-inline constexpr const char* PREGUNTA_NOTAS = " Desea ingresar notas de otro alumno <S/N> : ";
-inline constexpr const char* PREGUNTA_BORRAR = "..SEGURO que desea BORRARLO ...? [S/N] : ";
 inline constexpr const char* ELIMINADO = " Registro eliminado....!!! ";
 inline constexpr const char* NO_ESTA = " No se encuentra ese alumno...!!! ";
 inline constexpr const char* NO_ELIMINADO = " El alumno NO fue eliminado: ALUMNO.txt no cambio.";

@@ -19,6 +19,7 @@
 #include "archivo_entero.h"
 #include "arnes.h"
 #include "llamadas.h"
+#include "textos_pantalla.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ using registros::Campos;
 
 constexpr int MAX_INTENTOS = 8;  // more opens than this for one open is no longer "a few"
 constexpr const char* SIN_ALUMNOS = "No existe ningun alumno";
-constexpr const char* PREGUNTA = " Desea ingresar datos de otro alumno <S/N> : ";
 
 const std::vector<Campos> GUARDADOS{{"11111111A", "Ruiz", "Ana", 20}, {"22222222B", "Soto", "Luz", 30}};
 const Campos NUEVO{"33333333C", "Diaz", "Ciro", 26};
@@ -108,7 +108,7 @@ TEST(AperturaReintentada, Pregunta1AgregaTrasLoGuardadoSinCrear) {
         ASSERT_EQ(std::rename(dir.archivo("nuevo.txt").c_str(), dir.archivo("ALUMNO.txt").c_str()), 0);
       }
       ASSERT_TRUE(pantalla::teclear(s, std::to_string(NUEVO.edad) + "\r"));
-      EXPECT_EQ(s.texto(15, 8, 45), PREGUNTA) << s.volcado();
+      EXPECT_EQ(s.texto(15, 8, 45), textos::PREGUNTA_ALUMNO) << s.volcado();
       EXPECT_TRUE(arnes::leerArchivo(dir.archivo("ALUMNO.txt")) == antes + registros::registro(NUEVO))
           << "the new student after the two stored, in the one register";
       const auto abiertas = aperturas(log);

@@ -18,13 +18,13 @@
 #include "arnes.h"
 #include "historial_prueba.h"
 #include "llamadas.h"
+#include "textos_pantalla.h"
 
 namespace {
 
 using pantalla::MENU;
 using pantalla::teclear;
 
-constexpr const char* PREGUNTA = "..SEGURO que desea BORRARLO ...? [S/N] : ";
 constexpr const char* NO_LEIDO = " ERROR: no se pudo leer ALUMNO.txt hasta el final.";
 constexpr const char* NO_ELIMINADO = " El alumno NO fue eliminado: ALUMNO.txt no cambio.";
 constexpr const char* ELIMINADO = " Registro eliminado....!!! ";
@@ -76,7 +76,7 @@ TEST(LecturaFallida, EliminacionQueNoLeeElRegistroEnteroNoLoReemplaza) {
                                                 "ALUMNO.txt", 2, c.desde));
     ASSERT_TRUE(pantalla::abrirOpcion(s, "5"));
     ASSERT_TRUE(teclear(s, codigo(BORRADO) + "\r"));
-    ASSERT_TRUE(s.contiene(PREGUNTA, 10)) << "the search read the file whole" << s.volcado();
+    ASSERT_TRUE(s.contiene(textos::PREGUNTA_BORRAR, 10)) << "the search read the file whole" << s.volcado();
 
     ASSERT_TRUE(teclear(s, "S"));
     EXPECT_EQ(aviso(s, 20, NO_LEIDO), NO_LEIDO) << s.volcado();

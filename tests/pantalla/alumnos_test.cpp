@@ -11,6 +11,7 @@
 #include "arnes.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
+#include "textos_pantalla.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ using testing::AssertionResult;
 using testing::AssertionSuccess;
 
 constexpr const char* PROMPT_CODIGO = " * Codigo del Alumno   : ";
-constexpr const char* PREGUNTA = " Desea ingresar datos de otro alumno <S/N> : ";
 
 const Campos ANA{"12345678A", "Ana", "Rosa", 10};
 const Campos BETO{"23456789B", "Perez", "Beto", 33};
@@ -39,7 +39,7 @@ AssertionResult abrirIngreso(Sesion& s) { return pantalla::abrirOpcion(s, "1"); 
 AssertionResult ingresar(Sesion& s, const Campos& c) {
   if (auto r = teclearTodo(s, {c.codigo, c.apellido + "\r", c.nombre + "\r", std::to_string(c.edad) + "\r"}); !r)
     return r;
-  if (s.texto(15, 8, 45) != PREGUNTA) return AssertionFailure() << "sin pregunta S/N\n" << s.volcado();
+  if (s.texto(15, 8, 45) != textos::PREGUNTA_ALUMNO) return AssertionFailure() << "sin pregunta S/N\n" << s.volcado();
   return AssertionSuccess();
 }
 
@@ -77,10 +77,10 @@ TEST(IngresoAlumnos, PantallaDeCadaAlumnoPreguntaYVuelta) {
   ASSERT_TRUE(teclear(s, "10\r"));
 
   // The question alone on a cleared screen; other keys only ask again.
-  EXPECT_EQ(s.texto(15, 8, 45), PREGUNTA) << s.volcado();
+  EXPECT_EQ(s.texto(15, 8, 45), textos::PREGUNTA_ALUMNO) << s.volcado();
   for (int fila : {5, 6, 9, 10, 11}) EXPECT_EQ(s.linea(fila), std::string(80, ' ')) << "fila " << fila;
   ASSERT_TRUE(teclear(s, "x"));
-  EXPECT_EQ(s.texto(15, 8, 45), PREGUNTA) << s.volcado();
+  EXPECT_EQ(s.texto(15, 8, 45), textos::PREGUNTA_ALUMNO) << s.volcado();
   EXPECT_FALSE(s.contiene("Ingreso de datos"));
 
   ASSERT_TRUE(teclear(s, "s"));
@@ -89,7 +89,7 @@ TEST(IngresoAlumnos, PantallaDeCadaAlumnoPreguntaYVuelta) {
 
   // After N the visit waits for one more key, echoed after the N.
   ASSERT_TRUE(teclear(s, "n"));
-  EXPECT_EQ(s.texto(15, 8, 46), std::string(PREGUNTA) + "N");
+  EXPECT_EQ(s.texto(15, 8, 46), std::string(textos::PREGUNTA_ALUMNO) + "N");
   EXPECT_FALSE(s.contiene(MENU));
   ASSERT_TRUE(teclear(s, "q"));
   EXPECT_TRUE(s.contiene(MENU, 3)) << s.volcado();
@@ -194,7 +194,7 @@ TEST(IngresoAlumnos, ApellidoNombreYEdad) {
         ASSERT_TRUE(teclear(s, l + "\r"));
       }
     }
-    EXPECT_EQ(s.texto(15, 8, 45), PREGUNTA) << s.volcado();
+    EXPECT_EQ(s.texto(15, 8, 45), textos::PREGUNTA_ALUMNO) << s.volcado();
     ASSERT_TRUE(terminarVisita(s));
     EXPECT_EQ(registros::leerCampos(alumnos(dir)), (std::vector<Campos>{caso.guardado}));
   }

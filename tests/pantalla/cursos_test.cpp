@@ -12,6 +12,7 @@
 #include "arnes.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
+#include "textos_pantalla.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ constexpr std::size_t TAMANO = 50;  // one Curso record
 constexpr int COLUMNA_DATO = 32;    // first cell after each field's prompt
 constexpr int COLUMNA_RESPUESTA = 54;
 
-constexpr const char* PREGUNTA = " Desea ingresar datos de otro curso <S/N> : ";
 constexpr const char* REGISTRADO = " CURSO REGISTRADO... !!! ";
 constexpr const char* REPETIDO = " Registro DE CURSO YA EXISTE ...!!!";
 
@@ -91,10 +91,10 @@ TEST_F(Cursos, DosCursosEnUnaVisita) {
   comprobarCurso(archivo, 0, "AB123C", "Calculo", 3);
 
   teclas(*s, "x");
-  comprobarPantalla(*s, {{10, 8, PREGUNTA}});
+  comprobarPantalla(*s, {{10, 8, textos::PREGUNTA_CURSO}});
   EXPECT_EQ(s->cursor(), (arnes::Posicion{COLUMNA_RESPUESTA, 8}));
   teclas(*s, "q");  // asked again over itself, the key echoed as a capital
-  comprobarPantalla(*s, {{10, 8, std::string(PREGUNTA) + "Q"}});
+  comprobarPantalla(*s, {{10, 8, std::string(textos::PREGUNTA_CURSO) + "Q"}});
   teclas(*s, "s");
   EXPECT_EQ(s->texto(12, 4, 27), " INGRESAR DATOS DEL CURSO 2") << s->volcado();
 

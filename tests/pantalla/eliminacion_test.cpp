@@ -18,6 +18,7 @@
 #include "historial_prueba.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
+#include "textos_pantalla.h"
 
 namespace {
 
@@ -32,7 +33,6 @@ using testing::AssertionFailure;
 using testing::AssertionResult;
 using testing::AssertionSuccess;
 
-constexpr const char* PREGUNTA = "..SEGURO que desea BORRARLO ...? [S/N] : ";
 constexpr const char* NO_ESTA = " No se encuentra ese alumno...!!! ";
 constexpr const char* ELIMINADO = " Registro eliminado....!!! ";
 constexpr const char* NO_ELIMINADO = " El alumno NO fue eliminado: ALUMNO.txt no cambio.";
@@ -116,11 +116,11 @@ TEST(EliminarAlumno, PantallaYTresTeclasTrasS) {
   EXPECT_EQ(s.cursor(), (arnes::Posicion{27, 8}));
 
   ASSERT_TRUE(teclear(s, "23456789b\r"));
-  EXPECT_EQ(s.texto(10, 10, 41), PREGUNTA) << s.volcado();
+  EXPECT_EQ(s.texto(10, 10, 41), textos::PREGUNTA_BORRAR) << s.volcado();
   EXPECT_EQ(s.cursor(), (arnes::Posicion{51, 10}));
   // Another key is wiped and the question asked again.
   ASSERT_TRUE(teclear(s, "x"));
-  EXPECT_EQ(s.texto(10, 10, 42), std::string(PREGUNTA) + " ") << s.volcado();
+  EXPECT_EQ(s.texto(10, 10, 42), std::string(textos::PREGUNTA_BORRAR) + " ") << s.volcado();
   EXPECT_EQ(s.cursor(), (arnes::Posicion{51, 10}));
 
   // The first wait comes with the rewrite done and nothing shown.
@@ -175,9 +175,9 @@ TEST(EliminarAlumno, QueRegistrosQuitaUnaLinea) {
     ASSERT_TRUE(teclear(s, caso.linea + "\r"));
     if (caso.fin == NoEsta) {
       EXPECT_EQ(s.texto(10, 12, 34), NO_ESTA) << s.volcado();
-      EXPECT_FALSE(s.contiene(PREGUNTA));
+      EXPECT_FALSE(s.contiene(textos::PREGUNTA_BORRAR));
     } else {
-      EXPECT_EQ(s.texto(10, 10, 41), PREGUNTA) << s.volcado();
+      EXPECT_EQ(s.texto(10, 10, 41), textos::PREGUNTA_BORRAR) << s.volcado();
       for (char tecla : caso.respuesta) {
         ASSERT_TRUE(teclear(s, std::string(1, tecla)));
       }
@@ -495,7 +495,7 @@ TEST(EliminarAlumno, BusquedaImposibleNoBorraNada) {
     }
     EXPECT_EQ(aviso(s, 20, caso.aviso20), caso.aviso20) << s.volcado();
     EXPECT_EQ(aviso(s, 21, caso.aviso21), caso.aviso21);
-    EXPECT_FALSE(s.contiene(PREGUNTA));
+    EXPECT_FALSE(s.contiene(textos::PREGUNTA_BORRAR));
     EXPECT_FALSE(s.contiene(NO_ESTA));
     ASSERT_TRUE(ultimaTecla(s));
     EXPECT_FALSE(arnes::existe(dir.archivo("TEMPORAL.txt")));

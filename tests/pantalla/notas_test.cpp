@@ -14,6 +14,7 @@
 #include "arnes.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
+#include "textos_pantalla.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ constexpr int BLANCO_BRILLANTE = 15;
 constexpr int NORMAL = arnes::kColorPorDefecto;
 constexpr std::size_t TAMANO = 35;  // one NotaAlumno record
 constexpr int COLUMNA_RESPUESTA = 60;
-
-constexpr const char* PREGUNTA = " Desea ingresar notas de otro alumno <S/N> : ";
 
 using Notas5 = std::array<std::int32_t, 5>;
 
@@ -101,10 +100,10 @@ TEST_F(Notas, DosRegistrosEnUnaVisita) {
   comprobarNota(archivo, 0, "12345678A", "AB123C", {11, 12, 13, 14, 15});
 
   teclas(*s, "x");
-  comprobarPantalla(*s, {{15, 8, PREGUNTA}});
+  comprobarPantalla(*s, {{15, 8, textos::PREGUNTA_NOTAS}});
   EXPECT_EQ(s->cursor(), (arnes::Posicion{COLUMNA_RESPUESTA, 8}));
   teclas(*s, "q");
-  comprobarPantalla(*s, {{15, 8, std::string(PREGUNTA) + "Q"}});
+  comprobarPantalla(*s, {{15, 8, std::string(textos::PREGUNTA_NOTAS) + "Q"}});
   teclas(*s, "s");
   EXPECT_EQ(s->texto(10, 4, 28), " INGRESAR NOTAS DEL ALUMNO 2") << s->volcado();
 

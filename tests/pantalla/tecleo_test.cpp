@@ -21,6 +21,7 @@
 #include "llamadas.h"
 #include "pantalla_prueba.h"
 #include "registros_prueba.h"
+#include "textos_pantalla.h"
 
 namespace {
 
@@ -240,8 +241,6 @@ TEST(TecleoNotas, CodigosConEnieYAnchoDelCampo) {
 // --- Special keys where the program waits ----------------------------------
 
 const Campos ANA{"12345678A", "Garcia", "Ana", 25};
-const std::string PREGUNTA_ALUMNO = " Desea ingresar datos de otro alumno <S/N> : ";
-const std::string PREGUNTA_BORRADO = "..SEGURO que desea BORRARLO ...? [S/N] : ";
 
 // A special key is one press: its 0 is echoed as a blank, its scan code
 // (Delete's is 83, an 'S'; Down's 80, a 'P') never comes as a key of its own.
@@ -270,7 +269,9 @@ const CasoEspera CASOS_ESPERA[] = {
      false,
      ALUMNO_ENTERO,
      [](const Sesion& s) {
-       EXPECT_EQ(s.texto(15, 8, 46), PREGUNTA_ALUMNO + " ") << "asked again, the key shown as a blank\n" << s.volcado();
+       EXPECT_EQ(s.texto(15, 8, 46), std::string(textos::PREGUNTA_ALUMNO) + " ")
+           << "asked again, the key shown as a blank\n"
+           << s.volcado();
        EXPECT_FALSE(s.contiene("Ingreso de datos del alumno")) << "no next student";
      },
      {"N", "k"},
@@ -279,7 +280,7 @@ const CasoEspera CASOS_ESPERA[] = {
      true,
      {"5\r", "12345678A\r"},
      [](const Sesion& s) {
-       EXPECT_EQ(s.texto(10, 10, 42), PREGUNTA_BORRADO + " ") << s.volcado();
+       EXPECT_EQ(s.texto(10, 10, 42), std::string(textos::PREGUNTA_BORRAR) + " ") << s.volcado();
        EXPECT_FALSE(s.contiene("Registro eliminado")) << "the key is no S";
      },
      {"n", "k"},
