@@ -131,6 +131,64 @@ struct Salida {
 constexpr int AL_MENU = -1;  // back at the menu: the operation is over
 constexpr int AL_FIN = -2;   // the program ends: the operation is over
 
+// What a step types of its operation between its two fixed texts.
+enum class Dato { Nada, Codigo, Teclas };
+
+// One step of an operation of a kind: what it reports, what it types (a
+// fixed text, the operation's code or keys, another fixed text) and the
+// texts it waits for next. A step that waits for none ends the operation
+// with the program.
+struct Paso {
+  Tipo tipo;
+  int etapa;
+  std::optional<Resultado> informa;
+  const char* antes;
+  Dato dato;
+  const char* despues;
+  std::vector<Salida> espera;
+};
+
+constexpr const char* ERROR = " ERROR:";
+const std::vector<Salida> HASTA_EL_MENU = {{datos::MENU_PROMPT, AL_MENU}};
+
+const Paso PASOS[] = {
+    {Tipo::Alumno, 0, {}, "1\n", Dato::Codigo, "", {{" * Apellido del alumno : ", 1}, {datos::ALUMNO_EXISTE, 10}}},
+    {Tipo::Alumno, 1, {}, "", Dato::Teclas, "", {{datos::PREGUNTA_ALUMNO, 2}, {datos::ALUMNO_EXISTE, 10}, {ERROR, 11}}},
+    {Tipo::Alumno, 2, Resultado::Guardado, "Nk", Dato::Nada, "", HASTA_EL_MENU},
+    {Tipo::Alumno, 10, Resultado::Repetido, "", Dato::Nada, "", {}},  // at the scan or at the append: the program ends
+    {Tipo::Alumno, 11, Resultado::Fallo, "k", Dato::Nada, "", HASTA_EL_MENU},
+
+    {Tipo::Curso, 0, {}, "2\n", Dato::Codigo, "", {{" * Nombre del Curso : ", 1}, {datos::CURSO_EXISTE, 10}}},
+    {Tipo::Curso, 1, {}, "", Dato::Teclas, "", {{datos::CURSO_REGISTRADO, 2}, {datos::CURSO_EXISTE, 10}, {ERROR, 11}}},
+    {Tipo::Curso, 2, Resultado::Guardado, "kN", Dato::Nada, "", HASTA_EL_MENU},
+    {Tipo::Curso, 10, Resultado::Repetido, "k", Dato::Nada, "", HASTA_EL_MENU},
+    {Tipo::Curso, 11, Resultado::Fallo, "k", Dato::Nada, "", HASTA_EL_MENU},
+
+    // The key after the grades goes with them: nothing is shown before it.
+    {Tipo::Nota, 0, {}, "3\n", Dato::Teclas, "k", {{datos::PREGUNTA_NOTAS, 1}, {ERROR, 2}}},
+    {Tipo::Nota, 1, Resultado::Guardado, "N", Dato::Nada, "", HASTA_EL_MENU},
+    {Tipo::Nota, 2, Resultado::Fallo, "", Dato::Nada, "", HASTA_EL_MENU},  // the key sent was the failure's
+
+    {Tipo::Borrar, 0, {}, "5\n", Dato::Codigo, "\n", {{datos::PREGUNTA_BORRAR, 1}, {datos::NO_ESTA, 3}}},
+    // After the S, the rewrite's silent key wait takes the first k.
+    {Tipo::Borrar,
+     1,
+     {},
+     "Sk",
+     Dato::Nada,
+     "",
+     {{datos::ELIMINADO, 2}, {" El alumno NO fue eliminado", 4}, {"No existe el archivo", 4}}},
+    {Tipo::Borrar, 2, Resultado::Eliminado, "kk", Dato::Nada, "", HASTA_EL_MENU},
+    {Tipo::Borrar, 3, Resultado::NoEsta, "k", Dato::Nada, "", HASTA_EL_MENU},
+    {Tipo::Borrar, 4, Resultado::Fallo, "k", Dato::Nada, "", HASTA_EL_MENU},
+};
+
+const Paso* pasoDe(Tipo tipo, int etapa) {
+  for (const Paso& p : PASOS)
+    if (p.tipo == tipo && p.etapa == etapa) return &p;
+  return nullptr;
+}
+
 // One process of the run and the operations it still has to make.
 class Terminal {
  public:
@@ -187,7 +245,7 @@ class Terminal {
       }
       drenado_ = false;
       leido_ = donde + hallada->texto.size();
-      seguir(hallada->etapa, hallada->texto);
+      seguir(hallada->etapa);
     }
   }
 
@@ -212,7 +270,7 @@ class Terminal {
 
   // Reacts to the text found; `etapa` says which step of the operation
   // comes next.
-  void seguir(int etapa, const std::string& texto) {
+  void seguir(int etapa) {
     if (etapa == AL_MENU || etapa == AL_FIN) {
       ++siguiente_;
       if (etapa == AL_FIN) {
@@ -231,117 +289,19 @@ class Terminal {
       return;
     }
     const Operacion& op = ops_[siguiente_];
-    switch (op.tipo) {
-      case Tipo::Alumno: pasoAlumno(op, etapa, texto); break;
-      case Tipo::Curso: pasoCurso(op, etapa, texto); break;
-      case Tipo::Nota: pasoNota(op, etapa, texto); break;
-      case Tipo::Borrar: pasoBorrar(op, etapa, texto); break;
-    }
+    if (const Paso* paso = pasoDe(op.tipo, etapa)) dar(*paso, op);
   }
 
-  static constexpr const char* ERROR = " ERROR:";
-
-  void pasoAlumno(const Operacion& op, int etapa, const std::string& texto) {
-    switch (etapa) {
-      case 0:
-        proceso_->enviar("1\n" + op.codigo);
-        esperar({{" * Apellido del alumno : ", 1}, {datos::ALUMNO_EXISTE, 10}});
-        break;
-      case 1:
-        proceso_->enviar(op.teclas);
-        esperar({{datos::PREGUNTA_ALUMNO, 2}, {datos::ALUMNO_EXISTE, 10}, {ERROR, 11}});
-        break;
-      case 2:
-        informar(Resultado::Guardado);
-        proceso_->enviar("Nk");
-        esperar({{datos::MENU_PROMPT, AL_MENU}});
-        break;
-      case 10:  // at the scan or at the append: the program ends
-        informar(Resultado::Repetido);
-        seguir(AL_FIN, texto);
-        break;
-      case 11:
-        informar(Resultado::Fallo);
-        proceso_->enviar("k");
-        esperar({{datos::MENU_PROMPT, AL_MENU}});
-        break;
-    }
-  }
-
-  void pasoCurso(const Operacion& op, int etapa, const std::string&) {
-    switch (etapa) {
-      case 0:
-        proceso_->enviar("2\n" + op.codigo);
-        esperar({{" * Nombre del Curso : ", 1}, {datos::CURSO_EXISTE, 10}});
-        break;
-      case 1:
-        proceso_->enviar(op.teclas);
-        esperar({{datos::CURSO_REGISTRADO, 2}, {datos::CURSO_EXISTE, 10}, {ERROR, 11}});
-        break;
-      case 2:
-        informar(Resultado::Guardado);
-        proceso_->enviar("kN");
-        esperar({{datos::MENU_PROMPT, AL_MENU}});
-        break;
-      case 10:
-        informar(Resultado::Repetido);
-        proceso_->enviar("k");
-        esperar({{datos::MENU_PROMPT, AL_MENU}});
-        break;
-      case 11:
-        informar(Resultado::Fallo);
-        proceso_->enviar("k");
-        esperar({{datos::MENU_PROMPT, AL_MENU}});
-        break;
-    }
-  }
-
-  // The key after the grades goes with them: nothing is shown before it.
-  void pasoNota(const Operacion& op, int etapa, const std::string&) {
-    switch (etapa) {
-      case 0:
-        proceso_->enviar("3\n" + op.teclas + "k");
-        esperar({{datos::PREGUNTA_NOTAS, 1}, {ERROR, 2}});
-        break;
-      case 1:
-        informar(Resultado::Guardado);
-        proceso_->enviar("N");
-        esperar({{datos::MENU_PROMPT, AL_MENU}});
-        break;
-      case 2:  // the key sent was the failure's
-        informar(Resultado::Fallo);
-        esperar({{datos::MENU_PROMPT, AL_MENU}});
-        break;
-    }
-  }
-
-  // After the S, the rewrite's silent key wait takes the first k.
-  void pasoBorrar(const Operacion& op, int etapa, const std::string&) {
-    switch (etapa) {
-      case 0:
-        proceso_->enviar("5\n" + op.codigo + "\n");
-        esperar({{datos::PREGUNTA_BORRAR, 1}, {datos::NO_ESTA, 3}});
-        break;
-      case 1:
-        proceso_->enviar("Sk");
-        esperar({{datos::ELIMINADO, 2}, {" El alumno NO fue eliminado", 4}, {"No existe el archivo", 4}});
-        break;
-      case 2:
-        informar(Resultado::Eliminado);
-        proceso_->enviar("kk");
-        esperar({{datos::MENU_PROMPT, AL_MENU}});
-        break;
-      case 3:
-        informar(Resultado::NoEsta);
-        proceso_->enviar("k");
-        esperar({{datos::MENU_PROMPT, AL_MENU}});
-        break;
-      case 4:
-        informar(Resultado::Fallo);
-        proceso_->enviar("k");
-        esperar({{datos::MENU_PROMPT, AL_MENU}});
-        break;
-    }
+  // One step of the operation: its report, its keys, then what it waits for.
+  void dar(const Paso& paso, const Operacion& op) {
+    if (paso.informa) informar(*paso.informa);
+    const std::string dato = paso.dato == Dato::Codigo ? op.codigo : paso.dato == Dato::Teclas ? op.teclas : "";
+    const std::string teclas = paso.antes + dato + paso.despues;
+    if (!teclas.empty()) proceso_->enviar(teclas);
+    if (paso.espera.empty())
+      seguir(AL_FIN);
+    else
+      esperar(paso.espera);
   }
 
   int numero_;
