@@ -446,6 +446,20 @@ void notarRenombre(const char* llamada, const char* origen, const char* destino,
   terminar(l, r, error);
 }
 
+// A rename passed on (`hacer`), noted with the inode its source named
+// before it: every form is noted as "rename".
+template <typename F>
+int renombrar(int dirOrigen, const char* origen, const char* destino, F hacer) {
+  contarLlamada();
+  struct stat antes;
+  const bool habia = syscall(SYS_newfstatat, dirOrigen, origen, &antes, AT_SYMLINK_NOFOLLOW) == 0;
+  const int r = hacer();
+  const int error = errno;
+  notarRenombre("rename", origen, destino, r, error, &antes, habia);
+  errno = error;
+  return r;
+}
+
 bool esCerrojo(int orden) {
   switch (orden) {
     case F_SETLK:
@@ -500,8 +514,12 @@ int llamarFcntl(Fcntl f, int fd, int orden, void* argumento) {
   return r;
 }
 
-// Whether an open passes a mode, as the C library decides it.
-bool conModo(int banderas) { return (banderas & O_CREAT) || (banderas & O_TMPFILE) == O_TMPFILE; }
+// The mode an open passes after its flags, read only where the C library
+// passes one (a file it may create); 0 otherwise.
+mode_t modoDe(int banderas, va_list argumentos) {
+  const bool conModo = (banderas & O_CREAT) || (banderas & O_TMPFILE) == O_TMPFILE;
+  return conModo ? static_cast<mode_t>(va_arg(argumentos, int)) : 0;
+}
 
 int abrirReal(Openat f, int dirfd, const char* ruta, int banderas, mode_t modo) {
   return f(dirfd, ruta, banderas, modo);
@@ -532,6 +550,22 @@ ssize_t escribir(const char* llamada, int fd, size_t bytes, F hacer) {
   return r;
 }
 
+// A write at an offset (pwrite, pwrite64), noted as "pwrite" whichever.
+ssize_t escribirEn(Pwrite hacer, int fd, const void* datos, size_t bytes, off_t desde) {
+  return escribir("pwrite", fd, bytes, [&] { return hacer(fd, datos, bytes, desde); });
+}
+
+// A read at an offset (pread, pread64) is only passed on, or failed as asked.
+ssize_t leerEn(Pread hacer, int fd, void* datos, size_t bytes, off_t desde) {
+  pararSiToca(fd, desde);
+  const long long dejados = conFallas(fd) ? permitido(bytes, desde) : static_cast<long long>(bytes);
+  if (dejados < 0) {
+    errno = EIO;
+    return -1;
+  }
+  return hacer(fd, datos, static_cast<size_t>(dejados), desde);
+}
+
 int truncar(int fd, off_t largo, Ftruncate hacer) {
   contarLlamada();
   const int r = hacer(fd, largo);
@@ -556,11 +590,11 @@ ssize_t write(int fd, const void* datos, size_t bytes) {
 }
 
 ssize_t pwrite(int fd, const void* datos, size_t bytes, off_t desde) {
-  return escribir("pwrite", fd, bytes, [&] { return real(realPwrite, "pwrite")(fd, datos, bytes, desde); });
+  return escribirEn(real(realPwrite, "pwrite"), fd, datos, bytes, desde);
 }
 
 ssize_t pwrite64(int fd, const void* datos, size_t bytes, off_t desde) {
-  return escribir("pwrite", fd, bytes, [&] { return real(realPwrite64, "pwrite64")(fd, datos, bytes, desde); });
+  return escribirEn(real(realPwrite64, "pwrite64"), fd, datos, bytes, desde);
 }
 
 // A truncation changes the file as a write does: noted with the length asked.
@@ -588,25 +622,12 @@ ssize_t read(int fd, void* datos, size_t bytes) {
   return real(realRead, "read")(fd, datos, static_cast<size_t>(dejados));
 }
 
-// Reads at an offset are only passed on, or failed as asked.
 ssize_t pread(int fd, void* datos, size_t bytes, off_t desde) {
-  pararSiToca(fd, desde);
-  const long long dejados = conFallas(fd) ? permitido(bytes, desde) : static_cast<long long>(bytes);
-  if (dejados < 0) {
-    errno = EIO;
-    return -1;
-  }
-  return real(realPread, "pread")(fd, datos, static_cast<size_t>(dejados), desde);
+  return leerEn(real(realPread, "pread"), fd, datos, bytes, desde);
 }
 
 ssize_t pread64(int fd, void* datos, size_t bytes, off_t desde) {
-  pararSiToca(fd, desde);
-  const long long dejados = conFallas(fd) ? permitido(bytes, desde) : static_cast<long long>(bytes);
-  if (dejados < 0) {
-    errno = EIO;
-    return -1;
-  }
-  return real(realPread64, "pread64")(fd, datos, static_cast<size_t>(dejados), desde);
+  return leerEn(real(realPread64, "pread64"), fd, datos, bytes, desde);
 }
 
 // A poll for input is a wait too (the Esc timeout, the output's room is not).
@@ -696,36 +717,17 @@ int close(int fd) {
 }
 
 int rename(const char* origen, const char* destino) {
-  contarLlamada();
-  struct stat antes;
-  const bool habia = syscall(SYS_newfstatat, AT_FDCWD, origen, &antes, AT_SYMLINK_NOFOLLOW) == 0;
-  const int r = real(realRename, "rename")(origen, destino);
-  const int error = errno;
-  notarRenombre("rename", origen, destino, r, error, &antes, habia);
-  errno = error;
-  return r;
+  return renombrar(AT_FDCWD, origen, destino, [&] { return real(realRename, "rename")(origen, destino); });
 }
 
 int renameat(int dirOrigen, const char* origen, int dirDestino, const char* destino) {
-  contarLlamada();
-  struct stat antes;
-  const bool habia = syscall(SYS_newfstatat, dirOrigen, origen, &antes, AT_SYMLINK_NOFOLLOW) == 0;
-  const int r = real(realRenameat, "renameat")(dirOrigen, origen, dirDestino, destino);
-  const int error = errno;
-  notarRenombre("rename", origen, destino, r, error, &antes, habia);
-  errno = error;
-  return r;
+  return renombrar(dirOrigen, origen, destino,
+                   [&] { return real(realRenameat, "renameat")(dirOrigen, origen, dirDestino, destino); });
 }
 
 int renameat2(int dirOrigen, const char* origen, int dirDestino, const char* destino, unsigned banderas) {
-  contarLlamada();
-  struct stat antes;
-  const bool habia = syscall(SYS_newfstatat, dirOrigen, origen, &antes, AT_SYMLINK_NOFOLLOW) == 0;
-  const int r = real(realRenameat2, "renameat2")(dirOrigen, origen, dirDestino, destino, banderas);
-  const int error = errno;
-  notarRenombre("rename", origen, destino, r, error, &antes, habia);
-  errno = error;
-  return r;
+  return renombrar(dirOrigen, origen, destino,
+                   [&] { return real(realRenameat2, "renameat2")(dirOrigen, origen, dirDestino, destino, banderas); });
 }
 
 int fcntl(int fd, int orden, ...) {
@@ -759,49 +761,37 @@ int flock(int fd, int operacion) {
 
 // Every open goes through openat semantics: AT_FDCWD for the plain forms.
 int open(const char* ruta, int banderas, ...) {
-  mode_t modo = 0;
-  if (conModo(banderas)) {
-    va_list a;
-    va_start(a, banderas);
-    modo = static_cast<mode_t>(va_arg(a, int));
-    va_end(a);
-  }
+  va_list a;
+  va_start(a, banderas);
+  const mode_t modo = modoDe(banderas, a);
+  va_end(a);
   return abrir("open", AT_FDCWD, ruta, banderas, modo,
                [](int, const char* r, int b, mode_t m) { return real(realOpen, "open")(r, b, m); });
 }
 
 int open64(const char* ruta, int banderas, ...) {
-  mode_t modo = 0;
-  if (conModo(banderas)) {
-    va_list a;
-    va_start(a, banderas);
-    modo = static_cast<mode_t>(va_arg(a, int));
-    va_end(a);
-  }
+  va_list a;
+  va_start(a, banderas);
+  const mode_t modo = modoDe(banderas, a);
+  va_end(a);
   return abrir("open", AT_FDCWD, ruta, banderas, modo,
                [](int, const char* r, int b, mode_t m) { return real(realOpen64, "open64")(r, b, m); });
 }
 
 int openat(int dirfd, const char* ruta, int banderas, ...) {
-  mode_t modo = 0;
-  if (conModo(banderas)) {
-    va_list a;
-    va_start(a, banderas);
-    modo = static_cast<mode_t>(va_arg(a, int));
-    va_end(a);
-  }
+  va_list a;
+  va_start(a, banderas);
+  const mode_t modo = modoDe(banderas, a);
+  va_end(a);
   return abrir("open", dirfd, ruta, banderas, modo,
                [](int d, const char* r, int b, mode_t m) { return abrirReal(real(realOpenat, "openat"), d, r, b, m); });
 }
 
 int openat64(int dirfd, const char* ruta, int banderas, ...) {
-  mode_t modo = 0;
-  if (conModo(banderas)) {
-    va_list a;
-    va_start(a, banderas);
-    modo = static_cast<mode_t>(va_arg(a, int));
-    va_end(a);
-  }
+  va_list a;
+  va_start(a, banderas);
+  const mode_t modo = modoDe(banderas, a);
+  va_end(a);
   return abrir("open", dirfd, ruta, banderas, modo, [](int d, const char* r, int b, mode_t m) {
     return abrirReal(real(realOpenat64, "openat64"), d, r, b, m);
   });
