@@ -10,6 +10,13 @@
 #include "clases.h"
 #include "diario.h"
 
+// The outcome of an entry.
+enum class Agregado {
+  Hecho,     // the record is at the end of the file
+  Repetido,  // a stored record carries its code: nothing was written
+  Fallo      // it could not be written (errno set): the file is as it was
+};
+
 // Takes the register (diario.h, the kind's file made when missing),
 // which settles what a program left half done; then, when `conCodigo` is
 // given, looks for `codigo` in every record of the file that `flujo` (a

@@ -17,7 +17,6 @@ namespace {
 
 void reiniciar(Flujo& flujo, int descriptor) {
   flujo.descriptor = descriptor;
-  flujo.sinSincronizar = false;
   flujo.cerrojoProbado = false;
   flujo.error = 0;
   flujo.inicio = 0;
@@ -26,45 +25,6 @@ void reiniciar(Flujo& flujo, int descriptor) {
 }
 
 bool abierto(const Flujo& flujo) { return flujo.descriptor >= 0; }
-
-/*** Syncs ***/
-
-Sincronia sincronia = Sincronia::CadaRegistro;
-
-bool sincronizarCadaRegistro() { return sincronia == Sincronia::CadaRegistro; }
-
-constexpr int MAX_PENDIENTES = 8;
-int pendientes[MAX_PENDIENTES];  // descriptors with records appended and not synced
-int cuantosPendientes = 0;
-
-void sincronizarPendientesAlTerminar() {
-  for (int i = 0; i < cuantosPendientes; ++i) fdatasync(pendientes[i]);
-  cuantosPendientes = 0;
-}
-
-void quitarPendiente(int descriptor) {
-  for (int i = 0; i < cuantosPendientes; ++i)
-    if (pendientes[i] == descriptor) pendientes[i--] = pendientes[--cuantosPendientes];
-}
-
-// Notes a stream whose appends wait for their sync; a stream that cannot be
-// noted is synced now.
-bool anotarSinSincronizar(Flujo& flujo) {
-  if (flujo.sinSincronizar) return true;
-  static bool registrado = false;
-  if (!registrado) registrado = std::atexit(sincronizarPendientesAlTerminar) == 0;
-  if (!registrado || cuantosPendientes == MAX_PENDIENTES) return fdatasync(flujo.descriptor) == 0;
-  pendientes[cuantosPendientes++] = flujo.descriptor;
-  flujo.sinSincronizar = true;
-  return true;
-}
-
-bool sincronizarAgregados(Flujo& flujo) {
-  if (!flujo.sinSincronizar) return true;
-  quitarPendiente(flujo.descriptor);
-  flujo.sinSincronizar = false;
-  return fdatasync(flujo.descriptor) == 0;
-}
 
 // A new file may be shared with the owner's group, as far as the umask
 // lets it, and is never readable by others: anyone who can read a file can
@@ -191,14 +151,13 @@ bool cerrojoRespetado(Flujo& flujo) {
 
 // Locks the file and, while its name now refers to another file, opens the
 // name again and locks that one.
-bool bloquearAlVigente(Flujo& flujo, bool& reabierto) {
+bool bloquearAlVigente(Flujo& flujo) {
   for (;;) {
     if (!bloquearArchivo(flujo.descriptor)) return false;
     if (nombraAlArchivo(flujo.nombre.c_str(), flujo.descriptor)) return cerrojoRespetado(flujo);
     desbloquearArchivo(flujo.descriptor);
     const std::string nombre = flujo.nombre;
     if (!abrirConModo(flujo, nombre, flujo.modo)) return false;
-    reabierto = true;
   }
 }
 
@@ -214,55 +173,7 @@ bool bloquearParaLeerVigente(Flujo& flujo) {
   }
 }
 
-// Looks at every whole record from `desde` to the end for `codigo`.
-Agregado buscarRepetido(Flujo& flujo, int64_t desde, ConCodigo conCodigo, const char* codigo, size_t tamano) {
-  unsigned char guardado[512];
-  if (tamano > sizeof guardado) {
-    errno = EINVAL;
-    return Agregado::Fallo;
-  }
-  leerDesde(flujo, desde);
-  switch (buscarCodigo(flujo, guardado, tamano, conCodigo, codigo)) {
-    case Busqueda::Esta: return Agregado::Repetido;
-    case Busqueda::NoEsta: return Agregado::Hecho;
-    case Busqueda::SinLeer: break;
-  }
-  errno = flujo.error;
-  return Agregado::Fallo;
-}
-
-// Writes the record after the last whole record (the real end: the caller
-// holds the lock, so no other append moves it meanwhile), and syncs it when
-// each record is synced. On failure the file is cut back.
-bool escribirAlFinal(Flujo& flujo, const void* registro, size_t tamano) {
-  struct stat datos;
-  if (fstat(flujo.descriptor, &datos) != 0) return false;
-  // Bytes past the last whole record are unreadable; writing after them
-  // would put this record and every later one off the record grid.
-  off_t corte = datos.st_size - datos.st_size % static_cast<off_t>(tamano);
-  if (corte != datos.st_size && ftruncate(flujo.descriptor, corte) != 0) return false;
-
-  // The buffer may hold the bytes just cut off: keep only the position of
-  // the next unread record, so the scan goes on with what is in the file.
-  int64_t siguiente = siguienteSinLeer(flujo);
-  leerDesde(flujo, siguiente < corte ? siguiente : corte);
-
-  bool escrito = escribirTodo(flujo.descriptor, static_cast<const unsigned char*>(registro), tamano, corte);
-  if (escrito) {
-    escrito = sincronizarCadaRegistro() ? fdatasync(flujo.descriptor) == 0 : anotarSinSincronizar(flujo);
-    if (escrito) return true;
-  }
-  // Leave no part of the record behind; if even this fails, the failed
-  // append is still what gets reported.
-  int error = errno;
-  [[maybe_unused]] int cortado = ftruncate(flujo.descriptor, corte);
-  errno = error;
-  return false;
-}
-
 }  // namespace
-
-void fijarSincronia(Sincronia cuando) { sincronia = cuando; }
 
 int64_t siguienteSinLeer(const Flujo& flujo) {
   return flujo.desplazamiento - static_cast<int64_t>(flujo.fin - flujo.inicio);
@@ -321,30 +232,12 @@ Busqueda buscarCodigo(Flujo& flujo, void* registro, size_t tamano, ConCodigo con
   return huboError(flujo) ? Busqueda::SinLeer : Busqueda::NoEsta;
 }
 
-Agregado agregarSinRepetir(Flujo& flujo, const void* registro, size_t tamano, ConCodigo conCodigo, const char* codigo) {
-  if (!abierto(flujo) || tamano == 0) {
-    errno = EINVAL;
-    return Agregado::Fallo;
-  }
-  // Records stored by others since this stream last read have not been
-  // looked at yet; after a reopen none has.
-  int64_t desde = siguienteSinLeer(flujo);
-  bool reabierto = false;
-  if (!bloquearAlVigente(flujo, reabierto)) return Agregado::Fallo;
-  if (reabierto) desde = 0;
-  Agregado resultado = conCodigo ? buscarRepetido(flujo, desde, conCodigo, codigo, tamano) : Agregado::Hecho;
-  if (resultado == Agregado::Hecho && !escribirAlFinal(flujo, registro, tamano)) resultado = Agregado::Fallo;
-  desbloquearArchivo(flujo.descriptor);
-  return resultado;
-}
-
 bool bloquearVigente(Flujo& flujo) {
   if (!abierto(flujo)) {
     errno = EBADF;
     return false;
   }
-  bool reabierto = false;
-  return bloquearAlVigente(flujo, reabierto);
+  return bloquearAlVigente(flujo);
 }
 
 bool bloquearParaLeer(Flujo& flujo) {
@@ -364,9 +257,7 @@ void desbloquear(Flujo& flujo) {
 bool cerrar(Flujo& flujo, bool sincronizar) {
   if (!abierto(flujo)) return true;
   int error = 0;
-  const bool debido = flujo.sinSincronizar;
-  if (!sincronizarAgregados(flujo) && error == 0) error = errno;
-  if (sincronizar && !debido && fsync(flujo.descriptor) != 0 && error == 0) error = errno;
+  if (sincronizar && fsync(flujo.descriptor) != 0) error = errno;
   desbloquearArchivo(flujo.descriptor);  // a lock still held goes with the close
   if (close(flujo.descriptor) != 0 && error == 0) error = errno;
   reiniciar(flujo, -1);

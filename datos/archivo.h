@@ -1,30 +1,20 @@
 // Streams over files of fixed-size binary records.
 //
-// Every reader of a record file and every append goes through a Flujo: reads
-// come from a large buffer filled by few big reads; appends go straight to
-// the system, one whole record at a time under the file's lock, so no record
-// is ever left half written in user space when the program ends. The scratch
-// file of a rewrite is another type (reescritura.h).
+// Every reader of a record file goes through a Flujo: reads come from a
+// large buffer filled by few big reads. A change writes its records through
+// the journal (diario.h) on the streams it holds; the scratch file of a
+// rewrite is another type (reescritura.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// When the records appended are synced to disk; the program states it at
-// its start, before the first append.
-enum class Sincronia {
-  CadaRegistro,  // before the append returns (the default)
-  AlCerrar       // at the close of the stream, or at the program's end at the latest
-};
-void fijarSincronia(Sincronia cuando);
-
 // Large enough that a million records cost a few hundred reads, not a million.
 inline constexpr size_t TAMANO_BUFER_FLUJO = 256 * 1024;
 
 struct Flujo {
   int descriptor = -1;
-  bool sinSincronizar = false;  // records appended and not yet synced to disk
   bool cerrojoProbado = false;  // its lock was seen to keep another open out
   int modo = 0;                 // open flags, for opening the name again
   std::string nombre;           // the name it was opened by
@@ -97,26 +87,6 @@ enum class Busqueda {
 // is then in `registro`), at the end of the file, or at a failed read.
 Busqueda buscarCodigo(Flujo& flujo, void* registro, size_t tamano, ConCodigo conCodigo, const char* codigo);
 
-// The outcome of an append.
-enum class Agregado {
-  Hecho,     // the record is at the end of the file
-  Repetido,  // a stored record carries its code: nothing was written
-  Fallo      // it could not be written (errno set): the file is as it was
-};
-
-// Appends one record under the file's write lock (cerrojo.h): when the name
-// now refers to another file (a deletion put a new register in its place)
-// the new file is opened and locked instead; then, when `conCodigo` is given,
-// every record the stream has not read yet (the whole file after such a
-// reopen) is looked at for `codigo`, the new record's code, and the record is
-// written after the last whole record, a trailing partial record cut off
-// first. The record is synced as fijarSincronia says: before the lock is
-// released, or at the close. On failure the file is cut back to its length
-// before the write. The first lock of an open is checked as bloquearVigente
-// says (ENOLCK: nothing written).
-Agregado agregarSinRepetir(Flujo& flujo, const void* registro, size_t tamano, ConCodigo conCodigo = nullptr,
-                           const char* codigo = nullptr);
-
 // Takes the write lock of the stream's file, opening its name again (and
 // locking that) while the name refers to another file than the one open.
 // False (errno set, ENOENT when the name is gone) when no file could be
@@ -141,6 +111,5 @@ std::uint64_t bytesSinLeer(const Flujo& flujo);
 void desbloquear(Flujo& flujo);
 
 // Closes the stream, releasing its lock if one is held, syncing to disk when
-// asked or when appended records are not yet synced. False if any step
-// failed. Safe when closed.
+// asked. False if any step failed. Safe when closed.
 bool cerrar(Flujo& flujo, bool sincronizar);

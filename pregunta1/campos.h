@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "alta.h"
 #include "archivo.h"
 #include "clases.h"
 

@@ -1,8 +1,8 @@
-// The record stream's locked append and scratch file, called directly: the
-// comparison with what others stored since the scan (on the record grid even
-// after a partial tail was cut and written over), the reopen of a replaced
-// name, the stop signals held back while a lock is held, the hooks told of a
-// wait, and which leftover scratch files are removed. The test's own lock
+// The screens' entry and the record stream's scratch file, called directly:
+// the comparison with what others stored since the scan (on the record grid
+// even after a partial tail was cut and written over), the reopen of a
+// replaced name, the stop signals held back while a lock is held, the hooks
+// told of a wait, and which leftover scratch files are removed. The test's own lock
 // (another open of the file) stands for another terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,12 +21,16 @@
 #include <string>
 #include <vector>
 
+#include "alta.h"
+#include "alumno.h"
 #include "archivo.h"
 #include "archivo_entero.h"
 #include "cerrojo.h"
 #include "cerrojos.h"
 #include "directorio.h"
+#include "historial_archivo.h"
 #include "reescritura.h"
+#include "registros_crudos.h"
 #include "registros_prueba.h"
 
 namespace {
@@ -38,9 +42,6 @@ const char* const ARCHIVO = "REGISTRO.dat";
 const char* const TEMPORAL = "TEMPORAL.txt";
 
 std::string registro(char c) { return std::string(TAM, c); }
-
-// A record's code is its first byte.
-bool conPrimero(const void* registro, const char* codigo) { return *static_cast<const char*>(registro) == *codigo; }
 
 void agregarAlFinal(const char* nombre, const std::string& bytes) {
   const int fd = open(nombre, O_WRONLY | O_APPEND);
@@ -57,19 +58,21 @@ class ArchivoCerrojo : public arnes::EnDirectorioActual {
     EnDirectorioActual::TearDown();
   }
 
-  // Opens the file and reads it to its end, as a visit's duplicate scan does.
-  void escanear() {
-    ASSERT_TRUE(abrirLecturaAgregado(flujo, ARCHIVO));
-    char buffer[TAM];
-    while (leerRegistro(flujo, buffer, TAM)) {}
-  }
-
   Flujo flujo;
   Temporal temporal;
 };
 
-// What others do between the scan and the append, and what the append finds.
-TEST_F(ArchivoCerrojo, ElAgregadoComparaLoGuardadoDesdeElEscaneo) {
+// A student record whose code is nine times `c`.
+std::string alumno(char c) {
+  std::string r(registros::TAM_ALUMNO, '\0');
+  r.replace(0, 9, 9, c);
+  return r;
+}
+
+// What others do between a visit's scan and its entry, and what the entry
+// finds: it looks at what was stored since the scan, on the record grid,
+// and at the whole file when the name now holds another.
+TEST_F(ArchivoCerrojo, LaEntradaComparaLoGuardadoDesdeElEscaneo) {
   struct Caso {
     const char* nombre;
     std::string antes;
@@ -78,43 +81,52 @@ TEST_F(ArchivoCerrojo, ElAgregadoComparaLoGuardadoDesdeElEscaneo) {
     Agregado resultado;
     std::string despues;
   };
+  const char* const ALUMNOS_TXT = "ALUMNO.txt";
   const Caso casos[] = {
-      {"another stored the same code", registro('a'), [] { agregarAlFinal(ARCHIVO, registro('x')); }, 'x',
-       Agregado::Repetido, registro('a') + registro('x')},
-      {"another stored other codes", registro('a'), [] { agregarAlFinal(ARCHIVO, registro('b') + registro('c')); }, 'x',
-       Agregado::Hecho, registro('a') + registro('b') + registro('c') + registro('x')},
+      {"another stored the same code", alumno('a'), [&] { agregarAlFinal(ALUMNOS_TXT, alumno('x')); }, 'x',
+       Agregado::Repetido, alumno('a') + alumno('x')},
+      {"another stored other codes", alumno('a'),
+       [&] { agregarAlFinal(ALUMNOS_TXT, alumno('b') + alumno('c')); }, 'x', Agregado::Hecho,
+       alumno('a') + alumno('b') + alumno('c') + alumno('x')},
       // The scan stopped at a partial tail "xxx"; another cut it and stored
       // its record there: compared on the grid, the clash is found.
-      {"a partial tail cut and written over", registro('a') + "xxx",
-       [] {
-         ASSERT_EQ(truncate(ARCHIVO, TAM), 0);
-         agregarAlFinal(ARCHIVO, registro('x'));
+      {"a partial tail cut and written over", alumno('a') + "xxx",
+       [&] {
+         ASSERT_EQ(truncate(ALUMNOS_TXT, registros::TAM_ALUMNO), 0);
+         agregarAlFinal(ALUMNOS_TXT, alumno('x'));
        },
-       'x', Agregado::Repetido, registro('a') + registro('x')},
-      {"the name now names a file that holds the code", registro('a'),
-       [] {
-         arnes::escribirArchivo("otro", registro('b') + registro('x'));
-         ASSERT_EQ(rename("otro", ARCHIVO), 0);
+       'x', Agregado::Repetido, alumno('a') + alumno('x')},
+      {"a partial tail left: the entry lands on the record grid", alumno('a') + "xxx", [] {}, 'x', Agregado::Hecho,
+       alumno('a') + alumno('x')},
+      {"the name now names a file that holds the code", alumno('a'),
+       [&] {
+         arnes::escribirArchivo("otro", alumno('b') + alumno('x'));
+         ASSERT_EQ(rename("otro", ALUMNOS_TXT), 0);
        },
-       'x', Agregado::Repetido, registro('b') + registro('x')},
-      {"the name now names a file without the code", registro('x'),
-       [] {
-         arnes::escribirArchivo("otro", registro('b'));
-         ASSERT_EQ(rename("otro", ARCHIVO), 0);
+       'x', Agregado::Repetido, alumno('b') + alumno('x')},
+      {"the name now names a file without the code", alumno('x'),
+       [&] {
+         arnes::escribirArchivo("otro", alumno('b'));
+         ASSERT_EQ(rename("otro", ALUMNOS_TXT), 0);
        },
-       'x', Agregado::Hecho, registro('b') + registro('x')},
-      {"the file was removed", registro('a'), [] { ASSERT_EQ(unlink(ARCHIVO), 0); }, 'x', Agregado::Hecho,
-       registro('x')},
+       'x', Agregado::Hecho, alumno('b') + alumno('x')},
+      {"the file was removed", alumno('a'), [&] { ASSERT_EQ(unlink(ALUMNOS_TXT), 0); }, 'x', Agregado::Hecho,
+       alumno('x')},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
-    arnes::escribirArchivo(ARCHIVO, caso.antes);
-    escanear();
+    fs::remove(ARCHIVO_HISTORIAL);
+    arnes::escribirArchivo(ALUMNOS_TXT, caso.antes);
+    // The visit's scan for duplicates, read to the end.
+    ASSERT_TRUE(abrirLecturaAgregado(flujo, ALUMNOS_TXT));
+    char buffer[registros::TAM_ALUMNO];
+    while (leerRegistro(flujo, buffer, registros::TAM_ALUMNO)) {}
     caso.entretanto();
-    const std::string nuevo = registro(caso.nuevo);
-    EXPECT_EQ(agregarSinRepetir(flujo, nuevo.data(), TAM, conPrimero, nuevo.data()), caso.resultado);
-    EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO), caso.despues);
-    ASSERT_TRUE(cerrar(flujo, true));
+    const std::string nuevo = alumno(caso.nuevo);
+    EXPECT_EQ(agregarAlRegistro(flujo, ALUMNOS, nuevo.data(), alumnoConCodigo, nuevo.data(), nullptr, {"prueba"}),
+              caso.resultado);
+    EXPECT_EQ(arnes::leerArchivoOVacio(ALUMNOS_TXT), caso.despues);
+    ASSERT_TRUE(cerrar(flujo, false));
   }
 }
 

@@ -36,9 +36,7 @@ TEST_F(ArchivoAlumnos, UnAlumnoSeGuardaByteAByteYSeLeeIgual) {
     std::strcpy(alumno.apellido, "Ana");
     std::strcpy(alumno.nombre, "Rosa");
     alumno.edad = edad;
-    ASSERT_TRUE(abrirLecturaAgregado(flujoAlumnos, ARCHIVO_ALUMNOS));
-    ASSERT_EQ(agregarSinRepetir(flujoAlumnos, &alumno, sizeof alumno), Agregado::Hecho);
-    ASSERT_TRUE(cerrar(flujoAlumnos, true));
+    arnes::escribirArchivo(ARCHIVO_ALUMNOS, std::string(reinterpret_cast<const char*>(&alumno), sizeof alumno));
 
     const std::string esperado = std::string("12345678A") + std::string(6, '\0') + "Ana" + std::string(17, '\0') +
                                  "Rosa" + std::string(16, '\0') + static_cast<char>(edad) + std::string(3, '\0');

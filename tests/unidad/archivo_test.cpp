@@ -124,49 +124,6 @@ TEST_F(Archivo, LasAperturasCreanSoloParaAgregar) {
   }
 }
 
-TEST_F(Archivo, LosAgregadosVanUnoTrasOtro) {
-  ASSERT_TRUE(abrirLecturaAgregado(flujo, ARCHIVO));
-  for (uint32_t i = 0; i < 3; ++i) ASSERT_TRUE(agregar(flujo, registro(i).data(), TAM));
-  ASSERT_TRUE(cerrar(flujo, true));
-  // 177 bytes: records 0, 1 and 2 at offsets 0, 59 and 118.
-  EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO), registros(3));
-}
-
-TEST_F(Archivo, UnAgregadoTrasUnaColaParcialCaeEnLaRejilla) {
-  struct Caso {
-    uint32_t enteros;
-    size_t sobrantes;
-  };
-  const Caso casos[] = {{0, 10}, {2, 10}, {2, TAM - 1}, {3, 1}};
-  const std::string nuevo = registro(99);
-  for (const Caso& caso : casos) {
-    SCOPED_TRACE(testing::Message() << caso.enteros << " records and " << caso.sobrantes << " bytes");
-    arnes::escribirArchivo(ARCHIVO, registros(caso.enteros) + std::string(caso.sobrantes, 'x'));
-    ASSERT_TRUE(abrirLecturaAgregado(flujo, ARCHIVO));
-    ASSERT_TRUE(agregar(flujo, nuevo.data(), TAM));
-    ASSERT_TRUE(cerrar(flujo, false));
-    EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO), registros(caso.enteros) + nuevo);
-  }
-}
-
-TEST_F(Archivo, LaLecturaTrasAgregarVeElRegistroNuevo) {
-  // The tail sits in the read buffer after the scan; it must not be served
-  // again once the append has cut it off.
-  arnes::escribirArchivo(ARCHIVO, registros(2) + std::string(10, 'x'));
-  ASSERT_TRUE(abrirLecturaAgregado(flujo, ARCHIVO));
-  ASSERT_EQ(leerTodo(), registros(2));
-
-  ASSERT_TRUE(agregar(flujo, registro(2).data(), TAM));
-  EXPECT_EQ(leerTodo(), registro(2)) << "the scan going on from where it stopped";
-
-  rebobinar(flujo);
-  EXPECT_EQ(leerTodo(), registros(3));
-
-  ASSERT_TRUE(agregar(flujo, registro(3).data(), TAM));
-  rebobinar(flujo);
-  EXPECT_EQ(leerTodo(), registros(4));
-}
-
 // A record carries the code of its first byte.
 bool conPrimero(const void* registro, const char* codigo) { return *static_cast<const char*>(registro) == *codigo; }
 
@@ -187,24 +144,6 @@ TEST_F(Archivo, LaBusquedaSeDetieneEnLaPrimeraCoincidencia) {
   const char ausente[] = {static_cast<char>(0xEE), '\0'};  // records 0 to 3 start with their index
   EXPECT_EQ(buscarCodigo(flujo, buffer, TAM, conPrimero, ausente), Busqueda::NoEsta);
   EXPECT_EQ(leerTodo(), "") << "read to the end";
-}
-
-TEST_F(Archivo, UnAgregadoFallidoDejaElArchivoComoEstaba) {
-  struct Caso {
-    rlim_t limite;
-    bool exito;
-  };
-  // Two records fill 118 bytes; the third ends at 177.
-  const Caso casos[] = {{2 * TAM, false}, {2 * TAM + 30, false}, {3 * TAM - 1, false}, {3 * TAM, true}};
-  const std::string antes = registros(2);
-  for (const Caso& caso : casos) {
-    SCOPED_TRACE(testing::Message() << "limit " << caso.limite);
-    arnes::escribirArchivo(ARCHIVO, antes);
-    bool agregado = enHijoConLimite(
-        caso.limite, [&] { return abrirLecturaAgregado(flujo, ARCHIVO) && agregar(flujo, registro(2).data(), TAM); });
-    EXPECT_EQ(agregado, caso.exito);
-    EXPECT_EQ(arnes::leerArchivoOVacio(ARCHIVO), caso.exito ? registros(3) : antes);
-  }
 }
 
 }  // namespace

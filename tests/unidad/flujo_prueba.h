@@ -77,10 +77,6 @@ inline bool enHijoConLimite(rlim_t limite, const std::function<bool()>& accion) 
   return WIFEXITED(estado) && WEXITSTATUS(estado) == 1;
 }
 
-inline bool agregar(Flujo& flujo, const void* registro, size_t tamano) {
-  return agregarSinRepetir(flujo, registro, tamano) == Agregado::Hecho;
-}
-
 class ConFlujo : public arnes::EnDirectorioActual {
  protected:
   void TearDown() override {
