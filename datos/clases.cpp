@@ -14,30 +14,38 @@ namespace {
 constexpr int MAX_LETRAS = MAX_LINEA;  // what the validated line holds
 
 constexpr Campo CAMPOS_ALUMNO[] = {
-    {"codigo", offsetof(Alumno, codigo), sizeof Alumno::codigo, Regla::Forma, "ddddddddl", "8 cifras y 1 letra", true,
-     0, 0},
-    {"apellido", offsetof(Alumno, apellido), sizeof Alumno::apellido, Regla::Letras, nullptr, nullptr, true, 0, 0},
-    {"nombre", offsetof(Alumno, nombre), sizeof Alumno::nombre, Regla::Letras, nullptr, nullptr, true, 0, 0},
-    {"edad", offsetof(Alumno, edad), 4, Regla::Numero, nullptr, nullptr, false, 0, 60},
+    {"codigo", "C\xF3" "digo", nullptr, offsetof(Alumno, codigo), sizeof Alumno::codigo, Regla::Forma, "ddddddddl",
+     "8 cifras y 1 letra", true, 0, 0},
+    {"apellido", "Apellido", nullptr, offsetof(Alumno, apellido), sizeof Alumno::apellido, Regla::Letras, nullptr,
+     nullptr, true, 0, 0},
+    {"nombre", "Nombre", nullptr, offsetof(Alumno, nombre), sizeof Alumno::nombre, Regla::Letras, nullptr, nullptr,
+     true, 0, 0},
+    {"edad", "Edad", nullptr, offsetof(Alumno, edad), 4, Regla::Numero, nullptr, nullptr, false, 0, 60},
 };
 
 constexpr Campo CAMPOS_CURSO[] = {
-    {"codigo", offsetof(Curso, codigo), sizeof Curso::codigo, Regla::Forma, "lldddl", "2 letras, 3 cifras y 1 letra",
-     false, 0, 0},
-    {"nombre", offsetof(Curso, nombre), sizeof Curso::nombre, Regla::Letras, nullptr, nullptr, true, 0, 0},
-    {"creditos", offsetof(Curso, creditos), 4, Regla::Numero, nullptr, nullptr, false, 1, 5},
+    {"codigo", "C\xF3" "digo", nullptr, offsetof(Curso, codigo), sizeof Curso::codigo, Regla::Forma, "lldddl",
+     "2 letras, 3 cifras y 1 letra", false, 0, 0},
+    {"nombre", "Nombre", nullptr, offsetof(Curso, nombre), sizeof Curso::nombre, Regla::Letras, nullptr, nullptr, true,
+     0, 0},
+    {"creditos", "Cr\xE9" "ditos", nullptr, offsetof(Curso, creditos), 4, Regla::Numero, nullptr, nullptr, false, 1, 5},
 };
 
 constexpr Campo CAMPOS_NOTA[] = {
-    {"codigoAlumno", offsetof(NotaAlumno, codigoAlumno), sizeof NotaAlumno::codigoAlumno, Regla::Libre, nullptr,
-     nullptr, false, 0, 0},
-    {"codigoCurso", offsetof(NotaAlumno, codigoCurso), sizeof NotaAlumno::codigoCurso, Regla::Libre, nullptr, nullptr,
-     false, 0, 0},
-    {"practica1", offsetof(NotaAlumno, practica1), 4, Regla::Numero, nullptr, nullptr, false, 0, 20},
-    {"practica2", offsetof(NotaAlumno, practica2), 4, Regla::Numero, nullptr, nullptr, false, 0, 20},
-    {"practica3", offsetof(NotaAlumno, practica3), 4, Regla::Numero, nullptr, nullptr, false, 0, 20},
-    {"examenParcial", offsetof(NotaAlumno, examenParcial), 4, Regla::Numero, nullptr, nullptr, false, 0, 20},
-    {"examenFinal", offsetof(NotaAlumno, examenFinal), 4, Regla::Numero, nullptr, nullptr, false, 0, 20},
+    {"codigoAlumno", "Alumno", nullptr, offsetof(NotaAlumno, codigoAlumno), sizeof NotaAlumno::codigoAlumno,
+     Regla::Libre, nullptr, nullptr, false, 0, 0},
+    {"codigoCurso", "Curso", nullptr, offsetof(NotaAlumno, codigoCurso), sizeof NotaAlumno::codigoCurso, Regla::Libre,
+     nullptr, nullptr, false, 0, 0},
+    {"practica1", "Pr\xE1" "ctica 1", "Pract.1", offsetof(NotaAlumno, practica1), 4, Regla::Numero, nullptr, nullptr,
+     false, 0, 20},
+    {"practica2", "Pr\xE1" "ctica 2", "Pract.2", offsetof(NotaAlumno, practica2), 4, Regla::Numero, nullptr, nullptr,
+     false, 0, 20},
+    {"practica3", "Pr\xE1" "ctica 3", "Pract.3", offsetof(NotaAlumno, practica3), 4, Regla::Numero, nullptr, nullptr,
+     false, 0, 20},
+    {"examenParcial", "Examen parcial", "Parcial", offsetof(NotaAlumno, examenParcial), 4, Regla::Numero, nullptr,
+     nullptr, false, 0, 20},
+    {"examenFinal", "Examen final", "Final", offsetof(NotaAlumno, examenFinal), 4, Regla::Numero, nullptr, nullptr,
+     false, 0, 20},
 };
 
 template <std::size_t N>

@@ -1,7 +1,8 @@
 // The three kinds of record of the register, described as tables of fields:
 // where each field sits in its record, what the entry screens let it hold,
-// and the name it carries in the machine forms of the output. Every order
-// walks these tables instead of spelling out each record type.
+// the name it carries in the machine forms of the output and the label that
+// heads it for people. Every order walks these tables instead of spelling
+// out each record type.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,8 @@ enum class Regla {
 
 struct Campo {
   const char* nombre;  // column or key name in CSV and JSON
+  const char* rotulo;  // its heading for people, in Latin-1 with its accents ("Pr\xE1ctica 1")
+  const char* corto;   // a heading for a narrow column ("Pract.1"); nullptr where the heading fits
   std::size_t desplazamiento;
   std::size_t ancho;  // bytes in the record (4 for a number)
   Regla regla;

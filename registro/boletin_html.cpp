@@ -2,25 +2,23 @@
 // the grade records, the two means, and a bar per record's average.
 #include "boletin.h"
 #include "html.h"
+#include "rotulos.h"
 
 namespace {
 
-constexpr const char* ROTULOS[] = {"C&oacute;digo", "Apellido", "Nombre", "Edad"};
-static_assert(sizeof ROTULOS / sizeof ROTULOS[0] == ALUMNO_EDAD + 1);
-
-constexpr const char* CABECERA_NOTAS =
-    "<table class=\"notas\">\n<thead><tr><th>Curso</th><th>Nombre del curso</th><th>Cr&eacute;ditos</th>"
-    "<th>Pr&aacute;ctica 1</th><th>Pr&aacute;ctica 2</th><th>Pr&aacute;ctica 3</th><th>Examen parcial</th>"
-    "<th>Examen final</th><th>Promedio</th></tr></thead>\n<tbody>\n";
+// The head of the grades' table, alike on every card: the course, its name
+// and credits, then the grades.
+const std::string CABECERA_NOTAS = "<table class=\"notas\">\n<thead><tr>" + celdaRotulo(NOTAS.campos[NOTA_CURSO]) +
+                                   "<th>Nombre del curso</th>" + celdaRotulo(CURSOS.campos[CURSO_CREDITOS]) +
+                                   celdasDeNotas() + "</tr></thead>\n<tbody>\n";
 
 void alumnoHtml(Salida& salida, const Tarjeta& t) {
   agregar(salida, "<table class=\"alumno\">\n<tbody>\n");
   for (std::size_t i = 0; i < ALUMNOS.cuantos; ++i) {
     const Campo& campo = ALUMNOS.campos[i];
     if (!t.alumno && i != ALUMNO_CODIGO) continue;
-    agregar(salida, "<tr><th>");
-    agregar(salida, ROTULOS[i]);
-    agregar(salida, "</th>");
+    agregar(salida, "<tr>");
+    agregar(salida, celdaRotulo(campo));
     if (i == ALUMNO_CODIGO)
       celdaTexto(salida, t.codigo);
     else if (campo.regla == Regla::Numero)

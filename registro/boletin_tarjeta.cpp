@@ -5,25 +5,22 @@
 #include "boletin.h"
 #include "html.h"
 #include "mensajes.h"
+#include "rotulos.h"
 
 namespace {
 
 constexpr std::string_view CURSO_NO_REGISTRADO = "(curso no registrado)";
 
-// ---- Text: fits 80 columns. Each grade record on a row under headings in
-// words, with the course's name and credits on the line below it.
+// ---- Text: fits 80 columns. Each grade record on a row under the grades'
+// labels, with the course's name and credits on the line below it.
 
-constexpr Columna TEXTO[] = {
-    {"Curso", 6, false},          {"Practica 1", 10, true},   {"Practica 2", 10, true}, {"Practica 3", 10, true},
-    {"Examen parcial", 14, true}, {"Examen final", 12, true}, {"Promedio", 8, true},
-};
-constexpr std::size_t CUANTAS_TEXTO = sizeof TEXTO / sizeof TEXTO[0];
+const std::vector<Columna> TEXTO = [] {
+  std::vector<Columna> columnas = {{rotuloEnTexto(NOTAS.campos[NOTA_CURSO]), 6, false}};
+  columnasDeNotas(columnas, Cabecera::Rotulos);
+  return columnas;
+}();
 constexpr int SEPARACION_TEXTO = 1;
 constexpr std::string_view SANGRIA = "       ";  // the course column and its separator
-
-// The student's fields, each on a line after its label.
-constexpr const char* ROTULOS[] = {"Codigo:    ", "Apellido:  ", "Nombre:    ", "Edad:      "};
-static_assert(sizeof ROTULOS / sizeof ROTULOS[0] == ALUMNO_EDAD + 1);
 
 constexpr Columna SUELTA = {"", 0, false};  // a value on its own, unpadded
 
@@ -36,13 +33,13 @@ void lineaTexto(Salida& salida, std::string_view latin1) {
 void alumnoTexto(Salida& salida, const Tarjeta& t) {
   agregar(salida, "Boletin de notas\n");
   if (!t.alumno) {
-    agregar(salida, ROTULOS[ALUMNO_CODIGO]);
+    agregar(salida, rotuloDeLinea(ALUMNOS.campos[ALUMNO_CODIGO]));
     lineaTexto(salida, std::string(t.codigo) + "  (alumno no registrado)");
     return;
   }
   for (std::size_t i = 0; i < ALUMNOS.cuantos; ++i) {
     const Campo& campo = ALUMNOS.campos[i];
-    agregar(salida, ROTULOS[i]);
+    agregar(salida, rotuloDeLinea(campo));
     Renglon renglon{salida, Formato::Texto};
     if (campo.regla == Regla::Numero)
       columnaNumero(renglon, SUELTA, numeroDe(campo, t.alumno));
@@ -89,7 +86,7 @@ void tarjetaTexto(Impresion& im, const Tarjeta& t, const Medias& m) {
     agregar(im.salida, "Sin notas.\n");
     return;
   }
-  imprimirCabecera(im.salida, Formato::Texto, TEXTO, CUANTAS_TEXTO, SEPARACION_TEXTO);
+  imprimirCabecera(im.salida, Formato::Texto, TEXTO.data(), TEXTO.size(), SEPARACION_TEXTO);
   for (std::size_t i = 0; i < t.cuantas; ++i) notaTexto(im.salida, im.cursos, t.notas[i]);
   mediasTexto(im.salida, m);
 }
@@ -97,26 +94,19 @@ void tarjetaTexto(Impresion& im, const Tarjeta& t, const Medias& m) {
 // ---- CSV and JSON: one row per grade record with the student's fields and
 // the student's two means, each field's column as exportar names it.
 
-const Columna COLUMNAS[] = {
-    columnaDe(ALUMNOS.campos[ALUMNO_CODIGO]),
-    columnaDe(ALUMNOS.campos[ALUMNO_APELLIDO]),
-    columnaDe(ALUMNOS.campos[ALUMNO_NOMBRE]),
-    columnaDe(ALUMNOS.campos[ALUMNO_EDAD]),
-    columnaDe(NOTAS.campos[NOTA_CURSO]),
-    {"nombreCurso", static_cast<int>(CURSO_NO_REGISTRADO.size()), false},
-    columnaDe(CURSOS.campos[CURSO_CREDITOS]),
-    columnaDe(NOTAS.campos[NOTA_PRACTICA1]),
-    columnaDe(NOTAS.campos[NOTA_PRACTICA2]),
-    columnaDe(NOTAS.campos[NOTA_PRACTICA3]),
-    columnaDe(NOTAS.campos[NOTA_PARCIAL]),
-    columnaDe(NOTAS.campos[NOTA_FINAL]),
-    {"promedio", 8, true},
-    {"promedioSimple", 8, true},
-    {"promedioPonderado", 8, true},
-};
+const std::vector<Columna> COLUMNAS = [] {
+  std::vector<Columna> columnas;
+  for (std::size_t i = 0; i < ALUMNOS.cuantos; ++i) columnas.push_back(columnaDe(ALUMNOS.campos[i]));
+  columnas.push_back(columnaDe(NOTAS.campos[NOTA_CURSO]));
+  columnas.push_back({"nombreCurso", static_cast<int>(CURSO_NO_REGISTRADO.size()), false});
+  columnas.push_back(columnaDe(CURSOS.campos[CURSO_CREDITOS]));
+  columnasDeNotas(columnas, Cabecera::Nombres);
+  columnas.push_back({"promedioSimple", 8, true});
+  columnas.push_back({"promedioPonderado", 8, true});
+  return columnas;
+}();
 constexpr std::size_t PRIMERA_DE_CURSO = ALUMNO_EDAD + 1;  // after the student's
-constexpr std::size_t PRIMERA_MEDIA = PRIMERA_DE_CURSO + 9;
-constexpr std::size_t CUANTAS = sizeof COLUMNAS / sizeof COLUMNAS[0];
+const std::size_t PRIMERA_MEDIA = COLUMNAS.size() - 2;
 
 void columnasAlumno(Renglon& renglon, const Tarjeta& t) {
   columnaTexto(renglon, COLUMNAS[ALUMNO_CODIGO], t.codigo);
@@ -207,7 +197,7 @@ void empezarBoletines(Impresion& im) {
   if (im.formato == Formato::Html)
     empezarPagina(im.salida, "Boletines de notas");
   else if (im.formato != Formato::Texto)
-    imprimirCabecera(im.salida, im.formato, COLUMNAS, CUANTAS);
+    imprimirCabecera(im.salida, im.formato, COLUMNAS.data(), COLUMNAS.size());
 }
 
 }  // namespace

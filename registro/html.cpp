@@ -105,8 +105,12 @@ constexpr const char* MESES[] = {"enero", "febrero", "marzo",      "abril",   "m
 void escaparHtml(Salida& salida, std::string_view latin1) {
   std::string texto;
   texto.reserve(latin1.size() * 2);
-  for (unsigned char c : latin1) escaparByte(texto, c);
+  escaparHtml(texto, latin1);
   agregar(salida, texto);
+}
+
+void escaparHtml(std::string& destino, std::string_view latin1) {
+  for (unsigned char c : latin1) escaparByte(destino, c);
 }
 
 void empezarPagina(Salida& salida, const char* titulo) {

@@ -14,6 +14,7 @@
 // Stored Latin-1 text as HTML text: the markup characters as entities, other
 // bytes as their UTF-8 characters, control bytes written out (\x01).
 void escaparHtml(Salida& salida, std::string_view latin1);
+void escaparHtml(std::string& destino, std::string_view latin1);  // appended to `destino`
 
 // The document's start, up to the open body, and its end.
 void empezarPagina(Salida& salida, const char* titulo);

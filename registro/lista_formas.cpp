@@ -5,6 +5,7 @@
 #include "html.h"
 #include "lista.h"
 #include "mensajes.h"
+#include "rotulos.h"
 
 namespace {
 
@@ -13,20 +14,23 @@ constexpr std::string_view ALUMNO_NO_REGISTRADO = "(alumno no registrado)";
 
 std::string_view codigoDe(const FilaLista& f) { return textoDe(NOTAS.campos[NOTA_ALUMNO], f.nota); }
 
-// ---- Text: one row per record in 79 columns.
+// ---- Text: one row per record in 79 columns, the grades under their short
+// labels.
 
-constexpr Columna TEXTO[] = {
-    {"Codigo", 9, false}, {"Apellido", 11, false}, {"Nombre", 10, false}, {"Pract.1", 7, true},  {"Pract.2", 7, true},
-    {"Pract.3", 7, true}, {"Parcial", 7, true},    {"Final", 5, true},    {"Promedio", 8, true},
-};
-constexpr std::size_t CUANTAS_TEXTO = sizeof TEXTO / sizeof TEXTO[0];
+const std::vector<Columna> TEXTO = [] {
+  std::vector<Columna> columnas = {{rotuloEnTexto(ALUMNOS.campos[ALUMNO_CODIGO]), 9, false},
+                                   {rotuloEnTexto(ALUMNOS.campos[ALUMNO_APELLIDO]), 11, false},
+                                   {rotuloEnTexto(ALUMNOS.campos[ALUMNO_NOMBRE]), 10, false}};
+  columnasDeNotas(columnas, Cabecera::Cortos);
+  return columnas;
+}();
 constexpr int SEPARACION = 1;
 // A record of a code with no student: its words across both name columns.
 constexpr Columna SIN_ALUMNO = {"", 11 + SEPARACION + 10, false};
 constexpr Columna SUELTA = {"", 0, false};
 
-void dato(Salida& salida, const char* rotulo, std::string_view latin1) {
-  agregar(salida, rotulo);
+void dato(Salida& salida, const Campo& campo, std::string_view latin1) {
+  agregar(salida, rotuloDeLinea(campo));
   Renglon renglon{salida, Formato::Texto};
   columnaTexto(renglon, SUELTA, latin1);
   terminarRenglon(renglon);
@@ -67,15 +71,15 @@ void nombradosTexto(Salida& salida, const Extremo& e) {
 
 void listaTexto(Salida& salida, const Lista& l) {
   agregar(salida, "Lista de clase\n");
-  dato(salida, "Curso:     ", l.codigo);
-  dato(salida, "Nombre:    ", l.hayCurso ? std::string_view(l.nombre) : CURSO_NO_REGISTRADO);
-  if (l.hayCurso) agregar(salida, "Creditos:  " + std::to_string(l.creditos) + "\n");
+  dato(salida, NOTAS.campos[NOTA_CURSO], l.codigo);
+  dato(salida, CURSOS.campos[CURSO_NOMBRE], l.hayCurso ? std::string_view(l.nombre) : CURSO_NO_REGISTRADO);
+  if (l.hayCurso) agregar(salida, rotuloDeLinea(CURSOS.campos[CURSO_CREDITOS]) + std::to_string(l.creditos) + "\n");
   agregar(salida, "\n");
   if (l.filas.empty()) {
     agregar(salida, "Sin notas.\n\nAlumnos:               0\nRegistros:             0\n");
     return;
   }
-  imprimirCabecera(salida, Formato::Texto, TEXTO, CUANTAS_TEXTO, SEPARACION);
+  imprimirCabecera(salida, Formato::Texto, TEXTO.data(), TEXTO.size(), SEPARACION);
   for (const FilaLista& f : l.filas) filaTexto(salida, f);
   agregar(salida, "\nAlumnos:               " + std::to_string(l.alumnos) + "\n");
   agregar(salida, "Registros:             " + std::to_string(l.filas.size()) + "\n");
@@ -90,24 +94,14 @@ void listaTexto(Salida& salida, const Lista& l) {
 // class's pupils and whether the record's average is its lowest or highest
 // (1 or 0, every such record marked) last.
 
-const Columna COLUMNAS[] = {
-    columnaDe(NOTAS.campos[NOTA_CURSO]),
-    {"nombreCurso", 0, false},
-    columnaDe(CURSOS.campos[CURSO_CREDITOS]),
-    columnaDe(ALUMNOS.campos[ALUMNO_CODIGO]),
-    columnaDe(ALUMNOS.campos[ALUMNO_APELLIDO]),
-    columnaDe(ALUMNOS.campos[ALUMNO_NOMBRE]),
-    columnaDe(NOTAS.campos[NOTA_PRACTICA1]),
-    columnaDe(NOTAS.campos[NOTA_PRACTICA2]),
-    columnaDe(NOTAS.campos[NOTA_PRACTICA3]),
-    columnaDe(NOTAS.campos[NOTA_PARCIAL]),
-    columnaDe(NOTAS.campos[NOTA_FINAL]),
-    {"promedio", 0, true},
-    {"alumnos", 0, true},
-    {"masBajo", 0, true},
-    {"masAlto", 0, true},
-};
-constexpr std::size_t CUANTAS = sizeof COLUMNAS / sizeof COLUMNAS[0];
+const std::vector<Columna> COLUMNAS = [] {
+  std::vector<Columna> columnas = {columnaDe(NOTAS.campos[NOTA_CURSO]), {"nombreCurso", 0, false},
+                                   columnaDe(CURSOS.campos[CURSO_CREDITOS])};
+  for (std::size_t i = ALUMNO_CODIGO; i <= ALUMNO_NOMBRE; ++i) columnas.push_back(columnaDe(ALUMNOS.campos[i]));
+  columnasDeNotas(columnas, Cabecera::Nombres);
+  for (const char* nombre : {"alumnos", "masBajo", "masAlto"}) columnas.push_back({nombre, 0, true});
+  return columnas;
+}();
 
 void filaMaquina(Salida& salida, Formato formato, const Lista& l, const FilaLista& f) {
   Renglon renglon{salida, formato};
@@ -137,10 +131,12 @@ void filaMaquina(Salida& salida, Formato formato, const Lista& l, const FilaList
 
 // ---- HTML: the course, the table, the figures, the histogram.
 
-constexpr const char* CABECERA_HTML =
-    "<table class=\"lista\">\n<thead><tr><th>C&oacute;digo</th><th>Apellido</th><th>Nombre</th>"
-    "<th>Pr&aacute;ctica 1</th><th>Pr&aacute;ctica 2</th><th>Pr&aacute;ctica 3</th><th>Examen parcial</th>"
-    "<th>Examen final</th><th>Promedio</th></tr></thead>\n<tbody>\n";
+// The table's head: the student, then the grades.
+std::string cabeceraHtml() {
+  std::string cabecera = "<table class=\"lista\">\n<thead><tr>";
+  for (std::size_t i = ALUMNO_CODIGO; i <= ALUMNO_NOMBRE; ++i) cabecera += celdaRotulo(ALUMNOS.campos[i]);
+  return cabecera + celdasDeNotas() + "</tr></thead>\n<tbody>\n";
+}
 
 void filaHtml(Salida& salida, const FilaLista& f) {
   agregar(salida, "<tr>");
@@ -204,20 +200,31 @@ void histograma(Salida& salida, const Lista& l) {
       "inclusive).");
 }
 
+// The course: its code, its name and, when stored, its credits, each on a
+// row after its field's heading.
+void cursoHtml(Salida& salida, const Lista& l) {
+  const auto fila = [&](const Campo& campo, auto&& celda) {
+    agregar(salida, "<tr>");
+    agregar(salida, celdaRotulo(campo));
+    celda();
+    agregar(salida, "</tr>\n");
+  };
+  agregar(salida, "<table class=\"curso\">\n<tbody>\n");
+  fila(NOTAS.campos[NOTA_CURSO], [&] { celdaTexto(salida, l.codigo); });
+  fila(CURSOS.campos[CURSO_NOMBRE],
+       [&] { celdaTexto(salida, l.hayCurso ? std::string_view(l.nombre) : CURSO_NO_REGISTRADO); });
+  if (l.hayCurso) fila(CURSOS.campos[CURSO_CREDITOS], [&] { celdaNumero(salida, l.creditos); });
+  agregar(salida, "</tbody>\n</table>\n");
+}
+
 void listaHtml(Salida& salida, const Lista& l) {
   empezarPagina(salida, "Lista de clase");
   empezarHoja(salida, "Lista de clase");
-  agregar(salida, "<table class=\"curso\">\n<tbody>\n<tr><th>Curso</th>");
-  celdaTexto(salida, l.codigo);
-  agregar(salida, "</tr>\n<tr><th>Nombre</th>");
-  celdaTexto(salida, l.hayCurso ? std::string_view(l.nombre) : CURSO_NO_REGISTRADO);
-  agregar(salida, "</tr>\n");
-  if (l.hayCurso) cifra(salida, "Cr&eacute;ditos", std::to_string(l.creditos));
-  agregar(salida, "</tbody>\n</table>\n");
+  cursoHtml(salida, l);
   if (l.filas.empty()) {
     agregar(salida, "<p>Sin notas.</p>\n");
   } else {
-    agregar(salida, CABECERA_HTML);
+    agregar(salida, cabeceraHtml());
     for (const FilaLista& f : l.filas) filaHtml(salida, f);
     agregar(salida, "</tbody>\n</table>\n<table class=\"cifras\">\n<tbody>\n");
     cifra(salida, "Alumnos", std::to_string(l.alumnos));
@@ -241,6 +248,6 @@ void imprimirLista(Salida& salida, Formato formato, const Lista& l) {
     case Formato::Csv:
     case Formato::Json: break;
   }
-  imprimirCabecera(salida, formato, COLUMNAS, CUANTAS);
+  imprimirCabecera(salida, formato, COLUMNAS.data(), COLUMNAS.size());
   for (const FilaLista& f : l.filas) filaMaquina(salida, formato, l, f);
 }

@@ -2,14 +2,19 @@
 // CSV and JSON forms: whole outputs for a small register, the means and
 // their rounding at the half-hundredth, courses not stored, codes with
 // grades and no student, a course nobody takes, the class list's order, a
-// code stored twice; and on the printable page, the class chart's bands and
-// stored text kept as text.
+// code stored twice; on the printable page, the class chart's bands and
+// stored text kept as text; and in every form, the grades' headings that
+// come from the field table.
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <sstream>
 
+#include "clases.h"
 #include "registro_prueba.h"
+#include "rotulos.h"
 
 using namespace prueba;
 
@@ -229,6 +234,126 @@ TEST(Texto, CabeEnOchentaColumnas) {
       EXPECT_LE(caracteres, 80u) << textoDe(argumentos) << ": " << linea;
     }
   }
+}
+
+// ---- Headings: each form of boletin and lista heads the grade fields of
+// the table, every one, in the table's order and side by side, each over its
+// own column; and the labels they come from print in ASCII.
+
+// The grade fields of the table, in its order: every field after the two codes.
+std::vector<const Campo*> camposDeNotas() {
+  std::vector<const Campo*> campos;
+  for (std::size_t i = NOTA_PRACTICA1; i < NOTAS.cuantos; ++i) campos.push_back(&NOTAS.campos[i]);
+  return campos;
+}
+
+// The cells of a row, `separador` apart (the fixture's texts hold none).
+std::vector<std::string> partes(const std::string& fila, char separador) {
+  std::vector<std::string> celdas;
+  std::istringstream texto(fila);
+  for (std::string celda; std::getline(texto, celda, separador);) celdas.push_back(celda);
+  return celdas;
+}
+
+std::vector<std::string> coincidencias(const std::string& texto, const std::regex& patron) {
+  std::vector<std::string> halladas;
+  for (std::sregex_iterator i(texto.begin(), texto.end(), patron), fin; i != fin; ++i) halladas.push_back((*i)[1]);
+  return halladas;
+}
+
+// Where the grades' headings stand side by side in `celdas`, in order; fails
+// the test when they do not.
+void notasSeguidas(const std::vector<std::string>& celdas, const std::vector<std::string>& esperadas) {
+  const auto primera = std::find(celdas.begin(), celdas.end(), esperadas.front());
+  ASSERT_NE(primera, celdas.end()) << esperadas.front();
+  ASSERT_LE(esperadas.size(), static_cast<std::size_t>(celdas.end() - primera));
+  EXPECT_EQ(std::vector<std::string>(primera, primera + static_cast<std::ptrdiff_t>(esperadas.size())), esperadas);
+}
+
+TEST(Cabeceras, CadaFormaNombraCadaNotaDeLaTablaEnSuOrden) {
+  Directorio d;
+  registroEjemplo(d);
+  for (const std::vector<std::string>& orden :
+       {std::vector<std::string>{"boletin", "12345678A"}, {"lista", "AB123C"}}) {
+    const bool lista = orden[0] == "lista";
+    const auto correr = [&](const char* forma) {
+      std::vector<std::string> argumentos = {orden[0], "--formato", forma, orden[1]};
+      const Resultado r = ejecutar(d.ruta(), argumentos);
+      EXPECT_EQ(r.estado, 0) << r;
+      return r.salida;
+    };
+    std::vector<std::string> nombres, enTexto, enPagina;
+    for (const Campo* campo : camposDeNotas()) {
+      nombres.push_back(campo->nombre);
+      enTexto.push_back(rotuloEnTexto(*campo, lista));
+      enPagina.push_back(celdaRotulo(*campo));
+    }
+    {
+      SCOPED_TRACE(orden[0] + " csv");
+      const std::vector<std::string> filas = partes(correr("csv"), '\n');
+      ASSERT_GE(filas.size(), 2u);
+      const std::vector<std::string> cabecera = partes(filas[0].substr(0, filas[0].size() - 1), ',');
+      notasSeguidas(cabecera, nombres);
+      EXPECT_EQ(cabecera.size(), partes(filas[1], ',').size()) << filas[0] << "\n" << filas[1];
+    }
+    {
+      SCOPED_TRACE(orden[0] + " json");
+      const std::string primera = partes(correr("json"), '\n').at(0);
+      notasSeguidas(coincidencias(primera, std::regex("\"(\\w+)\":")), nombres);
+    }
+    {
+      // Each grade right-aligned under its heading: the first row's figure
+      // ends where the heading ends.
+      SCOPED_TRACE(orden[0] + " texto");
+      const std::string texto = correr("texto");
+      const std::size_t inicio = texto.rfind('\n', texto.find(enTexto.front())) + 1;
+      const std::size_t finDeCabecera = texto.find('\n', inicio);
+      const std::string cabecera = texto.substr(inicio, finDeCabecera - inicio);
+      const std::string fila = partes(texto.substr(finDeCabecera + 1), '\n').at(0);
+      std::size_t desde = 0;
+      for (const std::string& rotulo : enTexto) {
+        const std::size_t lugar = cabecera.find(rotulo, desde);
+        ASSERT_NE(lugar, std::string::npos) << rotulo << " en " << cabecera;
+        EXPECT_EQ(lugar, desde == 0 ? lugar : desde + 1) << rotulo << " en " << cabecera;  // one blank apart
+        desde = lugar + rotulo.size();
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(fila.at(desde - 1))) && fila.at(desde) == ' ')
+            << rotulo << "\n" << cabecera << "\n" << fila;
+      }
+    }
+    {
+      SCOPED_TRACE(orden[0] + " html");
+      const std::string pagina = correr("html");
+      const std::size_t cabeza = pagina.find("<thead>");
+      ASSERT_NE(cabeza, std::string::npos);
+      const std::string cabecera = pagina.substr(cabeza, pagina.find("</thead>", cabeza) - cabeza);
+      const std::size_t cuerpo = pagina.find("<tr>", cabeza + cabecera.size());
+      const std::string fila = pagina.substr(cuerpo, pagina.find("</tr>", cuerpo) - cuerpo);
+      const std::vector<std::string> celdas = coincidencias(cabecera, std::regex("(<th>[^<]*</th>)"));
+      notasSeguidas(celdas, enPagina);
+      EXPECT_EQ(celdas.size(), coincidencias(fila, std::regex("(<td)")).size()) << cabecera << "\n" << fila;
+    }
+  }
+}
+
+// Every label of the three kinds, and every short one, comes out in ASCII
+// with a character per letter of the label: the text form's columns are as
+// wide as their headings' bytes, and the page's markup is ASCII.
+TEST(Cabeceras, CadaRotuloSaleEnAscii) {
+  const auto ascii = [](const std::string& texto) {
+    return std::all_of(texto.begin(), texto.end(), [](char c) { return c >= ' ' && c <= '~'; });
+  };
+  for (const Clase* clase : CLASES_DEL_REGISTRO)
+    for (std::size_t i = 0; i < clase->cuantos; ++i) {
+      const Campo& campo = clase->campos[i];
+      SCOPED_TRACE(std::string(clase->palabra) + " " + campo.nombre);
+      ASSERT_NE(campo.rotulo, nullptr);
+      for (const bool corto : {false, true}) {
+        const std::string texto = rotuloEnTexto(campo, corto);
+        EXPECT_TRUE(ascii(texto)) << texto;
+        EXPECT_EQ(texto.size(), std::strlen(corto && campo.corto ? campo.corto : campo.rotulo)) << texto;
+      }
+      EXPECT_TRUE(ascii(celdaRotulo(campo))) << celdaRotulo(campo);
+    }
 }
 
 // ---- Means: exact fractions rounded half up, never through a binary

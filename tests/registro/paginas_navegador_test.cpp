@@ -10,6 +10,8 @@
 #include <regex>
 #include <sstream>
 
+#include "clases.h"
+#include "codificacion.h"
 #include "registro_prueba.h"
 
 using namespace prueba;
@@ -147,6 +149,24 @@ std::string enA4(std::string pagina) {
   return pagina;
 }
 
+// The labels of the table that every page heads a column or a row with, in
+// UTF-8 as the browser prints what the page spells with entities: the
+// grades', the student code's and the credits'.
+std::vector<std::string> rotulosImpresos() {
+  std::vector<const Campo*> campos = {&ALUMNOS.campos[ALUMNO_CODIGO], &CURSOS.campos[CURSO_CREDITOS]};
+  for (std::size_t i = NOTA_PRACTICA1; i < NOTAS.cuantos; ++i) campos.push_back(&NOTAS.campos[i]);
+  std::vector<std::string> rotulos;
+  for (const Campo* campo : campos) {
+    std::string utf8;
+    for (const unsigned char c : std::string_view(campo->rotulo)) {
+      char bytes[2];
+      utf8.append(bytes, static_cast<std::size_t>(latin1AUtf8(c, bytes)));
+    }
+    rotulos.push_back(utf8);
+  }
+  return rotulos;
+}
+
 struct CasoPagina {
   const char* que;
   int clase;  // pupils of the long course the register holds instead, or 0 for the hostile one
@@ -217,6 +237,8 @@ TEST(Navegador, PaginasImpresas) {
       EXPECT_NE(impreso.tamano.find(papel == std::string("A4") ? "(A4)" : "(letter)"), std::string::npos);
       for (const std::string& texto : caso.textos)
         EXPECT_NE(impreso.texto.find(sinBlancos(texto)), std::string::npos) << texto << "\n" << impreso.texto;
+      for (const std::string& rotulo : rotulosImpresos())
+        EXPECT_NE(impreso.texto.find(sinBlancos(rotulo)), std::string::npos) << rotulo << "\n" << impreso.texto;
       // No sheet begins with the class's figures, cut off from the table.
       for (const std::string& primera : impreso.primeras)
         for (const char* cifra : {"Alumnos", "Registros", "Promedio de la clase", "Promedio m\xC3\xA1s"})
