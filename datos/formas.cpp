@@ -236,7 +236,7 @@ void escribir(Salida& salida, std::size_t maximo, F&& escribe) {
 // Writes what goes before the column, then its value by valor(p, ancho),
 // which writes at most `maximo` bytes and the padding to `ancho`.
 template <typename F>
-void escribirColumna(Renglon& r, const Columna& columna, std::size_t maximo, F&& valor) {
+void escribirColumna(FilaImpresa& r, const Columna& columna, std::size_t maximo, F&& valor) {
   const bool primera = r.primera;
   const Reglas reglas = reglasDe(r.formato, r.salida.separador);
   escribir(r.salida, std::strlen(columna.nombre) + 4,
@@ -274,26 +274,26 @@ Columna columnaDe(const Campo& campo) {
 
 void imprimirCabecera(Salida& salida, Formato formato, const Columna* columnas, std::size_t cuantas, int separacion) {
   if (formato == Formato::Json) return;  // each object carries its names
-  Renglon renglon{salida, formato, true, separacion};
+  FilaImpresa fila{salida, formato, true, separacion};
   for (std::size_t i = 0; i < cuantas; ++i) {
     Columna nombre = columnas[i];
     if (i + 1 == cuantas) nombre.ancho = 0;  // no padding after the last name
-    columnaTexto(renglon, nombre, nombre.nombre);
+    columnaTexto(fila, nombre, nombre.nombre);
   }
-  terminarRenglon(renglon);
+  terminarFila(fila);
 }
 
-void columnaTexto(Renglon& r, const Columna& columna, std::string_view latin1) {
+void columnaTexto(FilaImpresa& r, const Columna& columna, std::string_view latin1) {
   const Reglas reglas = reglasDe(r.formato, r.salida.separador);
   escribirColumna(r, columna, 2 + MAXIMO_POR_BYTE * latin1.size(),
                   [&](char* p, int ancho) { return texto(p, reglas, latin1, ancho); });
 }
 
-void columnaNumero(Renglon& r, const Columna& columna, std::int64_t valor) {
+void columnaNumero(FilaImpresa& r, const Columna& columna, std::int64_t valor) {
   escribirColumna(r, columna, MAXIMO_NUMERO, [&](char* p, int ancho) { return numero(p, valor, ancho); });
 }
 
-void columnaCentesimas(Renglon& r, const Columna& columna, std::int64_t valor) {
+void columnaCentesimas(FilaImpresa& r, const Columna& columna, std::int64_t valor) {
   const char decimal = reglasDe(r.formato, r.salida.separador).decimal;
   escribirColumna(r, columna, MAXIMO_NUMERO, [&](char* p, int ancho) { return centesimas(p, valor, ancho, decimal); });
 }
@@ -303,11 +303,11 @@ std::string centesimasEnTexto(std::int64_t valor) {
   return std::string(cifras, centesimas(cifras, valor, 0, '.'));
 }
 
-void columnaVacia(Renglon& r, const Columna& columna) {
+void columnaVacia(FilaImpresa& r, const Columna& columna) {
   escribirColumna(r, columna, sizeof "null", [&](char* p, int ancho) { return vacio(p, r.formato, ancho); });
 }
 
-void terminarRenglon(Renglon& r) {
+void terminarFila(FilaImpresa& r) {
   escribir(r.salida, sizeof "{}\n", [&](char* p) { return finDeRenglon(p, r.formato, r.primera); });
   r.primera = true;
 }
@@ -339,12 +339,12 @@ void imprimirCabecera(Salida& salida, Formato formato, const Clase& clase) {
 }
 
 void renglonCsv(Salida& salida, std::initializer_list<std::string_view> campos) {
-  std::string renglon;
+  std::string fila;
   bool primero = true;
   for (std::string_view campo : campos) {
-    if (!primero) renglon += salida.separador;
+    if (!primero) fila += salida.separador;
     primero = false;
-    renglon += campoCsv(campo, salida.separador);
+    fila += campoCsv(campo, salida.separador);
   }
-  agregar(salida, renglon + "\r\n");
+  agregar(salida, fila + "\r\n");
 }

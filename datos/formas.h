@@ -24,7 +24,7 @@
 enum class Formato { Texto, Csv, Json, Html };
 
 // One printed row, built column by column.
-struct Renglon {
+struct FilaImpresa {
   Salida& salida;
   Formato formato;
   bool primera = true;  // no column written yet
@@ -47,16 +47,16 @@ Columna columnaDe(const Campo& campo);
 void imprimirCabecera(Salida& salida, Formato formato, const Columna* columnas, std::size_t cuantas,
                       int separacion = 2);
 
-void columnaTexto(Renglon& renglon, const Columna& columna, std::string_view latin1);
-void columnaNumero(Renglon& renglon, const Columna& columna, std::int64_t valor);
+void columnaTexto(FilaImpresa& fila, const Columna& columna, std::string_view latin1);
+void columnaNumero(FilaImpresa& fila, const Columna& columna, std::int64_t valor);
 // A number given in hundredths, printed with two decimals and a point (12.40),
 // or a comma in CSV separated by ';' (12,40).
-void columnaCentesimas(Renglon& renglon, const Columna& columna, std::int64_t centesimas);
+void columnaCentesimas(FilaImpresa& fila, const Columna& columna, std::int64_t centesimas);
 // Hundredths as the text and HTML forms print them, two decimals and a point (12.40).
 std::string centesimasEnTexto(std::int64_t centesimas);
 // A value that does not exist: empty in CSV and text, null in JSON.
-void columnaVacia(Renglon& renglon, const Columna& columna);
-void terminarRenglon(Renglon& renglon);
+void columnaVacia(FilaImpresa& fila, const Columna& columna);
+void terminarFila(FilaImpresa& fila);
 
 // Every field of a stored record, as one row: the bytes of a column per
 // field, written in one go (exportar's speed).

@@ -161,17 +161,17 @@ Persona personaDe(const Tarjeta& t) {
           t.codigo};
 }
 
-void imprimirEnOrden(Impresion& im, std::vector<Tarjeta>& tarjetas, bool porApellido) {
+void imprimirEnOrden(Impresion& impresion, std::vector<Tarjeta>& tarjetas, bool porApellido) {
   if (porApellido)
     std::stable_sort(tarjetas.begin(), tarjetas.end(),
                      [](const Tarjeta& a, const Tarjeta& b) { return antesPorApellido(personaDe(a), personaDe(b)); });
-  for (const Tarjeta& t : tarjetas) imprimirTarjeta(im, t);
+  for (const Tarjeta& t : tarjetas) imprimirTarjeta(impresion, t);
 }
 
 // --todos or --curso: printed as read, unless they are to be sorted.
-bool imprimirPorAlumnos(Impresion& im, NotasPorAlumno& n, const Opciones& opciones) {
+bool imprimirPorAlumnos(Impresion& impresion, NotasPorAlumno& n, const Opciones& opciones) {
   if (opciones.todos && !opciones.porApellido)
-    return elegirPorAlumnos(n, true, [&](const Tarjeta& t) { imprimirTarjeta(im, t); });
+    return elegirPorAlumnos(n, true, [&](const Tarjeta& t) { imprimirTarjeta(impresion, t); });
   Elegidas e;
   if (opciones.todos) {  // room made once: every student's card, and those of the codes with none
     const std::uint64_t alumnos = registrosEn(archivos.alumnos, ALUMNOS);
@@ -180,7 +180,7 @@ bool imprimirPorAlumnos(Impresion& im, NotasPorAlumno& n, const Opciones& opcion
   }
   if (!elegirPorAlumnos(n, opciones.todos, [&](const Tarjeta& t) { guardar(e, t); })) return false;
   apuntarCopias(e);
-  imprimirEnOrden(im, e.tarjetas, opciones.porApellido);
+  imprimirEnOrden(impresion, e.tarjetas, opciones.porApellido);
   return true;
 }
 
@@ -243,7 +243,7 @@ void avisarNoHallado(const Dados& d, std::uint32_t lugar, const std::string& dad
 
 // The codes given: a card for each that has a student or grades; the place
 // in the order given of each other in `faltan`.
-bool imprimirDados(Impresion& im, const NotasPorAlumno& n, Dados& d, bool porApellido,
+bool imprimirDados(Impresion& impresion, const NotasPorAlumno& n, Dados& d, bool porApellido,
                    std::vector<std::size_t>& faltan) {
   if (!leerAlumnosDados(d)) return false;
   std::vector<Tarjeta> tarjetas;
@@ -257,7 +257,7 @@ bool imprimirDados(Impresion& im, const NotasPorAlumno& n, Dados& d, bool porApe
     else
       faltan.push_back(i);
   }
-  imprimirEnOrden(im, tarjetas, porApellido);
+  imprimirEnOrden(impresion, tarjetas, porApellido);
   return true;
 }
 
@@ -282,15 +282,15 @@ int imprimir(const Opciones& opciones) {
   Dados dados = opciones.todos || opciones.curso ? Dados{} : dadosDe(opciones);
   if (!leerCursos(cursos) || !leerNotasElegidas(notas, opciones, dados)) return FALLO;
   salida.separador = opciones.separador;
-  Impresion im{salida, opciones.formato, cursos};
+  Impresion impresion{salida, opciones.formato, cursos};
   std::vector<std::size_t> faltan;
-  const bool leido = opciones.todos || opciones.curso ? imprimirPorAlumnos(im, notas, opciones)
-                                                      : imprimirDados(im, notas, dados, opciones.porApellido, faltan);
-  terminarBoletines(im);
+  const bool leido = opciones.todos || opciones.curso ? imprimirPorAlumnos(impresion, notas, opciones)
+                                                      : imprimirDados(impresion, notas, dados, opciones.porApellido, faltan);
+  terminarBoletines(impresion);
   if (!terminarSalida(salida) || !leido) return FALLO;
   for (std::size_t i : faltan) avisarNoHallado(dados, dados.lugar[i], opciones.argumentos[i]);
   if (!faltan.empty()) return PROBLEMAS;
-  if (im.impresas > 0) return HECHO;
+  if (impresion.impresas > 0) return HECHO;
   avisar(nadaQueImprimir(opciones));
   return PROBLEMAS;
 }

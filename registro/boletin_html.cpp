@@ -76,17 +76,17 @@ void graficoHtml(Salida& salida, const Tarjeta& t) {
 
 }  // namespace
 
-void tarjetaHtml(Impresion& im, const Tarjeta& t, const Medias& m) {
-  empezarHoja(im.salida, "Bolet&iacute;n de notas");
-  alumnoHtml(im.salida, t);
+void tarjetaHtml(Impresion& impresion, const Tarjeta& t, const Medias& m) {
+  empezarHoja(impresion.salida, "Bolet&iacute;n de notas");
+  alumnoHtml(impresion.salida, t);
   if (t.cuantas == 0) {
-    agregar(im.salida, "<p>Sin notas.</p>\n");
+    agregar(impresion.salida, "<p>Sin notas.</p>\n");
   } else {
-    agregar(im.salida, CABECERA_NOTAS);
-    for (std::size_t i = 0; i < t.cuantas; ++i) notaHtml(im.salida, im.cursos, t.notas[i]);
-    agregar(im.salida, "</tbody>\n</table>\n");
-    mediasHtml(im.salida, m);
-    graficoHtml(im.salida, t);
+    agregar(impresion.salida, CABECERA_NOTAS);
+    for (std::size_t i = 0; i < t.cuantas; ++i) notaHtml(impresion.salida, impresion.cursos, t.notas[i]);
+    agregar(impresion.salida, "</tbody>\n</table>\n");
+    mediasHtml(impresion.salida, m);
+    graficoHtml(impresion.salida, t);
   }
-  terminarHoja(im.salida);
+  terminarHoja(impresion.salida);
 }

@@ -25,9 +25,9 @@ constexpr std::string_view SANGRIA = "       ";  // the course column and its se
 constexpr Columna SUELTA = {"", 0, false};  // a value on its own, unpadded
 
 void lineaTexto(Salida& salida, std::string_view latin1) {
-  Renglon renglon{salida, Formato::Texto};
-  columnaTexto(renglon, SUELTA, latin1);
-  terminarRenglon(renglon);
+  FilaImpresa fila{salida, Formato::Texto};
+  columnaTexto(fila, SUELTA, latin1);
+  terminarFila(fila);
 }
 
 void alumnoTexto(Salida& salida, const Tarjeta& t) {
@@ -40,12 +40,12 @@ void alumnoTexto(Salida& salida, const Tarjeta& t) {
   for (std::size_t i = 0; i < ALUMNOS.cuantos; ++i) {
     const Campo& campo = ALUMNOS.campos[i];
     agregar(salida, rotuloDeLinea(campo));
-    Renglon renglon{salida, Formato::Texto};
+    FilaImpresa fila{salida, Formato::Texto};
     if (campo.regla == Regla::Numero)
-      columnaNumero(renglon, SUELTA, numeroDe(campo, t.alumno));
+      columnaNumero(fila, SUELTA, numeroDe(campo, t.alumno));
     else
-      columnaTexto(renglon, SUELTA, textoDe(campo, t.alumno));
-    terminarRenglon(renglon);
+      columnaTexto(fila, SUELTA, textoDe(campo, t.alumno));
+    terminarFila(fila);
   }
 }
 
@@ -57,13 +57,13 @@ std::string cursoEnTexto(const DatosCurso* curso) {
 
 void notaTexto(Salida& salida, const CursosLeidos& cursos, const unsigned char* nota) {
   const std::string_view codigoCurso = textoDe(NOTAS.campos[NOTA_CURSO], nota);
-  Renglon renglon{salida, Formato::Texto, true, SEPARACION_TEXTO};
+  FilaImpresa fila{salida, Formato::Texto, true, SEPARACION_TEXTO};
   std::size_t c = 0;
-  columnaTexto(renglon, TEXTO[c++], codigoCurso);
+  columnaTexto(fila, TEXTO[c++], codigoCurso);
   for (std::size_t i = NOTA_PRACTICA1; i <= NOTA_FINAL; ++i)
-    columnaNumero(renglon, TEXTO[c++], numeroDe(NOTAS.campos[i], nota));
-  columnaCentesimas(renglon, TEXTO[c], centesimasDeSuma(sumaNotas(nota)));
-  terminarRenglon(renglon);
+    columnaNumero(fila, TEXTO[c++], numeroDe(NOTAS.campos[i], nota));
+  columnaCentesimas(fila, TEXTO[c], centesimasDeSuma(sumaNotas(nota)));
+  terminarFila(fila);
   agregar(salida, SANGRIA);
   lineaTexto(salida, cursoEnTexto(cursoDe(cursos, codigoCurso)));
 }
@@ -76,19 +76,19 @@ void mediasTexto(Salida& salida, const Medias& m) {
   agregar(salida, omitidos.empty() ? "\n" : " (" + omitidos + ")\n");
 }
 
-void tarjetaTexto(Impresion& im, const Tarjeta& t, const Medias& m) {
+void tarjetaTexto(Impresion& impresion, const Tarjeta& t, const Medias& m) {
   // A form feed on a line of its own: a printer starts a sheet, and a pager
   // shows the next card from its first line, not glued to "^L".
-  if (im.impresas > 0) agregar(im.salida, "\f\n");
-  alumnoTexto(im.salida, t);
-  agregar(im.salida, "\n");
+  if (impresion.impresas > 0) agregar(impresion.salida, "\f\n");
+  alumnoTexto(impresion.salida, t);
+  agregar(impresion.salida, "\n");
   if (t.cuantas == 0) {
-    agregar(im.salida, "Sin notas.\n");
+    agregar(impresion.salida, "Sin notas.\n");
     return;
   }
-  imprimirCabecera(im.salida, Formato::Texto, TEXTO.data(), TEXTO.size(), SEPARACION_TEXTO);
-  for (std::size_t i = 0; i < t.cuantas; ++i) notaTexto(im.salida, im.cursos, t.notas[i]);
-  mediasTexto(im.salida, m);
+  imprimirCabecera(impresion.salida, Formato::Texto, TEXTO.data(), TEXTO.size(), SEPARACION_TEXTO);
+  for (std::size_t i = 0; i < t.cuantas; ++i) notaTexto(impresion.salida, impresion.cursos, t.notas[i]);
+  mediasTexto(impresion.salida, m);
 }
 
 // ---- CSV and JSON: one row per grade record with the student's fields and
@@ -108,55 +108,55 @@ const std::vector<Columna> COLUMNAS = [] {
 constexpr std::size_t PRIMERA_DE_CURSO = ALUMNO_EDAD + 1;  // after the student's
 const std::size_t PRIMERA_MEDIA = COLUMNAS.size() - 2;
 
-void columnasAlumno(Renglon& renglon, const Tarjeta& t) {
-  columnaTexto(renglon, COLUMNAS[ALUMNO_CODIGO], t.codigo);
+void columnasAlumno(FilaImpresa& fila, const Tarjeta& t) {
+  columnaTexto(fila, COLUMNAS[ALUMNO_CODIGO], t.codigo);
   for (std::size_t i = ALUMNO_CODIGO + 1; i < ALUMNOS.cuantos; ++i) {
     const Campo& campo = ALUMNOS.campos[i];
     if (!t.alumno)
-      columnaVacia(renglon, COLUMNAS[i]);
+      columnaVacia(fila, COLUMNAS[i]);
     else if (campo.regla == Regla::Numero)
-      columnaNumero(renglon, COLUMNAS[i], numeroDe(campo, t.alumno));
+      columnaNumero(fila, COLUMNAS[i], numeroDe(campo, t.alumno));
     else
-      columnaTexto(renglon, COLUMNAS[i], textoDe(campo, t.alumno));
+      columnaTexto(fila, COLUMNAS[i], textoDe(campo, t.alumno));
   }
 }
 
-void columnasNota(Renglon& renglon, const CursosLeidos& cursos, const unsigned char* nota) {
+void columnasNota(FilaImpresa& fila, const CursosLeidos& cursos, const unsigned char* nota) {
   const std::string_view codigoCurso = textoDe(NOTAS.campos[NOTA_CURSO], nota);
   const DatosCurso* curso = cursoDe(cursos, codigoCurso);
   std::size_t c = PRIMERA_DE_CURSO;
-  columnaTexto(renglon, COLUMNAS[c++], codigoCurso);
-  columnaTexto(renglon, COLUMNAS[c++], curso ? std::string_view(curso->nombre) : CURSO_NO_REGISTRADO);
+  columnaTexto(fila, COLUMNAS[c++], codigoCurso);
+  columnaTexto(fila, COLUMNAS[c++], curso ? std::string_view(curso->nombre) : CURSO_NO_REGISTRADO);
   if (curso)
-    columnaNumero(renglon, COLUMNAS[c++], curso->creditos);
+    columnaNumero(fila, COLUMNAS[c++], curso->creditos);
   else
-    columnaVacia(renglon, COLUMNAS[c++]);
+    columnaVacia(fila, COLUMNAS[c++]);
   for (std::size_t i = NOTA_PRACTICA1; i <= NOTA_FINAL; ++i)
-    columnaNumero(renglon, COLUMNAS[c++], numeroDe(NOTAS.campos[i], nota));
-  columnaCentesimas(renglon, COLUMNAS[c], centesimasDeSuma(sumaNotas(nota)));
+    columnaNumero(fila, COLUMNAS[c++], numeroDe(NOTAS.campos[i], nota));
+  columnaCentesimas(fila, COLUMNAS[c], centesimasDeSuma(sumaNotas(nota)));
 }
 
-void columnaMedia(Renglon& renglon, const Columna& columna, const Media& media) {
+void columnaMedia(FilaImpresa& fila, const Columna& columna, const Media& media) {
   if (hayMedia(media))
-    columnaCentesimas(renglon, columna, centesimasDe(media));
+    columnaCentesimas(fila, columna, centesimasDe(media));
   else
-    columnaVacia(renglon, columna);
+    columnaVacia(fila, columna);
 }
 
-void tarjetaMaquina(Impresion& im, const Tarjeta& t, const Medias& m) {
-  auto fila = [&](const unsigned char* nota) {
-    Renglon renglon{im.salida, im.formato};
-    columnasAlumno(renglon, t);
+void tarjetaMaquina(Impresion& impresion, const Tarjeta& t, const Medias& m) {
+  auto filaDe = [&](const unsigned char* nota) {
+    FilaImpresa fila{impresion.salida, impresion.formato};
+    columnasAlumno(fila, t);
     if (nota)
-      columnasNota(renglon, im.cursos, nota);
+      columnasNota(fila, impresion.cursos, nota);
     else
-      for (std::size_t c = PRIMERA_DE_CURSO; c < PRIMERA_MEDIA; ++c) columnaVacia(renglon, COLUMNAS[c]);
-    columnaMedia(renglon, COLUMNAS[PRIMERA_MEDIA], m.simple);
-    columnaMedia(renglon, COLUMNAS[PRIMERA_MEDIA + 1], m.ponderada);
-    terminarRenglon(renglon);
+      for (std::size_t c = PRIMERA_DE_CURSO; c < PRIMERA_MEDIA; ++c) columnaVacia(fila, COLUMNAS[c]);
+    columnaMedia(fila, COLUMNAS[PRIMERA_MEDIA], m.simple);
+    columnaMedia(fila, COLUMNAS[PRIMERA_MEDIA + 1], m.ponderada);
+    terminarFila(fila);
   };
-  for (std::size_t i = 0; i < t.cuantas; ++i) fila(t.notas[i]);
-  if (t.cuantas == 0) fila(nullptr);
+  for (std::size_t i = 0; i < t.cuantas; ++i) filaDe(t.notas[i]);
+  if (t.cuantas == 0) filaDe(nullptr);
 }
 
 }  // namespace
@@ -193,27 +193,27 @@ std::string notaDeOmitidos(const Medias& m) {
 
 namespace {
 
-void empezarBoletines(Impresion& im) {
-  if (im.formato == Formato::Html)
-    empezarPagina(im.salida, "Boletines de notas");
-  else if (im.formato != Formato::Texto)
-    imprimirCabecera(im.salida, im.formato, COLUMNAS.data(), COLUMNAS.size());
+void empezarBoletines(Impresion& impresion) {
+  if (impresion.formato == Formato::Html)
+    empezarPagina(impresion.salida, "Boletines de notas");
+  else if (impresion.formato != Formato::Texto)
+    imprimirCabecera(impresion.salida, impresion.formato, COLUMNAS.data(), COLUMNAS.size());
 }
 
 }  // namespace
 
-void terminarBoletines(Impresion& im) {
-  if (im.formato == Formato::Html && im.impresas > 0) terminarPagina(im.salida);
+void terminarBoletines(Impresion& impresion) {
+  if (impresion.formato == Formato::Html && impresion.impresas > 0) terminarPagina(impresion.salida);
 }
 
-void imprimirTarjeta(Impresion& im, const Tarjeta& t) {
-  if (im.impresas == 0) empezarBoletines(im);
-  const Medias medias = mediasDe(t, im.cursos);
-  switch (im.formato) {
-    case Formato::Texto: tarjetaTexto(im, t, medias); break;
-    case Formato::Html: tarjetaHtml(im, t, medias); break;
+void imprimirTarjeta(Impresion& impresion, const Tarjeta& t) {
+  if (impresion.impresas == 0) empezarBoletines(impresion);
+  const Medias medias = mediasDe(t, impresion.cursos);
+  switch (impresion.formato) {
+    case Formato::Texto: tarjetaTexto(impresion, t, medias); break;
+    case Formato::Html: tarjetaHtml(impresion, t, medias); break;
     case Formato::Csv:
-    case Formato::Json: tarjetaMaquina(im, t, medias); break;
+    case Formato::Json: tarjetaMaquina(impresion, t, medias); break;
   }
-  ++im.impresas;
+  ++impresion.impresas;
 }

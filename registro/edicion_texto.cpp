@@ -21,7 +21,7 @@ bool imprimible(std::string_view bytes) {
   return true;
 }
 
-void renglon(Salida& salida, std::size_t sangria, std::string_view bytes) {
+void lineaSangrada(Salida& salida, std::size_t sangria, std::string_view bytes) {
   const std::size_t resto = sangria < COLUMNAS_TERMINAL ? COLUMNAS_TERMINAL - sangria : 0;
   // Plain ASCII that fits, as nearly every record is: shown as it is, with
   // no copy on the way.
@@ -42,11 +42,11 @@ void cambiado(Salida& salida, std::size_t sangria, const CampoEditado& campo) {
   const std::string nombre = std::string(campo.nombre) + ": ";
   const std::string entero = nombre + campo.antes + " -> " + campo.despues;
   if (sangria + columnasDe(visible(entero)) <= COLUMNAS_TERMINAL) {
-    renglon(salida, sangria, entero);
+    lineaSangrada(salida, sangria, entero);
     return;
   }
-  renglon(salida, sangria, nombre + campo.antes);
-  renglon(salida, sangria + 2, "-> " + campo.despues);
+  lineaSangrada(salida, sangria, nombre + campo.antes);
+  lineaSangrada(salida, sangria + 2, "-> " + campo.despues);
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ void imprimirEdicionTexto(Salida& salida, std::size_t sangria, std::string_view 
   // million records makes no allocation per line.
   static std::string linea;
   linea.assign(archivo).append(" registro ").append(numero).append(que);
-  renglon(salida, sangria, linea);
+  lineaSangrada(salida, sangria, linea);
   if (!hayAntes && !hayDespues) return;
   bool alguno = false;
   for (const CampoEditado& campo : campos) {
@@ -85,10 +85,10 @@ void imprimirEdicionTexto(Salida& salida, std::size_t sangria, std::string_view 
       cambiado(salida, sangria + 2, campo);
     } else {
       linea.assign(campo.nombre).append(": ").append(hayAntes ? campo.antes : campo.despues);
-      renglon(salida, sangria + 2, linea);
+      lineaSangrada(salida, sangria + 2, linea);
     }
     alguno = true;
   }
   // Bytes that no field shows (past a text's end) changed: said, not left blank.
-  if (!alguno) renglon(salida, sangria + 2, "(los mismos valores)");
+  if (!alguno) lineaSangrada(salida, sangria + 2, "(los mismos valores)");
 }

@@ -31,26 +31,26 @@ constexpr Columna SUELTA = {"", 0, false};
 
 void dato(Salida& salida, const Campo& campo, std::string_view latin1) {
   agregar(salida, rotuloDeLinea(campo));
-  Renglon renglon{salida, Formato::Texto};
-  columnaTexto(renglon, SUELTA, latin1);
-  terminarRenglon(renglon);
+  FilaImpresa fila{salida, Formato::Texto};
+  columnaTexto(fila, SUELTA, latin1);
+  terminarFila(fila);
 }
 
 void filaTexto(Salida& salida, const FilaLista& f) {
-  Renglon renglon{salida, Formato::Texto, true, SEPARACION};
+  FilaImpresa fila{salida, Formato::Texto, true, SEPARACION};
   std::size_t c = 0;
-  columnaTexto(renglon, TEXTO[c++], codigoDe(f));
+  columnaTexto(fila, TEXTO[c++], codigoDe(f));
   if (f.conAlumno) {
-    columnaTexto(renglon, TEXTO[c++], f.apellido);
-    columnaTexto(renglon, TEXTO[c++], f.nombre);
+    columnaTexto(fila, TEXTO[c++], f.apellido);
+    columnaTexto(fila, TEXTO[c++], f.nombre);
   } else {
-    columnaTexto(renglon, SIN_ALUMNO, ALUMNO_NO_REGISTRADO);
+    columnaTexto(fila, SIN_ALUMNO, ALUMNO_NO_REGISTRADO);
     c += 2;
   }
   for (std::size_t i = NOTA_PRACTICA1; i <= NOTA_FINAL; ++i)
-    columnaNumero(renglon, TEXTO[c++], numeroDe(NOTAS.campos[i], f.nota));
-  columnaCentesimas(renglon, TEXTO[c], centesimasDeSuma(sumaNotas(f.nota)));
-  terminarRenglon(renglon);
+    columnaNumero(fila, TEXTO[c++], numeroDe(NOTAS.campos[i], f.nota));
+  columnaCentesimas(fila, TEXTO[c], centesimasDeSuma(sumaNotas(f.nota)));
+  terminarFila(fila);
 }
 
 // Below an extreme's figure, a line per pupil named, then how many more.
@@ -59,11 +59,11 @@ constexpr std::size_t SANGRIA = 23;
 void nombradosTexto(Salida& salida, const Extremo& e) {
   for (const FilaLista* f : e.nombrados) {
     agregar(salida, std::string(SANGRIA, ' '));
-    Renglon renglon{salida, Formato::Texto, true, SEPARACION};
-    columnaTexto(renglon, SUELTA, codigoDe(*f));
-    columnaTexto(renglon, SUELTA, f->conAlumno ? std::string_view(f->apellido) : ALUMNO_NO_REGISTRADO);
-    if (f->conAlumno) columnaTexto(renglon, SUELTA, f->nombre);
-    terminarRenglon(renglon);
+    FilaImpresa fila{salida, Formato::Texto, true, SEPARACION};
+    columnaTexto(fila, SUELTA, codigoDe(*f));
+    columnaTexto(fila, SUELTA, f->conAlumno ? std::string_view(f->apellido) : ALUMNO_NO_REGISTRADO);
+    if (f->conAlumno) columnaTexto(fila, SUELTA, f->nombre);
+    terminarFila(fila);
   }
   if (e.alumnos > e.nombrados.size())
     agregar(salida, std::string(SANGRIA, ' ') + "y " + std::to_string(e.alumnos - e.nombrados.size()) + " mas\n");
@@ -104,29 +104,29 @@ const std::vector<Columna> COLUMNAS = [] {
 }();
 
 void filaMaquina(Salida& salida, Formato formato, const Lista& l, const FilaLista& f) {
-  Renglon renglon{salida, formato};
+  FilaImpresa fila{salida, formato};
   std::size_t c = 0;
-  columnaTexto(renglon, COLUMNAS[c++], l.codigo);
-  columnaTexto(renglon, COLUMNAS[c++], l.hayCurso ? std::string_view(l.nombre) : CURSO_NO_REGISTRADO);
+  columnaTexto(fila, COLUMNAS[c++], l.codigo);
+  columnaTexto(fila, COLUMNAS[c++], l.hayCurso ? std::string_view(l.nombre) : CURSO_NO_REGISTRADO);
   if (l.hayCurso)
-    columnaNumero(renglon, COLUMNAS[c++], l.creditos);
+    columnaNumero(fila, COLUMNAS[c++], l.creditos);
   else
-    columnaVacia(renglon, COLUMNAS[c++]);
-  columnaTexto(renglon, COLUMNAS[c++], codigoDe(f));
+    columnaVacia(fila, COLUMNAS[c++]);
+  columnaTexto(fila, COLUMNAS[c++], codigoDe(f));
   for (const std::string* texto : {&f.apellido, &f.nombre}) {
     if (f.conAlumno)
-      columnaTexto(renglon, COLUMNAS[c++], *texto);
+      columnaTexto(fila, COLUMNAS[c++], *texto);
     else
-      columnaVacia(renglon, COLUMNAS[c++]);
+      columnaVacia(fila, COLUMNAS[c++]);
   }
   for (std::size_t i = NOTA_PRACTICA1; i <= NOTA_FINAL; ++i)
-    columnaNumero(renglon, COLUMNAS[c++], numeroDe(NOTAS.campos[i], f.nota));
+    columnaNumero(fila, COLUMNAS[c++], numeroDe(NOTAS.campos[i], f.nota));
   const std::int64_t promedio = centesimasDeSuma(sumaNotas(f.nota));
-  columnaCentesimas(renglon, COLUMNAS[c++], promedio);
-  columnaNumero(renglon, COLUMNAS[c++], static_cast<std::int64_t>(l.alumnos));
-  columnaNumero(renglon, COLUMNAS[c++], promedio == l.bajo.promedio);
-  columnaNumero(renglon, COLUMNAS[c], promedio == l.alto.promedio);
-  terminarRenglon(renglon);
+  columnaCentesimas(fila, COLUMNAS[c++], promedio);
+  columnaNumero(fila, COLUMNAS[c++], static_cast<std::int64_t>(l.alumnos));
+  columnaNumero(fila, COLUMNAS[c++], promedio == l.bajo.promedio);
+  columnaNumero(fila, COLUMNAS[c], promedio == l.alto.promedio);
+  terminarFila(fila);
 }
 
 // ---- HTML: the course, the table, the figures, the histogram.
