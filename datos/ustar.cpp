@@ -106,7 +106,7 @@ const char* leerNombre(std::string_view bloque, std::string& nombre) {
 
 // The entry a non-zero header describes, and the size of its data; the
 // reason it is refused otherwise.
-const char* leerCabecera(std::string_view bloque, EntradaUstar& entrada, std::uint64_t& tamano) {
+const char* leerBloqueDeCabecera(std::string_view bloque, EntradaUstar& entrada, std::uint64_t& tamano) {
   const auto suma = octalDe(campoDe(bloque, SUMA));
   if (!suma || *suma != sumaDe(bloque)) return "cabecera con suma de control erronea";
   if (campoDe(bloque, MARCA) != MARCA_USTAR) return "cabecera sin la marca ustar";
@@ -197,7 +197,7 @@ LecturaUstar leerUstar(std::string_view archivo) {
 
     EntradaUstar entrada;
     std::uint64_t tamano = 0;
-    if (const char* motivo = leerCabecera(bloque, entrada, tamano)) return rechazo(motivo, posicion);
+    if (const char* motivo = leerBloqueDeCabecera(bloque, entrada, tamano)) return rechazo(motivo, posicion);
     if (!vistos.insert(entrada.nombre).second) return rechazo("nombre repetido", posicion);
     const std::uint64_t relleno = (BLOQUE - tamano % BLOQUE) % BLOQUE;
     if (tamano + relleno > resto.size() - BLOQUE) return rechazo("archivo cortado", posicion);

@@ -35,11 +35,11 @@ std::vector<std::string> palabrasDe(const std::string& argumento) {
 }
 
 // Room for every text field of a student and a separator after each.
-using Plegados = char[MAXIMO_REGISTRO + MAXIMO_CAMPOS];
+using CamposPlegados = char[MAXIMO_REGISTRO + MAXIMO_CAMPOS];
 
 // The record's searched fields folded into `destino`, each followed by a
 // NUL, which no typed word holds, so that no word is found across two.
-std::string_view plegados(const unsigned char* registro, Plegados& destino) {
+std::string_view camposPlegados(const unsigned char* registro, CamposPlegados& destino) {
   std::size_t largo = 0;
   for (std::size_t i = 0; i < ALUMNOS.cuantos; ++i) {
     const Campo& campo = ALUMNOS.campos[i];
@@ -51,8 +51,8 @@ std::string_view plegados(const unsigned char* registro, Plegados& destino) {
 }
 
 bool coincide(const unsigned char* registro, const std::vector<std::string>& palabras) {
-  Plegados destino;
-  const std::string_view campos = plegados(registro, destino);
+  CamposPlegados destino;
+  const std::string_view campos = camposPlegados(registro, destino);
   return std::all_of(palabras.begin(), palabras.end(),
                      [&](const std::string& palabra) { return campos.find(palabra) != std::string_view::npos; });
 }
