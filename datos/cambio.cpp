@@ -33,6 +33,6 @@ const unsigned char* despuesDe(const Ediciones& ed, std::size_t e) {
 
 std::uint64_t contar(const Cambio& cambio) {
   std::uint64_t cuantas = 0;
-  for (const Ediciones& ed : cambio.ediciones) cuantas += ed.lista.size();
+  for (const Ediciones& ed : cambio.ediciones) cuantas += ed.lista.size() + (ed.reemplazo ? 1 : 0);
   return cuantas;
 }

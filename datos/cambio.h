@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "clases.h"
@@ -29,6 +32,12 @@ struct Ediciones {
   std::vector<unsigned char> antes = {}, despues = {};
   // The scratch file's name of a rewrite, beside the file; nullptr: "TEMPORAL.<file>".
   const char* temporal = nullptr;
+  // A file replaced whole (a restore), with no edit in `lista`: its whole
+  // content after, kept alive by the caller until the change is written,
+  // and that content's SHA-256 as hexSha256 writes it, which the caller has
+  // worked out (the pending line records it; a settle checks the files by it).
+  std::optional<std::string_view> reemplazo = std::nullopt;
+  std::string resumen = {};
 };
 
 // Where writing a change failed, for a program that tells it in its own words.
@@ -57,9 +66,11 @@ void editarCon(Ediciones& ediciones, std::uint64_t numero, Accion accion, const 
 const unsigned char* antesDe(const Ediciones& ediciones, std::size_t e);
 const unsigned char* despuesDe(const Ediciones& ediciones, std::size_t e);
 
+// A change edits records or replaces files whole, never both.
 struct Cambio {
   Ediciones ediciones[ARCHIVOS] = {{&ALUMNOS}, {&CURSOS}, {&NOTAS}};
+  std::string nota = {};  // for people, in its pending line: what it is ("restaurado desde ...")
 };
 
-// How many records a change edits.
+// How many edits a change makes: each record's, and each file replaced whole as one.
 std::uint64_t contar(const Cambio& cambio);

@@ -52,3 +52,61 @@ std::string copiarConEdiciones(Flujo& flujo, const Clase& clase, const Ediciones
   en = Etapa::Ninguna;
   return {};
 }
+
+namespace {
+
+// What a process's new files lose: its umask, read without changing it for good.
+mode_t mascara() {
+  const mode_t mascara = umask(0);
+  umask(mascara);
+  return mascara;
+}
+
+}  // namespace
+
+std::string copiarReemplazo(Flujo& flujo, const Clase& clase, const Ediciones& ed, Temporal& temporal,
+                            std::string& destino, std::uint64_t& tamano, Etapa& etapa) {
+  const std::string base = temporalDeCambio(clase.archivo);
+  const std::string noSeguido = std::string("no se pudo seguir ") + clase.archivo + " hasta el archivo del registro";
+  std::string ruta;
+  struct stat datos {};
+  etapa = Etapa::Seguir;
+  if (flujo.descriptor >= 0) {
+    if (!rutasDeReescritura(clase.archivo, base.c_str(), destino, ruta) ||
+        !nombraAlArchivo(destino.c_str(), flujo.descriptor))
+      return noSeguido;
+    etapa = Etapa::Leer;
+    if (fstat(flujo.descriptor, &datos) != 0) return std::string("no se pudo leer ") + clase.archivo;
+  } else {
+    // Not there: made by the rename. A name that is there and was not
+    // taken (a link to nowhere) is not replaced.
+    if (lstat(clase.archivo, &datos) == 0 || errno != ENOENT) return noSeguido;
+    destino = clase.archivo;
+    ruta = base;
+  }
+  tamano = static_cast<std::uint64_t>(datos.st_size);
+  etapa = Etapa::Crear;
+  if (!crearTemporal(temporal, ruta.c_str(), flujo.descriptor))
+    return "no se pudo crear " + ruta + ": " + std::strerror(errno);
+  // A settle looks for the copy by its fixed name only.
+  if (temporal.nombre != ruta) {
+    descartarTemporal(temporal);
+    return ruta + " esta ocupado por un archivo que no se puede quitar (de otro usuario, un enlace o en uso)";
+  }
+  if (flujo.descriptor < 0 && fchmod(temporal.descriptor, 0660 & ~mascara()) != 0) {
+    const std::string motivo = "no se pudo dar permisos a " + ruta + ": " + std::strerror(errno);
+    descartarTemporal(temporal);
+    return motivo;
+  }
+  etapa = Etapa::Copiar;
+  const std::string_view contenido = *ed.reemplazo;
+  if ((!contenido.empty() && !escribirRegistro(temporal, contenido.data(), contenido.size())) ||
+      !sincronizarTemporal(temporal)) {
+    const std::string motivo = "no se pudo escribir " + temporal.nombre + ": " + std::strerror(errno);
+    descartarTemporal(temporal);
+    return motivo;
+  }
+  sincronizarDirectorio(directorioDe(temporal.nombre), temporal.descriptor);
+  etapa = Etapa::Ninguna;
+  return {};
+}

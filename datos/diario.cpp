@@ -3,7 +3,8 @@
 //   1. a change an earlier program left half done is settled (pendiente.h);
 //   2. the program looks its records up again and plans its edits;
 //   3. a file that loses records is copied without them into a scratch file
-//      of its own ("TEMPORAL.<file>"), synced, with the directory synced;
+//      of its own ("TEMPORAL.<file>"), and a file replaced whole gets its new
+//      content written there, synced, with the directory synced;
 //   4. a pending line of history, with each file's size before and after,
 //      every entry, and the bytes before and after of each record changed in
 //      place or removed, is appended and synced;
@@ -16,7 +17,8 @@
 // Cut anywhere, the history holds what the next program needs to put every
 // file back as it was, or, once a rename of 6 has landed, to finish it: no
 // line before 4, so nothing changed; after it, the settle at 1 reads the
-// files themselves, never a name or inode from the line.
+// files themselves, never a name or inode from the line (a replacement is
+// rolled forward from its copies, whose digests the line holds).
 #include "diario.h"
 
 #include <sys/stat.h>
@@ -112,8 +114,10 @@ struct Temporales {
   Temporal de[ARCHIVOS];
 };
 
-// How a file's edits are written: in place, unless records go.
+// How a file's edits are written: in place, unless records go; a file
+// replaced whole, through its new content.
 Forma formaDe(const Ediciones& ed) {
+  if (ed.reemplazo) return Forma::Reemplazo;
   for (const EdicionRegistro& e : ed.lista)
     if (e.accion == Accion::Quita) return Forma::Reescritura;
   return Forma::EnSitio;
@@ -122,7 +126,20 @@ Forma formaDe(const Ediciones& ed) {
 bool mezcla(const Ediciones& ed) {
   bool quita = false, otra = false;
   for (const EdicionRegistro& e : ed.lista) (e.accion == Accion::Quita ? quita : otra) = true;
-  return quita && otra;
+  return (quita && otra) || (ed.reemplazo && !ed.lista.empty());
+}
+
+bool cambiaAlgo(const Ediciones& ed) { return !ed.lista.empty() || ed.reemplazo; }
+
+// A change that replaces files whole and edits records of others: a settle
+// rolls a replacement forward and takes edits back, never both in one change.
+bool reemplazaYEdita(const Cambio& cambio) {
+  bool reemplaza = false, edita = false;
+  for (const Ediciones& ed : cambio.ediciones) {
+    reemplaza = reemplaza || ed.reemplazo;
+    edita = edita || !ed.lista.empty();
+  }
+  return reemplaza && edita;
 }
 
 // A file written in place: its size before and after, its edits where the
@@ -157,15 +174,22 @@ void agregarCadaEdicion(LineaHistorial& linea, const Cambio& cambio, ComoTexto&&
     }
 }
 
-// The pending line: the head, every entry, and the bytes of each record
-// written, added or removed.
+// The pending line: the head, every entry (of a file replaced whole, one),
+// and the bytes of each record written, added or removed.
 bool anotarPendiente(RegistroBloqueado& r, const std::vector<std::string>& orden, const Cambio& cambio,
                      const std::vector<ArchivoCambiado>& archivos, std::int64_t& id) {
   std::int64_t anterior = -1;
   LineaHistorial linea;
   if (!ultimaMarcaHecha(r.historial.descriptor, anterior) || !empezarLinea(linea, r.historial.descriptor)) return false;
   id = linea.posicion;
-  agregar(linea, cabeceraPendiente(id, fechaAhora(), usuarioReal(), orden, archivos, anterior) + "\"cambios\":[");
+  agregar(linea, cabeceraPendiente(id, fechaAhora(), usuarioReal(), orden, archivos, anterior, cambio.nota) +
+                     "\"cambios\":[");
+  bool primera = true;
+  for (const ArchivoCambiado& a : archivos) {
+    if (a.forma != Forma::Reemplazo) continue;
+    agregar(linea, (primera ? "" : ",") + entradaReemplazo(a, CLASES[archivoLlamado(a.archivo)]->tamano));
+    primera = false;
+  }
   agregarCadaEdicion(linea, cambio, [](const Ediciones& ed, std::size_t e) {
     return entradaJson(*ed.clase, ed.lista[e].numero + 1, antesDe(ed, e), despuesDe(ed, e));
   });
@@ -211,9 +235,12 @@ void descartarTodo(Temporales& t) {
 // After the pending line, a step failed: the change is settled at once as
 // the next program would settle it, taken back (or finished, once a rewrite
 // landed). `motivo` says what failed.
-Escritura asentarTrasFallo(RegistroBloqueado& r, Temporales& t, Escritura fallida, const std::string& motivo) {
-  // A scratch file not renamed is of no more use: a finish makes its own.
-  for (Temporal& uno : t.de) descartarTemporal(uno);
+Escritura asentarTrasFallo(RegistroBloqueado& r, Temporales& t, const Cambio& cambio, Escritura fallida,
+                           const std::string& motivo) {
+  // A rewrite's scratch file not renamed is of no more use: a finish makes
+  // its own. A replacement's is what the settle puts in place.
+  for (std::size_t a = 0; a < ARCHIVOS; ++a)
+    cambio.ediciones[a].reemplazo ? (void)cerrar(t.de[a]) : descartarTemporal(t.de[a]);
   // The settle reads the files under their names: after a rename the
   // streams hold the files it replaced, so the register is taken again.
   if (algunoReemplazado(r)) {
@@ -236,7 +263,11 @@ Escritura asentarTrasFallo(RegistroBloqueado& r, Temporales& t, Escritura fallid
   fallida.enLosArchivos = asiento == Asiento::Completado || asiento == Asiento::Llegado;
   fallida.deshecho = asentado ? !fallida.enLosArchivos : asiento == Asiento::Deshecho;
   const char* cierre = "; el cambio quedo a medias y se asentara en la proxima orden que cambie el registro";
-  if (fallida.enLosArchivos)
+  if (asiento == Asiento::Alterado) {
+    // A replacement's copy went meanwhile: the files replaced stay, the others too.
+    fallida.deshecho = false;
+    cierre = asentado ? "; el cambio no se pudo completar y se anoto como no hecho" : cierre;
+  } else if (fallida.enLosArchivos)
     cierre = asentado ? "; el cambio se completo"
                       : "; el cambio esta en los archivos y se marcara como hecho en la proxima orden";
   else if (fallida.deshecho)
@@ -260,14 +291,18 @@ Escritura escribirCon(RegistroBloqueado& r, Temporales& t, const Cambio& cambio,
   std::vector<std::string> destinos(ARCHIVOS);
   for (std::size_t a = 0; a < ARCHIVOS; ++a) {
     const Ediciones& ed = cambio.ediciones[a];
-    if (ed.lista.empty()) continue;
+    if (!cambiaAlgo(ed)) continue;
     ArchivoCambiado c;
     c.archivo = CLASES[a]->archivo;
     c.forma = formaDe(ed);
     std::string motivo;
     Etapa etapa = Etapa::Leer;
-    if (mezcla(ed)) {
-      motivo = std::string("un cambio que quita y cambia registros de ") + c.archivo;
+    if (mezcla(ed) || reemplazaYEdita(cambio)) {
+      motivo = std::string("un cambio que mezcla formas de cambiar ") + c.archivo;
+    } else if (c.forma == Forma::Reemplazo) {
+      motivo = copiarReemplazo(r.flujos[a], *CLASES[a], ed, t.de[a], destinos[a], c.tamano, etapa);
+      c.tamanoDespues = ed.reemplazo->size();
+      c.sha256 = ed.resumen;
     } else if (c.forma == Forma::EnSitio) {
       motivo = medirEnSitio(r, static_cast<Archivo>(a), ed, c);
     } else {
@@ -307,7 +342,7 @@ Escritura escribirCon(RegistroBloqueado& r, Temporales& t, const Cambio& cambio,
     const Archivo a = static_cast<Archivo>(cuales[k]);
     if (!escribirEnSitio(r, a, cambio.ediciones[a])) {
       const int error = errno;
-      return asentarTrasFallo(r, t, fallo(Etapa::Escribir, error),
+      return asentarTrasFallo(r, t, cambio, fallo(Etapa::Escribir, error),
                               std::string("no se pudo escribir ") + archivos[k].archivo + ": " + std::strerror(error));
     }
     // An empty file may be one this program made: its name must last too.
@@ -315,12 +350,12 @@ Escritura escribirCon(RegistroBloqueado& r, Temporales& t, const Cambio& cambio,
       escrita.errorSincronia = errno, escrita.sinSincronizar = CLASES[a]->archivo;
   }
   for (std::size_t k = 0; k < cuales.size(); ++k) {
-    if (archivos[k].forma != Forma::Reescritura) continue;
+    if (archivos[k].forma == Forma::EnSitio) continue;
     Temporal& temporal = t.de[cuales[k]];
     int errorSincronia = 0;
     if (!ponerEnLugarDe(temporal, destinos[cuales[k]].c_str(), &errorSincronia)) {
       const int error = errno;
-      return asentarTrasFallo(r, t, fallo(Etapa::Renombrar, error, temporal.nombre),
+      return asentarTrasFallo(r, t, cambio, fallo(Etapa::Renombrar, error, temporal.nombre),
                               "no se pudo poner " + temporal.nombre + " en lugar de " + destinos[cuales[k]] + ": " +
                                   std::strerror(error));
     }
@@ -333,7 +368,7 @@ Escritura escribirCon(RegistroBloqueado& r, Temporales& t, const Cambio& cambio,
   // after a failed write, though, the change is settled now.
   if (!anotarEstado(r.historial.descriptor, id, "hecho", "", false)) {
     const int error = errno;
-    return asentarTrasFallo(r, t, fallo(Etapa::Marcar, error),
+    return asentarTrasFallo(r, t, cambio, fallo(Etapa::Marcar, error),
                             std::string("no se pudo marcar el cambio como hecho en ") + ARCHIVO_HISTORIAL + ": " +
                                 std::strerror(error));
   }

@@ -56,10 +56,12 @@ struct Escritura {
 };
 
 // Writes the change (its order's words recorded with it) under the locks
-// held: a pending line of history with each file's sizes, every entry and
-// the bytes of each record changed in place or removed, synced; each file
-// that keeps its records written in place and synced; each that loses some
-// rewritten through its scratch file and renamed over it; a line marking it
+// held: each file replaced whole written into its scratch file first, synced;
+// a pending line of history with each file's sizes (and a replaced one's
+// digest), every entry and the bytes of each record changed in place or
+// removed, synced; each file that keeps its records written in place and
+// synced; each that loses some rewritten through its scratch file and
+// renamed over it, as each replaced one is; a line marking it
 // done (not synced: a settle that finds every file holding the change whole
 // marks it so). A step that fails after the pending line settles the change
 // at once. Not `hecho`, told, when it failed: the register as before (or,

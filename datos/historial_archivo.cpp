@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <iterator>
 
 #include "cambio.h"
 #include "json.h"
@@ -90,13 +91,22 @@ bool terminarLinea(LineaHistorial& linea, bool sincronizar) {
 
 namespace {
 
-const char* nombreDeForma(Forma forma) { return forma == Forma::EnSitio ? "en sitio" : "reescritura"; }
+constexpr Forma FORMAS[] = {Forma::EnSitio, Forma::Reescritura, Forma::Reemplazo};
+
+const char* nombreDeForma(Forma forma) {
+  switch (forma) {
+    case Forma::EnSitio: return "en sitio";
+    case Forma::Reescritura: return "reescritura";
+    case Forma::Reemplazo: return "reemplazo";
+  }
+  return "";
+}
 
 }  // namespace
 
 std::string cabeceraPendiente(std::int64_t id, const std::string& fecha, const std::string& usuario,
                               const std::vector<std::string>& orden, const std::vector<ArchivoCambiado>& archivos,
-                              std::int64_t anterior) {
+                              std::int64_t anterior, const std::string& nota) {
   std::string t = "{\"id\":" + std::to_string(id) + ",\"estado\":\"pendiente\",\"fecha\":" + textoJson(fecha) +
                   ",\"usuario\":" + textoJson(usuario) + ",";
   if (anterior >= 0) t += "\"anterior\":" + std::to_string(anterior) + ",";
@@ -105,7 +115,9 @@ std::string cabeceraPendiente(std::int64_t id, const std::string& fecha, const s
     if (i) t += ',';
     t += textoJson(orden[i]);
   }
-  t += "],\"archivos\":[";
+  t += "],";
+  if (!nota.empty()) t += "\"nota\":" + textoJson(nota) + ",";
+  t += "\"archivos\":[";
   for (std::size_t i = 0; i < archivos.size(); ++i) {
     const ArchivoCambiado& a = archivos[i];
     if (i) t += ',';
@@ -113,9 +125,23 @@ std::string cabeceraPendiente(std::int64_t id, const std::string& fecha, const s
     t += textoJson(a.archivo);
     t += ",\"forma\":\"";
     t += nombreDeForma(a.forma);
-    t += "\",\"tamano\":" + std::to_string(a.tamano) + ",\"tamanoDespues\":" + std::to_string(a.tamanoDespues) + "}";
+    t += "\",\"tamano\":" + std::to_string(a.tamano) + ",\"tamanoDespues\":" + std::to_string(a.tamanoDespues);
+    if (a.forma == Forma::Reemplazo) t += ",\"sha256\":\"" + a.sha256 + "\"";
+    t += "}";
   }
   return t + "],";
+}
+
+std::string entradaReemplazo(const ArchivoCambiado& a, std::size_t tamanoRegistro) {
+  return "{\"archivo\":" + textoJson(a.archivo) + ",\"reemplazo\":{\"registrosAntes\":" +
+         std::to_string(a.tamano / tamanoRegistro) + ",\"registrosDespues\":" +
+         std::to_string(a.tamanoDespues / tamanoRegistro) + ",\"sha256\":\"" + a.sha256 + "\"}}";
+}
+
+bool esResumenHex(std::string_view texto) {
+  return texto.size() == 64 && std::all_of(texto.begin(), texto.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 bool leerArchivosCambiados(const ValorJson& cabeza, std::vector<ArchivoCambiado>& archivos) {
@@ -126,13 +152,16 @@ bool leerArchivosCambiados(const ValorJson& cabeza, std::vector<ArchivoCambiado>
     const ValorJson *archivo = a["archivo"], *forma = a["forma"];
     if (!archivo || archivo->tipo != TipoJson::Texto || !forma || forma->tipo != TipoJson::Texto) return false;
     c.archivo = archivo->texto;
-    if (forma->texto == nombreDeForma(Forma::EnSitio))
-      c.forma = Forma::EnSitio;
-    else if (forma->texto == nombreDeForma(Forma::Reescritura))
-      c.forma = Forma::Reescritura;
-    else
-      return false;
+    const Forma* cual = std::find_if(std::begin(FORMAS), std::end(FORMAS),
+                                     [&](Forma f) { return forma->texto == nombreDeForma(f); });
+    if (cual == std::end(FORMAS)) return false;
+    c.forma = *cual;
     if (!numeroJson(a["tamano"], c.tamano) || !numeroJson(a["tamanoDespues"], c.tamanoDespues)) return false;
+    if (c.forma == Forma::Reemplazo) {
+      const ValorJson* resumen = a["sha256"];
+      if (!resumen || resumen->tipo != TipoJson::Texto || !esResumenHex(resumen->texto)) return false;
+      c.sha256 = resumen->texto;
+    }
     archivos.push_back(c);
   }
   return true;

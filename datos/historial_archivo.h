@@ -3,8 +3,9 @@
 // makes a change whole.
 //
 // A change is written twice. Before any record file is touched, a line
-// marked "pendiente" with, for each file it changes, how (in place, or
-// rewritten whole through a scratch file) and its size before and after;
+// marked "pendiente" with, for each file it changes, how (in place,
+// rewritten through a scratch file, or replaced whole by new content
+// already in its scratch file) and its size before and after;
 // then every entry; then the bytes each record changed in place held
 // before ("deshacer"). It is synced. After the last write, a line that marks
 // that change "hecho" (or "no hecho"), synced too. Only a change marked
@@ -28,6 +29,8 @@ inline constexpr const char* ARCHIVO_HISTORIAL = "HISTORIAL.txt";
 enum class Forma : unsigned char {
   EnSitio,      // records changed where they are and new ones appended, the file never moved
   Reescritura,  // records removed: the file copied without them and the copy renamed over it
+  Reemplazo,    // the file's whole new content (a restore) written into its scratch file before the
+                // pending line, which records that content's SHA-256, and renamed over it; no record listed
 };
 
 // One file a change writes, as its pending line records it.
@@ -36,6 +39,7 @@ struct ArchivoCambiado {
   Forma forma = Forma::EnSitio;
   std::uint64_t tamano = 0;         // bytes before the change
   std::uint64_t tamanoDespues = 0;  // bytes after it
+  std::string sha256;               // Reemplazo: the digest of its content after, as hexSha256 writes it
 };
 
 // A line written by pieces, out through big writes at the end of the file.
@@ -56,10 +60,18 @@ bool terminarLinea(LineaHistorial& linea, bool sincronizar = true);
 // The head of a pending line, up to the comma before its "cambios". With
 // `anterior` (not -1), the number of the change whose mark "hecho" is the
 // line before it: that mark is written without a sync, and a power cut
-// that keeps this line may lose it, so this line says it again.
+// that keeps this line may lose it, so this line says it again. `nota`,
+// when not empty, says for people what the change is ("nota").
 std::string cabeceraPendiente(std::int64_t id, const std::string& fecha, const std::string& usuario,
                               const std::vector<std::string>& orden, const std::vector<ArchivoCambiado>& archivos,
-                              std::int64_t anterior = -1);
+                              std::int64_t anterior = -1, const std::string& nota = "");
+
+// The entry of a file a change replaces whole, in place of one per record:
+// {"archivo":...,"reemplazo":{"registrosAntes":N,"registrosDespues":M,"sha256":...}}.
+std::string entradaReemplazo(const ArchivoCambiado& archivo, std::size_t tamanoRegistro);
+
+// Whether `texto` is a SHA-256 digest as hexSha256 writes it.
+bool esResumenHex(std::string_view texto);
 
 // The number of the change the last whole line of the history marks
 // "hecho", or -1 when it is no such mark. False when it cannot be read.

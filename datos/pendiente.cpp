@@ -1,5 +1,6 @@
 #include "pendiente.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "json.h"
 #include "notificacion.h"
 #include "reescritura.h"
+#include "sha256.h"
 #include "sistema.h"
 
 namespace {
@@ -40,16 +42,26 @@ struct Pendiente {
   const char* porque() const { return legible ? "que nombra archivos que no son de este registro" : "ilegible"; }
 };
 
+// A file replaced whole may have held anything before; what it gets is whole records.
 bool cabenRegistros(const ArchivoCambiado& a, const Clase& clase) {
+  if (a.forma == Forma::Reemplazo) return a.tamanoDespues % clase.tamano == 0;
   if (a.tamano % clase.tamano != 0 || a.tamanoDespues % clase.tamano != 0) return false;
   return a.forma == Forma::EnSitio ? a.tamanoDespues >= a.tamano : a.tamanoDespues < a.tamano;
 }
 
+bool esReemplazo(const std::vector<ArchivoCambiado>& archivos) {
+  return !archivos.empty() && archivos.front().forma == Forma::Reemplazo;
+}
+
+// Each file one of the register's, once, with sizes that fit; a change
+// replaces files whole or edits records, never both (the engine writes no other).
 bool todosDelRegistro(const std::vector<ArchivoCambiado>& archivos) {
   bool visto[ARCHIVOS] = {};
   for (const ArchivoCambiado& a : archivos) {
     const Archivo i = archivoLlamado(a.archivo);
-    if (i == ARCHIVOS || visto[i] || !cabenRegistros(a, *CLASES[i])) return false;
+    if (i == ARCHIVOS || visto[i] || !cabenRegistros(a, *CLASES[i]) ||
+        (a.forma == Forma::Reemplazo) != esReemplazo(archivos))
+      return false;
     visto[i] = true;
   }
   return !archivos.empty();
@@ -79,6 +91,7 @@ struct Situacion {
   std::uint64_t coinciden = 0, quitados = 0;  // of a rewritten file: records to leave out still there, and in all
   std::vector<std::uint64_t> quitar;          // their places
   std::uint64_t escritos = 0, llegados = 0;   // of a file changed in place: records it writes, and those that hold it
+  std::string destino, temporal;              // of a file replaced: the file its copy goes over, and that copy
 };
 
 bool tamanoDe(Flujo* flujos, int indice, std::uint64_t& tamano) {
@@ -104,6 +117,61 @@ bool guarda(int descriptor, std::uint64_t tamanoArchivo, const Clase& clase, std
             const unsigned char* bytes) {
   unsigned char ahora[MAXIMO_REGISTRO];
   return leerEn(descriptor, tamanoArchivo, clase, numero, ahora) && std::memcmp(ahora, bytes, clase.tamano) == 0;
+}
+
+constexpr std::size_t TROZO_RESUMEN = 1 << 20;
+
+// Whether the `tamano` bytes of the file open on `descriptor` (all of it)
+// have the SHA-256 `hex`; a file not there (-1) holds no bytes.
+bool conResumen(int descriptor, std::uint64_t tamano, const std::string& hex) {
+  Sha256 sha;
+  std::vector<char> trozo(static_cast<std::size_t>(std::min<std::uint64_t>(tamano, TROZO_RESUMEN)));
+  for (std::uint64_t leidos = 0; leidos < tamano;) {
+    const std::size_t parte = static_cast<std::size_t>(std::min<std::uint64_t>(tamano - leidos, trozo.size()));
+    if (descriptor < 0 || !leerTodo(descriptor, reinterpret_cast<unsigned char*>(trozo.data()), parte,
+                                    static_cast<off_t>(leidos)))
+      return false;
+    agregarSha256(sha, std::string_view(trozo.data(), parte));
+    leidos += parte;
+  }
+  return hexSha256(terminarSha256(sha)) == hex;
+}
+
+// Whether `ruta` is a plain file of one name whose `tamano` bytes have the
+// SHA-256 `hex`: the whole copy a replacement wrote there. Never followed
+// through a link.
+bool copiaEntera(const std::string& ruta, std::uint64_t tamano, const std::string& hex) {
+  const int descriptor = open(ruta.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) return false;
+  struct stat datos;
+  const bool entera = fstat(descriptor, &datos) == 0 && S_ISREG(datos.st_mode) && datos.st_nlink == 1 &&
+                      static_cast<std::uint64_t>(datos.st_size) == tamano && conResumen(descriptor, tamano, hex);
+  close(descriptor);
+  return entera;
+}
+
+// Where a replacement of the register's file `archivo` put its copy: its
+// scratch file by the fixed name beside the file that holds it (beside its
+// name when it is not there), never a name from the line.
+void rutasDeReemplazo(const char* archivo, std::string& destino, std::string& temporal) {
+  if (rutasDeReescritura(archivo, temporalDeCambio(archivo).c_str(), destino, temporal)) return;
+  destino = archivo;
+  temporal = temporalDeCambio(archivo);
+}
+
+// Renames a replacement's whole copy over its file, the directory synced.
+// Empty when done; else why not.
+std::string ponerCopia(const Situacion& s, Temporal& temporal) {
+  temporal.descriptor = open(s.temporal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (temporal.descriptor < 0) return "no se pudo abrir " + s.temporal + ": " + std::strerror(errno);
+  temporal.nombre = s.temporal;
+  temporal.error = 0;
+  temporal.fin = 0;
+  std::string motivo;
+  if (!ponerEnLugarDe(temporal, s.destino.c_str()))
+    motivo = "no se pudo poner " + s.temporal + " en lugar de " + s.destino + ": " + std::strerror(errno);
+  cerrar(temporal);
+  return motivo;
 }
 
 // Whether a record holds what a write of `despues` over `antes` cut short
@@ -166,6 +234,14 @@ void terminar(std::vector<Situacion>& situaciones, Flujo* flujos, Asentado& hech
   // Its buffer is large: on the heap.
   const auto temporal = std::make_unique<Temporal>();
   for (Situacion& s : situaciones) {
+    if (s.cambiado->forma == Forma::Reemplazo && s.estado == Estado::Antes) {
+      if (std::string motivo = ponerCopia(s, *temporal); !motivo.empty()) {
+        hecho.motivo = motivo;
+        return;
+      }
+      hecho.enParte = true;
+      continue;
+    }
     if (s.cambiado->forma != Forma::Reescritura || s.estado != Estado::Antes) continue;
     const Clase& clase = *CLASES[s.indice];
     std::sort(s.quitar.begin(), s.quitar.end());
@@ -288,9 +364,60 @@ struct Juicio {
   std::vector<Situacion> situaciones;
   Asiento asiento = Asiento::Ninguno;
   const char* porque = "";  // SinTocar: how the line cannot be settled
-  const char* ajeno = "";   // Ajeno: the file this user may not replace
+  const char* ajeno = "";   // Ajeno: the file this user may not replace; Alterado: the file whose copy is off
   bool sinReparar = false;  // a cut line after it could not be ended: nothing may be appended
 };
+
+// A replacement judged by what the files and their copies hold: each file
+// done when it has the content its line's digest names; else to be renamed
+// over when its copy has it (Antes); else off (NoEncaja).
+void juzgarReemplazo(Juicio& j, Flujo* flujos) {
+  bool hechos = true;
+  for (Situacion& s : j.situaciones) {
+    const char* archivo = CLASES[s.indice]->archivo;
+    if (s.tamano == s.cambiado->tamanoDespues &&
+        conResumen(flujos[s.indice].descriptor, s.tamano, s.cambiado->sha256)) {
+      s.estado = Estado::Despues;
+      continue;
+    }
+    hechos = false;
+    rutasDeReemplazo(archivo, s.destino, s.temporal);
+    s.estado = copiaEntera(s.temporal, s.cambiado->tamanoDespues, s.cambiado->sha256) ? Estado::Antes
+                                                                                       : Estado::NoEncaja;
+    if (s.estado == Estado::NoEncaja && j.asiento != Asiento::Alterado) {
+      j.asiento = Asiento::Alterado;
+      j.ajeno = archivo;
+    }
+  }
+  if (j.asiento == Asiento::Alterado) return;
+  j.asiento = hechos ? Asiento::Llegado : Asiento::Completado;
+  for (const Situacion& s : j.situaciones)
+    if (s.estado == Estado::Antes && !puedeReemplazar(CLASES[s.indice]->archivo)) {
+      j.asiento = Asiento::Ajeno;
+      j.ajeno = CLASES[s.indice]->archivo;
+      return;
+    }
+}
+
+// A replacement whose copy is gone or another: nothing is taken on trust.
+// A file already replaced cannot be put back (its old content is kept
+// nowhere, only the copy's is) and a copy that is not the one recorded is
+// not put in place, so every file stays as it is: the change is marked not
+// done, with a note naming the copy that is off and the files already
+// replaced, and said so.
+bool anotarAlterado(const Juicio& j, int historial, Asiento* asiento) {
+  if (asiento) *asiento = Asiento::Alterado;
+  std::vector<std::string> reemplazados;
+  for (const Situacion& s : j.situaciones)
+    if (s.estado == Estado::Despues) reemplazados.push_back(CLASES[s.indice]->archivo);
+  const std::string nota = "la copia de " + std::string(j.ajeno) + " (" + temporalDeCambio(j.ajeno) +
+                           ") falta o no es la anotada; no se toco ningun archivo" +
+                           (reemplazados.empty() ? "" : " y " + unidos(reemplazados) + " queda como en la copia");
+  decir("un cambio quedo a medias (" + ordenDe(j.p.cabecera) + ") y " + nota + "; se anota como no hecho");
+  if (anotarEstado(historial, j.p.id, "no hecho", nota)) return true;
+  decir(std::string("no se pudo escribir ") + ARCHIVO_HISTORIAL + ": " + std::strerror(errno));
+  return false;
+}
 
 // Reads the last line and, when it is a pending change, judges it. False,
 // told, when the history or a file could not be read. `reparar`: a line cut
@@ -316,6 +443,10 @@ bool juzgar(Flujo* flujos, int historial, bool reparar, Juicio& j) {
       return false;
     }
     j.situaciones.push_back(std::move(s));
+  }
+  if (esReemplazo(j.p.archivos)) {
+    juzgarReemplazo(j, flujos);
+    return true;
   }
   // Which records each rewrite left out, and how many are still in their
   // places; which records each file changed in place holds as the change wrote them.
@@ -385,6 +516,7 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento) {
               j.ajeno + " o root (el directorio tiene el bit sticky); no se cambia nada");
     return false;
   }
+  if (j.asiento == Asiento::Alterado) return anotarAlterado(j, historial, asiento);
   if (j.asiento == Asiento::Llegado) {
     if (asiento) *asiento = Asiento::Llegado;
     if (anotarEstado(historial, j.p.id, "hecho")) return true;

@@ -16,6 +16,9 @@ enum class Asiento {
   SinTocar,    // a line it could not act on, marked not done; no file touched
   Ajeno,       // to be finished by a rename over a file this user may not replace (a sticky
                // directory, another user's file): left for its owner or root; nothing done
+  Alterado,    // a replacement whose copy of a file not yet replaced is gone or is not the one
+               // its line records (someone else's doing): marked not done, no file touched, those
+               // already replaced left so
 };
 
 // With every lock held, `flujos` the record files in their one order
@@ -27,7 +30,12 @@ enum class Asiento {
 // holds the change's, whole or in part, as a write cut short between two
 // pages leaves it; the appended ones are cut off; the scratch files go);
 // once one has, the rest is finished (the records the line names are
-// left out of each file not yet rewritten, where they still are). A line it
+// left out of each file not yet rewritten, where they still are). A change
+// that replaces files whole is only ever rolled forward: its line was
+// written once every copy was whole on disk, so a file that holds the
+// content the line's digest names is done, and one whose scratch file by
+// the fixed name holds it gets that copy renamed over it; when any copy is
+// missing or another, nothing is taken on trust (Alterado). A line it
 // cannot read, or whose files do not fit it, touches nothing. The line is
 // then marked "hecho" or "no hecho", with a note of what did not fit, and
 // what was done told in one line (notificacion.h), unless `asiento` is
@@ -43,5 +51,6 @@ bool asentarPendiente(Flujo* flujos, int historial, Asiento* asiento = nullptr);
 // of history (Ninguno: there is none; SinTocar: it cannot be settled, and is
 // only marked not done), and its order ("?" when it cannot be read). Reads
 // only. False, told, when the history or a file could not be read.
-// `ajeno`, for Ajeno: the file this user may not replace.
+// `ajeno`, for Ajeno: the file this user may not replace; for Alterado: the
+// file whose copy is missing or another.
 bool cambioPendiente(Flujo* flujos, int historial, std::string& orden, Asiento& asiento, std::string* ajeno = nullptr);

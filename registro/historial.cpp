@@ -121,17 +121,50 @@ struct Mostrado {
   std::size_t entradas = 0;
 };
 
+// A change's note for people (a restore's "restaurado desde ARCHIVO (sha256
+// ...)") in the text form: on its own line, its parenthesis on the next one
+// when it does not fit.
+void nota(const std::string& texto) {
+  const std::string entera = "  " + visible(texto);
+  const std::size_t parentesis = texto.rfind(" (");
+  if (entera.size() <= COLUMNAS_TERMINAL || parentesis == std::string::npos) {
+    agregar(salida, "  " + visibleEn(texto, COLUMNAS_TERMINAL - 2) + "\n");
+    return;
+  }
+  agregar(salida, "  " + visibleEn(texto.substr(0, parentesis), COLUMNAS_TERMINAL - 2) + "\n    " +
+                      visibleEn(texto.substr(parentesis + 1), COLUMNAS_TERMINAL - 4) + "\n");
+}
+
 void empezar(Mostrado& m) {
   if (m.empezado) return;
   m.empezado = true;
+  const ValorJson* notaJson = m.cabecera["nota"];
   if (m.formato == Formato::Json)
     agregar(salida, "{\"fecha\":" + crudoDe(m.cabecera["fecha"]) + ",\"usuario\":" + crudoDe(m.cabecera["usuario"]) +
-                        ",\"orden\":" + crudoDe(m.cabecera["orden"]) + ",\"cambios\":[");
+                        ",\"orden\":" + crudoDe(m.cabecera["orden"]) +
+                        (notaJson ? ",\"nota\":" + crudoDe(notaJson) : "") + ",\"cambios\":[");
   // The text form is read on a terminal: what was recorded (a file name
   // typed in the order, a user name) is shown as messages show it, never as
   // a control sequence. CSV and JSON carry the bytes for scripts.
-  else if (m.formato == Formato::Texto)
+  else if (m.formato == Formato::Texto) {
     agregar(salida, visible(fechaLocal(m.fecha)) + " " + visible(m.usuario) + ": " + visible(m.orden) + "\n");
+    if (notaJson) nota(notaJson->texto);
+  }
+}
+
+// An entry of a file replaced whole: its records before and after, not each record.
+void mostrarReemplazo(Mostrado& m, const ValorJson& c, const ValorJson& reemplazo) {
+  const ValorJson* archivoJson = c["archivo"];
+  const std::string archivo = archivoJson ? archivoJson->texto : "";
+  const std::string antes = crudoDe(reemplazo["registrosAntes"]) + " registros";
+  const std::string despues = crudoDe(reemplazo["registrosDespues"]) + " registros";
+  if (m.formato == Formato::Csv) {
+    const ValorJson* notaJson = m.cabecera["nota"];
+    renglonCsv(salida, {m.fecha, m.usuario, m.orden, archivo, "entero", antes,
+                        notaJson ? despues + ": " + notaJson->texto : despues});
+  } else {
+    agregar(salida, "  " + visibleEn(archivo + " entero: " + antes + " -> " + despues, COLUMNAS_TERMINAL - 2) + "\n");
+  }
 }
 
 void mostrarEntrada(Mostrado& m, const ValorJson& c, std::string_view crudo) {
@@ -139,6 +172,8 @@ void mostrarEntrada(Mostrado& m, const ValorJson& c, std::string_view crudo) {
   if (m.formato == Formato::Json) {
     if (m.entradas) agregar(salida, ",");
     agregar(salida, crudo);
+  } else if (const ValorJson* reemplazo = c["reemplazo"]) {
+    mostrarReemplazo(m, c, *reemplazo);
   } else {
     // Views into the entry: a million of them make no copies.
     const auto crudoEn = [](const ValorJson* v) { return v ? v->crudo : std::string_view("null"); };
@@ -203,7 +238,8 @@ bool mostrarCambio(LectorHistorial& lector, Mostrado& m, const std::string& codi
       continue;
     }
     if (!leerJson(entrada, c) || c.tipo != TipoJson::Objeto) continue;
-    if (codigo.empty() || llevaCodigo(c["antes"], codigo) || llevaCodigo(c["despues"], codigo))
+    // A file replaced whole may have changed any record of the code.
+    if (codigo.empty() || c["reemplazo"] || llevaCodigo(c["antes"], codigo) || llevaCodigo(c["despues"], codigo))
       mostrarEntrada(m, c, entrada);
   }
   saltarLinea(lector);

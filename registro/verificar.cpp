@@ -133,7 +133,7 @@ void revisarDerechosDelHistorial(Revision& rev) {
 struct Pendiente {
   std::string orden;
   Asiento asiento = Asiento::Ninguno;
-  std::string ajeno;  // Ajeno: the file this user may not replace
+  std::string ajeno;  // Ajeno: the file this user may not replace; Alterado: the file whose copy is off
 };
 
 // The history's last line judged against the record files, open for
@@ -167,6 +167,10 @@ void revisarPendiente(Revision& rev, const Pendiente& p) {
     case Asiento::Llegado: return problema(rev, cambio + "lo anotara como hecho: ya esta entero en los archivos");
     case Asiento::Completado: return problema(rev, cambio + "lo completara");
     case Asiento::Deshecho: return problema(rev, cambio + "lo deshara");
+    case Asiento::Alterado:
+      return problema(rev, cambio + "lo anotara como no hecho sin tocar ningun archivo: la copia de " + p.ajeno +
+                               " (" + temporalDeCambio(p.ajeno) + ") que debia ponerse en su lugar falta o no es la "
+                               "anotada");
     case Asiento::Ajeno:
       return problema(rev, cambio + "del dueno de " + p.ajeno +
                                " o de root lo completara; las de este usuario se detienen hasta entonces (el "
