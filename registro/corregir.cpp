@@ -1,13 +1,15 @@
 // corregir: fields of one stored record given new values, each checked by
 // the entry screens' rules (the same code importar goes through) and written
 // as a screen writes it; the record keeps its place. A student's or a
-// course's new code moves their grade records with it.
+// course's new code moves their grade records with it; a grade's new
+// student or course must be stored (desconocidos.h).
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "argumentos.h"
 #include "cambios.h"
+#include "desconocidos.h"
 #include "llaves.h"
 #include "mensajes.h"
 #include "ordenes.h"
@@ -104,8 +106,8 @@ std::string codigoAsignado(const Llave& llave, const std::vector<Asignacion>& as
   return {};
 }
 
-int planificar(RegistroBloqueado& bloqueado, const Llave& llave, const std::vector<Asignacion>& asignaciones, std::uint64_t registro,
-               Cambio& cambio) {
+int planificar(RegistroBloqueado& bloqueado, const Llave& llave, const std::vector<Asignacion>& asignaciones,
+               const Opciones& opciones, Cambio& cambio) {
   // A new code is looked for in the same scan as the old one.
   Llave otra = llave;
   otra.codigos[0] = codigoAsignado(llave, asignaciones);
@@ -113,7 +115,7 @@ int planificar(RegistroBloqueado& bloqueado, const Llave& llave, const std::vect
   Hallados hallados, ya;
   if (!hallar(bloqueado, llave, hallados, muda ? &otra : nullptr, &ya)) return FALLO;
   std::size_t cual = 0;
-  if (const int estado = elegir(llave, hallados, registro, cual); estado != HECHO) return estado;
+  if (const int estado = elegir(llave, hallados, opciones.numeroDeRegistro, cual); estado != HECHO) return estado;
   const Clase& clase = *llave.clase;
   const unsigned char* antes = &hallados.registros[cual * clase.tamano];
   unsigned char despues[MAXIMO_REGISTRO];
@@ -122,6 +124,10 @@ int planificar(RegistroBloqueado& bloqueado, const Llave& llave, const std::vect
   if (std::memcmp(antes, despues, clase.tamano) == 0) return HECHO;  // nothing to change
   const std::uint64_t numero = hallados.numeros[cual];
   if (llave.cuantos == 2) {
+    if (const int estado =
+            opciones.permitirDesconocidos ? HECHO : comprobarRegistrados(bloqueado.flujos, antes, despues);
+        estado != HECHO)
+      return estado;
     const bool otroPar = !conLlave(llave, despues);
     if (const int estado = otroPar ? parLibre(bloqueado, llave, despues, numero) : HECHO; estado != HECHO) return estado;
     editar(cambio.ediciones[DE_NOTAS], numero, Accion::Cambia, antes, despues);
@@ -147,12 +153,13 @@ int corregir(const Opciones& opciones) {
   Llave llave;
   std::size_t usados = 0;
   std::vector<Asignacion> asignaciones;
+  if (const int dicho = permitirDesconocidosEn(*clase, opciones); dicho != HECHO) return dicho;
   if (!llaveDe(*clase, opciones.argumentos, llave, usados) ||
       !leerAsignaciones(*clase, opciones.argumentos, usados, asignaciones))
     return FALLO;
   if (!valoresValidos(asignaciones)) return PROBLEMAS;
   if (!entrarAlRegistro(opciones)) return FALLO;
   return cambiar(opciones, [&](RegistroBloqueado& bloqueado, Cambio& cambio) {
-    return planificar(bloqueado, llave, asignaciones, opciones.numeroDeRegistro, cambio);
+    return planificar(bloqueado, llave, asignaciones, opciones, cambio);
   });
 }

@@ -71,6 +71,7 @@ enum : unsigned {
   CON_REGISTRO = 64,
   CON_NOTAS = 128,
   CON_REEMPLAZAR = 256,
+  CON_DESCONOCIDOS = 512,
   DE_SALIDA = CON_FORMATO | CON_SEPARADOR,  // an order that writes records in a form
   DE_CAMBIO = DE_SALIDA | CON_SIMULAR,
   DE_BOLETINES = CON_TODOS | CON_CURSO | CON_ORDEN,
@@ -149,25 +150,29 @@ constexpr Orden ORDENES[] = {
     {.palabra = "importar",
      .funcion = importar,
      .argumentos = 2,
-     .opciones = DE_CAMBIO | CON_REEMPLAZAR,
+     .opciones = DE_CAMBIO | CON_REEMPLAZAR | CON_DESCONOCIDOS,
      .ayuda = "uso: registro importar [--formato csv|json] [--simular] alumnos|cursos|notas ARCHIVO\n"
      "\n"
      "Agrega las filas de ARCHIVO ('-': la entrada estandar), en CSV con fila de nombres\n"
      "(columnas en cualquier orden) o en JSON Lines. Cada fila pasa las mismas reglas que\n"
      "las pantallas de ingreso; un codigo de alumno o de curso ya guardado o repetido se\n"
-     "rechaza. Si alguna fila se rechaza no se guarda nada y se listan las 100 primeras\n"
-     "con su numero de linea y el motivo, y se cuentan las demas (estado 1); si no, se\n"
-     "guardan todas, en orden. Un CSV de hoja de calculo vale: separado por ';', con\n"
-     "nombres en mayusculas o lineas vacias al final; uno que no es UTF-8 se rechaza con\n"
-     "la linea y como convertirlo.\n"
+     "rechaza, y en notas tambien un par de codigos ya guardado o repetido y un codigo\n"
+     "de alumno o de curso que no esta en ALUMNO.txt o CURSO.txt (con el guardado que\n"
+     "difiere en un caracter, si lo hay). Si alguna fila se rechaza no se guarda nada y\n"
+     "se listan las 100 primeras con su numero de linea y el motivo, y se cuentan las\n"
+     "demas (estado 1); si no, se guardan todas, en orden. Un CSV de hoja de calculo\n"
+     "vale: separado por ';', con nombres en mayusculas o lineas vacias al final; uno\n"
+     "que no es UTF-8 se rechaza con la linea y como convertirlo.\n"
      "--simular solo revisa. Con --reemplazar, una fila cuyo codigo (en notas, el par)\n"
      "esta guardado reemplaza ese registro en su lugar; un par guardado mas de una vez se\n"
-     "rechaza. Cada registro agregado o cambiado se anota en HISTORIAL.txt.\n",
+     "rechaza. --permitir-desconocidos guarda notas de alumnos o cursos no registrados\n"
+     "(importadas antes que ellos). Cada registro agregado o cambiado se anota en\n"
+     "HISTORIAL.txt.\n",
      .formatoDeEntrada = true},
     {.palabra = "corregir",
      .funcion = corregir,
      .argumentos = 3,
-     .opciones = DE_CAMBIO | CON_REGISTRO,
+     .opciones = DE_CAMBIO | CON_REGISTRO | CON_DESCONOCIDOS,
      .ayuda = "uso: registro corregir [--formato texto|csv|json] [--separador ,|;] [--simular] alumnos|cursos CODIGO\n"
               "       CAMPO=VALOR...\n"
               "       registro corregir [...] notas CODIGOALUMNO CODIGOCURSO CAMPO=VALOR... [--registro N]\n"
@@ -177,11 +182,14 @@ constexpr Orden ORDENES[] = {
               "importar). Campos: codigo, apellido, nombre, edad; codigo, nombre, creditos;\n"
               "codigoAlumno, codigoCurso, practica1, practica2, practica3, examenParcial,\n"
               "examenFinal. Un codigo nuevo de alumno o de curso lleva consigo sus registros de\n"
-              "notas, y no puede estar ya guardado. Un par de notas guardado mas de una vez se\n"
-              "rechaza con sus numeros de registro, salvo que --registro N elija uno. Muestra\n"
-              "cada registro cambiado con los campos que cambian (campo: antes -> despues) y\n"
-              "lo anota en HISTORIAL.txt. --simular solo muestra. Estado 1 si no se encuentra,\n"
-              "un valor se rechaza o el par esta repetido.\n",
+              "notas, y no puede estar ya guardado. En notas, un codigoAlumno o codigoCurso\n"
+              "nuevo ha de estar en ALUMNO.txt o CURSO.txt (se nombra el guardado que difiere en\n"
+              "un caracter, si lo hay), salvo con --permitir-desconocidos, y el par nuevo no\n"
+              "puede estar ya guardado. Un par de notas guardado mas de una vez se rechaza con\n"
+              "sus numeros de registro, salvo que --registro N elija uno. Muestra cada registro\n"
+              "cambiado con los campos que cambian (campo: antes -> despues) y lo anota en\n"
+              "HISTORIAL.txt. --simular solo muestra. Estado 1 si no se encuentra, un valor se\n"
+              "rechaza o el par esta repetido.\n",
      .masArgumentos = SIN_LIMITE,
 },
     {.palabra = "borrar",
@@ -324,6 +332,7 @@ constexpr Opcion OPCIONES[] = {
     {.nombre = "--separador", .cual = CON_SEPARADOR, .leer = leerSeparador},
     {.nombre = "--con-notas", .cual = CON_NOTAS, .bandera = &Opciones::conNotas},
     {.nombre = "--reemplazar", .cual = CON_REEMPLAZAR, .bandera = &Opciones::reemplazar},
+    {.nombre = "--permitir-desconocidos", .cual = CON_DESCONOCIDOS, .bandera = &Opciones::permitirDesconocidos},
     {.nombre = "--registro", .cual = CON_REGISTRO, .leer = leerNumeroDeRegistro},
     {.nombre = "--simular", .cual = CON_SIMULAR, .bandera = &Opciones::simular},
     {.nombre = "--todos", .cual = CON_TODOS, .bandera = &Opciones::todos},

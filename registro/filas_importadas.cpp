@@ -8,15 +8,13 @@ namespace {
 
 constexpr std::uint64_t SIN_LUGAR = static_cast<std::uint64_t>(-1);
 
-// The key of a record, at most 15 bytes: its unique code, or for a grade
-// record the student's field whole (NULs and all) and the course's code.
+}  // namespace
+
 std::string nombreDeLlave(const Clase& clase, const unsigned char* r) {
   if (clase.campoUnico >= 0) return "codigo " + std::string(codigoUnicoDe(clase, r));
   return "par " + std::string(textoDe(clase.campos[NOTA_ALUMNO], r)) + " " +
          std::string(textoDe(clase.campos[NOTA_CURSO], r));
 }
-
-}  // namespace
 
 bool planificarFilas(RegistroBloqueado& registro, const Filas& filas, bool reemplazar, const std::function<void(const unsigned char*)>& alGuardado,
                      const RechazarFila& rechazar, Cambio& cambio, Cuentas& cuentas) {

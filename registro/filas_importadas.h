@@ -22,6 +22,10 @@ struct Cuentas {
   std::uint64_t agregados = 0, reemplazados = 0, iguales = 0;
 };
 
+// The key of a record (llaveDeRegistro) as the refusals name it: "codigo X",
+// or for a grade record "par ALUMNO CURSO", each code up to its text's end.
+std::string nombreDeLlave(const Clase& clase, const unsigned char* registro);
+
 // Under the locks: calls `alGuardado` with every stored record, then plans
 // the rows: with `reemplazar` a row whose key (the code; for grades, the
 // pair of codes) is stored replaces that record in its place (a row equal

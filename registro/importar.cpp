@@ -6,7 +6,8 @@
 // locks, the stored records looked at under them, the rewrite through a
 // scratch file renamed over the register, the history around it), the new
 // rows are appended after the stored records, or with --reemplazar a row
-// whose key is stored takes that record's place (filas_importadas.h). Until
+// whose key is stored takes that record's place (filas_importadas.h); a
+// grade's student and course must be stored (desconocidos.h). Until
 // that rename the register is as it was; after it, it holds every row. The
 // lock keeps every other terminal's append and every deletion out
 // meanwhile, and their appends afterwards find the new file (archivo.h), so
@@ -28,6 +29,7 @@
 #include "cambios.h"
 #include "codificacion.h"
 #include "codigos.h"
+#include "desconocidos.h"
 #include "filas_importadas.h"
 #include "fin_de_salida.h"
 #include "lectores.h"
@@ -44,7 +46,6 @@ constexpr std::size_t SIN_COLUMNA = static_cast<std::size_t>(-1);
 // nor the messages grow with the number of bad rows.
 constexpr std::size_t LISTADOS = 100;
 
-Flujo flujoRegistro;
 char bufer[TAMANO_LECTURA];
 
 struct Rechazo {
@@ -55,7 +56,10 @@ struct Rechazo {
 struct Importacion {
   const Clase& clase;
   bool json;
-  std::string entrada;  // its name, for messages
+  std::string entrada;   // its name, for messages
+  bool llavesAlLeer;     // each row's key checked against the rows above it as it is read (a grade's
+                         // pair with --reemplazar is left to the plan, which tells two rows of it apart)
+  bool conDesconocidos;  // a grade's student and course looked up among the stored ones
   bool cabeceraLeida = false;
   std::size_t columnasCabecera = 0;
   std::size_t columna[MAXIMO_CAMPOS] = {};             // CSV: the column of each field
@@ -64,11 +68,13 @@ struct Importacion {
   std::vector<std::uint64_t> lineas = {};              // the input line of each of them
   std::vector<Rechazo> rechazos = {};                  // the LISTADOS refused rows of the lowest lines, in order
   std::uint64_t rechazadas = 0;                        // refused rows, listed or not
-  std::unordered_set<std::uint64_t> yaGuardadas = {};  // lines refused for a stored code
+  std::unordered_set<std::uint64_t> yaGuardadas = {};  // lines refused for a stored key
+  std::vector<bool> desconocida = {};                  // each row that passed: refused for a code not stored
+  std::uint64_t desconocidas = 0;                      // how many rows were refused for one
   std::uint64_t vaciaDesde = 0, vacias = 0;            // empty lines not followed by a row yet
   bool detenida = false;                               // nothing more is read
   std::string parada = {};                             // why, when something in the input says so
-  TablaCodigos codigos = {};                           // unique code -> line of its row
+  TablaCodigos llaves = {};                            // each row's key -> line of its row
 };
 
 // Kept in line order: rows come in order, and a stored code found later
@@ -80,6 +86,22 @@ void rechazar(Importacion& im, std::uint64_t linea, const std::string& motivo) {
                                       [](std::uint64_t l, const Rechazo& r) { return l < r.linea; });
   im.rechazos.insert(lugar, {linea, motivo});
   if (im.rechazos.size() > LISTADOS) im.rechazos.pop_back();
+}
+
+// Whether a row refused now at `linea` would be listed.
+bool seLista(const Importacion& im, std::uint64_t linea) {
+  return im.rechazos.size() < LISTADOS || linea < im.rechazos.back().linea;
+}
+
+// A row refused for what the register holds, which may already be refused
+// for a student or course not stored: counted once, its reasons together.
+void rechazarGuardada(Importacion& im, std::uint64_t linea, const std::string& motivo) {
+  const auto fila = std::lower_bound(im.lineas.begin(), im.lineas.end(), linea);
+  if (im.desconocida.empty() || fila == im.lineas.end() || *fila != linea || !im.desconocida[fila - im.lineas.begin()])
+    return rechazar(im, linea, motivo);
+  const auto lugar = std::lower_bound(im.rechazos.begin(), im.rechazos.end(), linea,
+                                      [](const Rechazo& r, std::uint64_t l) { return r.linea < l; });
+  if (lugar != im.rechazos.end() && lugar->linea == linea) lugar->motivo += "; " + motivo;
 }
 
 // The header row: every field's column, each name once, no other name.
@@ -141,15 +163,15 @@ void leerFila(Importacion& im, const Fila& fila) {
     if (!motivo.empty())
       motivos += (motivos.empty() ? "" : "; ") + valorRechazado(im.clase.campos[k], *textos[k], motivo);
   }
-  if (im.clase.campoUnico >= 0 && motivos.empty()) {
-    const std::string& codigo = *textos[im.clase.campoUnico];
-    const auto linea = static_cast<std::uint32_t>(std::min<std::uint64_t>(fila.linea, UINT32_MAX));
-    if (const std::uint32_t* antes = agregarCodigo(im.codigos, codigo, linea))
-      motivos = "codigo " + latin1Citable(codigo) + " repetido: ya esta en la linea " + std::to_string(*antes);
-  }
   if (!motivos.empty()) return rechazar(im, fila.linea, motivos);
   unsigned char registro[MAXIMO_REGISTRO] = {};
   for (std::size_t k = 0; k < im.clase.cuantos; ++k) ponerTexto(im.clase.campos[k], *textos[k], registro);
+  if (im.llavesAlLeer) {
+    const auto linea = static_cast<std::uint32_t>(std::min<std::uint64_t>(fila.linea, UINT32_MAX));
+    if (const std::uint32_t* antes = agregarCodigo(im.llaves, llaveDeRegistro(im.clase, registro), linea))
+      return rechazar(im, fila.linea,
+                      nombreDeLlave(im.clase, registro) + " repetido: ya esta en la linea " + std::to_string(*antes));
+  }
   im.nuevos.insert(im.nuevos.end(), registro, registro + im.clase.tamano);
   im.lineas.push_back(fila.linea);
 }
@@ -250,20 +272,63 @@ bool leerEntrada(Importacion& im, int descriptor, const std::string& nombre) {
   return true;
 }
 
-// A stored record whose code a row brings refuses that row, once however
-// often the register holds the code.
-void cotejar(Importacion& im, const unsigned char* guardado) {
-  if (im.clase.campoUnico < 0) return;
-  if (!quizasEsta(im.codigos, guardado + im.clase.campos[im.clase.campoUnico].desplazamiento)) return;
-  const std::string_view codigo = codigoUnicoDe(im.clase, guardado);
-  const std::uint32_t* linea = buscarCodigoEn(im.codigos, codigo);
-  if (linea && im.yaGuardadas.insert(*linea).second)
-    rechazar(im, *linea, "codigo " + latin1Citable(codigo) + " ya guardado en " + im.clase.archivo);
+// The field a kind's key begins with: its code, or a grade's student.
+const Campo& campoDeLlave(const Clase& clase) {
+  return clase.campos[clase.campoUnico >= 0 ? static_cast<std::size_t>(clase.campoUnico) : NOTA_ALUMNO];
 }
 
-// Without the lock: the stored codes, for the list of refused rows.
-bool cotejarSinGuardar(Importacion& im) {
-  return leerArchivo(flujoRegistro, im.clase, [&](const unsigned char* r, std::uint64_t) { cotejar(im, r); });
+// A stored record whose key a row brings refuses that row, once however
+// often the register holds the key. A grade of a pair stored may be meant
+// to take its place: the refusal names the option that does so.
+void cotejar(Importacion& im, const unsigned char* guardado) {
+  if (!quizasEsta(im.llaves, guardado + campoDeLlave(im.clase).desplazamiento)) return;
+  const std::uint32_t* linea = buscarCodigoEn(im.llaves, llaveDeRegistro(im.clase, guardado));
+  if (!linea || !im.yaGuardadas.insert(*linea).second) return;
+  rechazarGuardada(im, *linea,
+                   nombreDeLlave(im.clase, guardado) + " ya guardado en " + im.clase.archivo +
+                       (im.clase.campoUnico < 0 ? "; --reemplazar lo reemplaza" : ""));
+}
+
+// Each row's student and course looked up among the stored ones (from
+// `flujos`, open on the register): a row that names one not stored is
+// refused, the nearest stored code worked out only for a row listed.
+bool rechazarDesconocidos(Importacion& im, Flujo (&flujos)[ARCHIVOS]) {
+  Registrados registrados;
+  if (!leerRegistrados(flujos, registrados)) return false;
+  im.desconocida.assign(im.lineas.size(), false);
+  for (std::size_t i = 0; i < im.lineas.size(); ++i) {
+    const std::uint64_t linea = im.lineas[i];
+    const std::string motivo =
+        motivoNoRegistrados(registrados, im.nuevos.data() + i * im.clase.tamano, seLista(im, linea));
+    if (motivo.empty()) continue;
+    im.desconocida[i] = true;
+    ++im.desconocidas;
+    rechazar(im, linea, motivo);
+  }
+  return true;
+}
+
+// Without the write locks, for the list of refused rows or a simulation:
+// the rows checked against the register as one moment, under the shared
+// locks of the files they are checked against: a grade's student and
+// course, then, without --reemplazar, the stored keys.
+bool cotejarSinGuardar(Importacion& im, bool reemplazar) {
+  static Flujo flujos[ARCHIVOS];
+  const Archivo propio = archivoDe(im.clase);
+  Lectura lecturas[ARCHIVOS];
+  std::size_t cuantas = 0;
+  if (im.conDesconocidos) {
+    lecturas[cuantas++] = {&flujos[DE_ALUMNOS], &ALUMNOS};
+    lecturas[cuantas++] = {&flujos[DE_CURSOS], &CURSOS};
+  }
+  if (!reemplazar) lecturas[cuantas++] = {&flujos[propio], &im.clase};
+  if (cuantas == 0) return true;
+  if (!abrirJuntos(lecturas, cuantas, SiNoExiste::Vacio)) return false;
+  bool leido = !im.conDesconocidos || rechazarDesconocidos(im, flujos);
+  if (leido && !reemplazar)
+    leido = recorrer(flujos[propio], im.clase, [&](const unsigned char* r, std::uint64_t) { cotejar(im, r); });
+  for (std::size_t i = 0; i < cuantas; ++i) cerrar(*lecturas[i].flujo, false);
+  return leido;
 }
 
 // Lists the first refused rows in input order, then counts them all, with
@@ -274,22 +339,25 @@ int informarRechazos(Importacion& im) {
     avisar("y " + cantidad(im.rechazadas - im.rechazos.size(), "fila rechazada mas", "filas rechazadas mas") +
            ", que no se listan");
   if (!im.parada.empty()) avisar(im.parada);
+  if (im.desconocidas > 0) avisar(CON_PERMITIR_DESCONOCIDOS);
   avisar(cantidad(im.rechazadas, "fila rechazada", "filas rechazadas") + "; no se guardo nada en " + im.clase.archivo);
   return PROBLEMAS;
 }
 
-// As one change of the register: the stored codes refuse rows (with
-// --reemplazar, a row takes the place of its key's record) and the other
-// rows are appended; nothing is stored when a row is refused.
+// As one change of the register: a grade's student and course not stored
+// and the stored keys refuse rows (with --reemplazar, a row takes the place
+// of its key's record) and the other rows are appended; nothing is stored
+// when a row is refused.
 int guardar(Importacion& im, const Opciones& opciones, Cuentas& cuentas) {
   Filas filas{im.clase, im.nuevos, im.lineas};
   const auto alGuardado = [&](const unsigned char* r) {
     if (!opciones.reemplazar) cotejar(im, r);
   };
   const RechazarFila rechazarFila = [&](std::uint64_t linea, const std::string& motivo) {
-    rechazar(im, linea, motivo);
+    rechazarGuardada(im, linea, motivo);
   };
   const Planificar planificar = [&](RegistroBloqueado& registro, Cambio& cambio) {
+    if (im.conDesconocidos && !rechazarDesconocidos(im, registro.flujos)) return FALLO;
     if (!planificarFilas(registro, filas, opciones.reemplazar, alGuardado, rechazarFila, cambio, cuentas)) return FALLO;
     return im.rechazadas > 0 ? informarRechazos(im) : HECHO;
   };
@@ -311,12 +379,14 @@ int importar(const Opciones& opciones) {
   if (!clase) return FALLO;
   if (opciones.formatoDado && opciones.formato == Formato::Texto)
     return malUso("importar lee csv (por omision) o json");
+  if (const int dicho = permitirDesconocidosEn(*clase, opciones); dicho != HECHO) return dicho;
   const std::string& nombre = opciones.argumentos[1];
   // The input is named from where the command was given, before -C.
   const int entrada = abrirEntrada(nombre);
   if (entrada < 0) return FALLO;
   if (!entrarAlRegistro(opciones)) return FALLO;
-  Importacion im{*clase, opciones.formato == Formato::Json, nombre == "-" ? "la entrada" : nombre};
+  Importacion im{*clase, opciones.formato == Formato::Json, nombre == "-" ? "la entrada" : nombre,
+                 clase->campoUnico >= 0 || !opciones.reemplazar, clase == &NOTAS && !opciones.permitirDesconocidos};
   if (!leerEntrada(im, entrada, nombre)) return FALLO;
   if (entrada != STDIN_FILENO) close(entrada);
   if (im.filas == 0) {
@@ -328,7 +398,7 @@ int importar(const Opciones& opciones) {
   // A simulated replacement is planned as the real one (keys repeated in the
   // input or stored twice are refused there), only not written.
   if (!im.rechazos.empty() || (opciones.simular && !opciones.reemplazar)) {
-    if (!opciones.reemplazar && !cotejarSinGuardar(im)) return FALLO;
+    if (!cotejarSinGuardar(im, opciones.reemplazar)) return FALLO;
     if (!im.rechazos.empty()) return informarRechazos(im);
     return informarCuenta(std::string(clase->archivo) + ": " + cantidad(cuantos, "registro pasa", "registros pasan") +
                   "; simulacion: no se guardo nada\n");

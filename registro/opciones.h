@@ -20,6 +20,7 @@ struct Opciones {
   std::uint64_t numeroDeRegistro = 0;  // --registro N: the record (from 1) of a key stored twice; 0 for none
   bool conNotas = false;           // borrar: the student's or course's grade records too
   bool reemplazar = false;         // importar: a row with a stored key replaces its record
+  bool permitirDesconocidos = false;  // importar, corregir: grades of a student or course not stored
   bool todos = false;              // boletin: every student, in place of one code
 
   std::optional<std::string> curso;  // boletin --curso: the students with grades in that course

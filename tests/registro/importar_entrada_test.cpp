@@ -167,8 +167,9 @@ TEST(Importar, HojasDeCalculo) {
        0,
        ANA,
        ""},
+      // Codes no student or course could hold: the separators are the point.
       {"punto y coma: la coma es texto, el punto y coma entre comillas tambien",
-       {"notas"},
+       {"--permitir-desconocidos", "notas"},
        "codigoAlumno;codigoCurso;practica1;practica2;practica3;examenParcial;examenFinal\r\n\"a;b\";c,d;1;2;3;4;5\r\n",
        0,
        nota("a;b", "c,d", {1, 2, 3, 4, 5}),
