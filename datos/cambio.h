@@ -11,7 +11,9 @@
 
 #include "clases.h"
 
-enum class Accion : unsigned char { Cambia, Agrega, Quita };
+// Agrega: a record after the last one. Inserta: a record put in among the
+// others (a removed one put back), which makes the file rewritten.
+enum class Accion : unsigned char { Cambia, Agrega, Quita, Inserta };
 
 // A record's place in Ediciones' bytes before or after, counted in records;
 // NINGUNO where there is none (an added record has no bytes before, a
@@ -19,13 +21,14 @@ enum class Accion : unsigned char { Cambia, Agrega, Quita };
 inline constexpr std::uint32_t NINGUNO = 0xFFFFFFFF;
 
 struct EdicionRegistro {
-  std::uint64_t numero;  // the record's place from 0: in the file as it is; an added one, its new place
+  std::uint64_t numero;  // the record's place from 0: in the file as it is; an added or put-in one, its new place
   std::uint32_t antes, despues;
   Accion accion;
 };
 
-// One file's edits, in the order of their records (added ones last), with
-// the bytes of each record before and after, each held once.
+// One file's edits, in the order of their records, those added or put in
+// last (by their new places), with the bytes of each record before and
+// after, each held once.
 struct Ediciones {
   const Clase* clase;
   std::vector<EdicionRegistro> lista = {};

@@ -7,6 +7,17 @@
 #include "cerrojo.h"
 #include "sistema.h"
 
+namespace {
+
+// Where the records added or put in start in a file's edits.
+std::size_t primeraPuesta(const Ediciones& ed) {
+  std::size_t p = 0;
+  while (p < ed.lista.size() && ed.lista[p].accion != Accion::Agrega && ed.lista[p].accion != Accion::Inserta) ++p;
+  return p;
+}
+
+}  // namespace
+
 std::string copiarConEdiciones(Flujo& flujo, const Clase& clase, const Ediciones& ed, Temporal& temporal,
                                std::string& destino, Etapa* etapa) {
   Etapa ignorada;
@@ -24,24 +35,35 @@ std::string copiarConEdiciones(Flujo& flujo, const Clase& clase, const Ediciones
   if (!crearTemporal(temporal, ruta.c_str(), flujo.descriptor))
     return "no se pudo crear " + ruta + ": " + std::strerror(errno);
   rebobinar(flujo);
-  unsigned char registro[MAXIMO_REGISTRO];
-  std::size_t e = 0;
+  // The edits of the records there (changed, left out) by their places in
+  // the file; then those added or put in, by their places in the copy.
+  const std::size_t puestos = primeraPuesta(ed);
+  std::size_t e = 0, p = puestos;
+  std::uint64_t copiados = 0;
   bool escrito = true;
+  const auto escribir = [&](const unsigned char* bytes) {
+    escrito = escribirRegistro(temporal, bytes, clase.tamano);
+    ++copiados;
+  };
+  const auto ponerLosDeAqui = [&] {
+    for (; escrito && p < ed.lista.size() && ed.lista[p].numero == copiados; ++p) escribir(despuesDe(ed, p));
+  };
+  unsigned char registro[MAXIMO_REGISTRO];
   for (std::uint64_t n = 0; escrito && leerRegistro(flujo, registro, clase.tamano); ++n) {
+    ponerLosDeAqui();
     const unsigned char* poner = registro;
-    if (e < ed.lista.size() && ed.lista[e].numero == n) {
+    if (e < puestos && ed.lista[e].numero == n) {
       poner = despuesDe(ed, e);
       ++e;
     }
-    if (poner) escrito = escribirRegistro(temporal, poner, clase.tamano);
+    if (poner && escrito) escribir(poner);
   }
   if (huboError(flujo)) {
     en = Etapa::Leer;
     descartarTemporal(temporal);
     return std::string("no se pudo leer ") + clase.archivo + ": " + std::strerror(flujo.error);
   }
-  for (; escrito && e < ed.lista.size(); ++e)
-    escrito = escribirRegistro(temporal, despuesDe(ed, e), clase.tamano);
+  for (; escrito && p < ed.lista.size(); ++p) escribir(despuesDe(ed, p));
   if (!escrito || !sincronizarTemporal(temporal)) {
     en = Etapa::Copiar;
     const std::string motivo = "no se pudo escribir " + temporal.nombre + ": " + std::strerror(errno);

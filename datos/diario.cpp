@@ -114,20 +114,17 @@ struct Temporales {
   Temporal de[ARCHIVOS];
 };
 
-// How a file's edits are written: in place, unless records go; a file
-// replaced whole, through its new content.
+// How a file's edits are written: in place, unless records go or are put
+// in among the others (then the copy carries every edit); a file replaced
+// whole, through its new content.
 Forma formaDe(const Ediciones& ed) {
   if (ed.reemplazo) return Forma::Reemplazo;
   for (const EdicionRegistro& e : ed.lista)
-    if (e.accion == Accion::Quita) return Forma::Reescritura;
+    if (e.accion == Accion::Quita || e.accion == Accion::Inserta) return Forma::Reescritura;
   return Forma::EnSitio;
 }
 
-bool mezcla(const Ediciones& ed) {
-  bool quita = false, otra = false;
-  for (const EdicionRegistro& e : ed.lista) (e.accion == Accion::Quita ? quita : otra) = true;
-  return (quita && otra) || (ed.reemplazo && !ed.lista.empty());
-}
+bool mezcla(const Ediciones& ed) { return ed.reemplazo && !ed.lista.empty(); }
 
 bool cambiaAlgo(const Ediciones& ed) { return !ed.lista.empty() || ed.reemplazo; }
 

@@ -1,6 +1,7 @@
 #include "inverso.h"
 
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 
 namespace {
@@ -8,36 +9,76 @@ namespace {
 // What one change did to one file, by places: the records it removed and
 // changed (places before it) and those it added (places after it), sorted.
 struct Lugares {
-  std::vector<std::uint64_t> quitados, cambiados, agregados;
+  std::vector<const Crudo*> quitados, cambiados, agregados;
 };
 
 void lugaresDe(const std::vector<Crudo>& crudos, Lugares (&lugares)[ARCHIVOS]) {
   for (const Crudo& c : crudos) {
-    if (c.archivo < 0 || c.archivo >= static_cast<int>(ARCHIVOS)) continue;
+    if (c.archivo < 0 || c.archivo >= static_cast<int>(ARCHIVOS) || (!c.hayAntes && !c.hayDespues)) continue;
     Lugares& l = lugares[c.archivo];
-    (c.hayAntes && c.hayDespues ? l.cambiados : c.hayAntes ? l.quitados : l.agregados).push_back(c.numero);
+    (c.hayAntes && c.hayDespues ? l.cambiados : c.hayAntes ? l.quitados : l.agregados).push_back(&c);
   }
+  const auto porLugar = [](const Crudo* x, const Crudo* y) { return x->numero < y->numero; };
   for (Lugares& l : lugares)
-    for (auto* lista : {&l.quitados, &l.cambiados, &l.agregados}) std::sort(lista->begin(), lista->end());
+    for (auto* lista : {&l.quitados, &l.cambiados, &l.agregados}) std::stable_sort(lista->begin(), lista->end(), porLugar);
 }
 
-std::uint64_t antesDe(const std::vector<std::uint64_t>& lugares, std::uint64_t lugar) {
-  return static_cast<std::uint64_t>(std::lower_bound(lugares.begin(), lugares.end(), lugar) - lugares.begin());
+// How many of `lugares` stand before `lugar`.
+std::uint64_t antesDe(const std::vector<const Crudo*>& lugares, std::uint64_t lugar) {
+  return static_cast<std::uint64_t>(
+      std::lower_bound(lugares.begin(), lugares.end(), lugar,
+                       [](const Crudo* c, std::uint64_t n) { return c->numero < n; }) -
+      lugares.begin());
 }
 
-bool esta(const std::vector<std::uint64_t>& lugares, std::uint64_t lugar) {
-  return std::binary_search(lugares.begin(), lugares.end(), lugar);
+const Crudo* en(const std::vector<const Crudo*>& lugares, std::uint64_t lugar) {
+  const auto i = std::lower_bound(lugares.begin(), lugares.end(), lugar,
+                                  [](const Crudo* c, std::uint64_t n) { return c->numero < n; });
+  return i != lugares.end() && (*i)->numero == lugar ? *i : nullptr;
 }
 
-// A place before a change carried to after it: the records removed before
-// it close up, each record added at or before it (in order) moves it on. A
-// place where a removed record goes back keeps before a record added right
-// there.
-std::uint64_t llevar(std::uint64_t lugar, bool existe, const Lugares& l) {
-  lugar -= antesDe(l.quitados, lugar);
-  for (const std::uint64_t agregado : l.agregados)
-    if (agregado < lugar || (existe && agregado == lugar)) ++lugar;
-  return lugar;
+std::size_t tamanoDe(const Rastro& r) { return CLASES_DEL_REGISTRO[r.crudo.archivo]->tamano; }
+
+bool igual(const Rastro& r, const unsigned char* bytes) { return std::memcmp(r.ahora, bytes, tamanoDe(r)) == 0; }
+
+// As the change left it: what it wrote still there, what it removed not.
+bool comoLoDejo(const Rastro& r) { return r.crudo.hayDespues ? r.existe && igual(r, r.crudo.despues) : !r.existe; }
+
+// Carries one record through one change's edits of its file; true when
+// that change touched it: changed it, removed it, or put it back in (a
+// record put in right where it went, holding what it held). A record put in
+// where a removed one would go back goes before it.
+bool llevar(Rastro& r, const Lugares& l) {
+  bool tocado = false;
+  if (r.existe) {
+    if (en(l.quitados, r.lugar)) {
+      r.existe = false;
+      tocado = true;
+      // Where the record that followed it goes too, that one is what it stays before.
+      if (const Crudo* despues = en(l.quitados, r.lugar + 1))
+        std::memcpy(r.siguiente, despues->antes, tamanoDe(r)), r.haySiguiente = true;
+    } else if (const Crudo* c = en(l.cambiados, r.lugar)) {
+      std::memcpy(r.ahora, c->despues, tamanoDe(r));
+      tocado = true;
+    }
+  } else if (const Crudo* siguiente = en(l.quitados, r.lugar)) {
+    std::memcpy(r.siguiente, siguiente->antes, tamanoDe(r));
+    r.haySiguiente = true;
+  }
+  r.lugar -= antesDe(l.quitados, r.lugar);
+  for (const Crudo* agregado : l.agregados) {
+    const bool aqui = !r.existe && agregado->numero == r.lugar;
+    if (aqui && igual(r, agregado->despues)) {
+      r.existe = true;
+      r.haySiguiente = false;
+      tocado = true;
+    } else if (aqui && r.haySiguiente && std::memcmp(r.siguiente, agregado->despues, tamanoDe(r)) == 0) {
+      r.haySiguiente = false;  // the record it went before is back after it
+    } else if (agregado->numero <= r.lugar) {
+      ++r.lugar;
+    }
+  }
+  return tocado;
 }
 
 }  // namespace
@@ -49,25 +90,51 @@ std::vector<Rastro> rastrosDe(const std::vector<Crudo>& crudos) {
   for (const Crudo& c : crudos) {
     if (c.archivo < 0 || c.archivo >= static_cast<int>(ARCHIVOS) || (!c.hayAntes && !c.hayDespues)) continue;
     Rastro r{.crudo = c, .existe = c.hayDespues, .lugar = c.numero, .orden = rastros.size()};
-    // An added record's place is already the one after the change.
-    if (c.hayAntes) r.lugar = llevar(c.numero, r.existe, lugares[c.archivo]);
+    std::memcpy(r.ahora, c.hayDespues ? c.despues : c.antes, tamanoDe(r));
+    // An added record's place is already the one after the change; the
+    // others are carried through the change's own edits of their file.
+    if (c.hayAntes) {
+      r.lugar -= antesDe(lugares[c.archivo].quitados, r.lugar);
+      for (const Crudo* agregado : lugares[c.archivo].agregados)
+        if (agregado->numero <= r.lugar) ++r.lugar;
+    }
     rastros.push_back(r);
   }
   return rastros;
 }
 
-bool seguirRastros(std::vector<Rastro>& rastros, const std::vector<Crudo>& posterior,
+void seguirRastros(std::vector<Rastro>& rastros, std::uint64_t numero, const std::vector<Crudo>& posterior,
                    const bool (&reemplazados)[ARCHIVOS]) {
   Lugares lugares[ARCHIVOS];
   lugaresDe(posterior, lugares);
-  for (const Rastro& r : rastros) {
-    const Lugares& l = lugares[r.crudo.archivo];
-    if (reemplazados[r.crudo.archivo] || (r.existe && (esta(l.quitados, r.lugar) || esta(l.cambiados, r.lugar))))
-      return false;
+  for (Rastro& r : rastros) {
+    // A file replaced whole may hold anything: its records are never again as the change left them.
+    if (reemplazados[r.crudo.archivo]) r.reemplazado = true;
+    if (r.reemplazado) {
+      r.tocadoPor = numero;
+      continue;
+    }
+    const bool tocado = llevar(r, lugares[r.crudo.archivo]);
+    if (comoLoDejo(r))
+      r.tocadoPor = 0;
+    else if (tocado)
+      r.tocadoPor = numero;
   }
-  for (Rastro& r : rastros) r.lugar = llevar(r.lugar, r.existe, lugares[r.crudo.archivo]);
-  return true;
 }
+
+std::uint64_t tocadoPor(const std::vector<Rastro>& rastros) {
+  std::uint64_t ultimo = 0;
+  for (const Rastro& r : rastros) ultimo = std::max(ultimo, r.tocadoPor);
+  return ultimo;
+}
+
+namespace {
+
+std::uint64_t menoresQue(const std::vector<std::uint64_t>& lugares, std::uint64_t lugar) {
+  return static_cast<std::uint64_t>(std::lower_bound(lugares.begin(), lugares.end(), lugar) - lugares.begin());
+}
+
+}  // namespace
 
 std::vector<Deshecho> deshacerRastros(const std::vector<Rastro>& rastros) {
   std::vector<Deshecho> vueltas;
@@ -80,7 +147,7 @@ std::vector<Deshecho> deshacerRastros(const std::vector<Rastro>& rastros) {
     };
     std::sort(presentes.begin(), presentes.end(), porLugar);
     std::sort(repuestos.begin(), repuestos.end(), porLugar);
-    std::vector<std::uint64_t> quitados;
+    std::vector<std::uint64_t> quitados;  // sorted: `presentes` are
     for (const Rastro* r : presentes) {
       const bool agregado = !r->crudo.hayAntes;
       vueltas.push_back({.archivo = a,
@@ -96,7 +163,7 @@ std::vector<Deshecho> deshacerRastros(const std::vector<Rastro>& rastros) {
       const Rastro* r = repuestos[k];
       vueltas.push_back({.archivo = a,
                          .vuelta = Vuelta::Reponer,
-                         .lugar = r->lugar - antesDe(quitados, r->lugar) + k,
+                         .lugar = r->lugar - menoresQue(quitados, r->lugar) + k,
                          .poner = r->crudo.antes});
     }
   }

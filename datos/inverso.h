@@ -18,23 +18,37 @@
 // One record of the change being taken back, at its place now.
 struct Rastro {
   Crudo crudo;         // what the change did to it: its bytes before and after
-  bool existe = true;  // the change left it in the file (changed or added); else it removed it
-  // An existing record: its place now. A removed one: where it goes back,
-  // before the record now at that place (the file's count: at its end).
+  bool existe = true;  // in the file now
+  // In the file: its place now. Not: where it goes back, before the record
+  // now at that place (the file's count: at its end).
   std::uint64_t lugar = 0;
+  unsigned char ahora[MAXIMO_REGISTRO] = {};  // in the file: what it holds now; not: what it held last
   std::size_t orden = 0;  // its place in the change's line, which orders records put back at one place
+  // The last later change that left it otherwise than the change did (changed,
+  // removed, or put back in); 0 while it is as the change left it.
+  std::uint64_t tocadoPor = 0;
+  bool reemplazado = false;  // its file replaced whole since
+  // Not in the file, where a later change removed the record right after
+  // it: that record, which it stays before if it is put back there.
+  bool haySiguiente = false;
+  unsigned char siguiente[MAXIMO_REGISTRO] = {};
 };
 
 // The records of a change from its raw records, each at its place right
 // after the change.
 std::vector<Rastro> rastrosDe(const std::vector<Crudo>& crudos);
 
-// Carries every record through a later change, given its raw records and the
-// files it replaced whole (a restore, whose line lists no record). False
-// when that change changed, removed or replaced one of them; the records
-// are then left as they were.
-bool seguirRastros(std::vector<Rastro>& rastros, const std::vector<Crudo>& posterior,
+// Carries every record through the later change number `numero`, given its
+// raw records and the files it replaced whole (a restore, whose line lists
+// no record): a record it changed, removed or put back in is marked touched
+// by it, and one that it leaves as the change left it again (a later
+// change taken back) no longer is.
+void seguirRastros(std::vector<Rastro>& rastros, std::uint64_t numero, const std::vector<Crudo>& posterior,
                    const bool (&reemplazados)[ARCHIVOS]);
+
+// The latest later change that left one of the records otherwise than the
+// change did, which has to be taken back first; 0 for none.
+std::uint64_t tocadoPor(const std::vector<Rastro>& rastros);
 
 // What takes one record back.
 enum class Vuelta : unsigned char {
@@ -56,5 +70,6 @@ struct Deshecho {
 // The take-back of the records followed to now, file by file in the one
 // order of the register's files, and in each: the records changed back and
 // removed by their places now, then those put back by their places after.
-// Points into `rastros`, which must outlive it.
+// Only for records none touched since (tocadoPor); points into `rastros`,
+// which must outlive it.
 std::vector<Deshecho> deshacerRastros(const std::vector<Rastro>& rastros);

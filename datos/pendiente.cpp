@@ -46,7 +46,8 @@ struct Pendiente {
 bool cabenRegistros(const ArchivoCambiado& a, const Clase& clase) {
   if (a.forma == Forma::Reemplazo) return a.tamanoDespues % clase.tamano == 0;
   if (a.tamano % clase.tamano != 0 || a.tamanoDespues % clase.tamano != 0) return false;
-  return a.forma == Forma::EnSitio ? a.tamanoDespues >= a.tamano : a.tamanoDespues < a.tamano;
+  // A rewrite may leave records out and put others in: any whole size.
+  return a.forma != Forma::EnSitio || a.tamanoDespues >= a.tamano;
 }
 
 bool esReemplazo(const std::vector<ArchivoCambiado>& archivos) {
@@ -90,6 +91,7 @@ struct Situacion {
   Estado estado = Estado::Antes;
   std::uint64_t coinciden = 0, quitados = 0;  // of a rewritten file: records to leave out still there, and in all
   std::vector<std::uint64_t> quitar;          // their places
+  Ediciones puestas{nullptr};                 // of a rewritten file: the records it changes or puts in, and their bytes
   std::uint64_t escritos = 0, llegados = 0;   // of a file changed in place: records it writes, and those that hold it
   std::string destino, temporal;              // of a file replaced: the file its copy goes over, and that copy
 };
@@ -228,8 +230,33 @@ struct Asentado {
   std::vector<std::string> noEncajan;  // files left as they were
 };
 
-// Leaves the records the line names out of each rewritten file that has not
-// landed, through the one rewrite, and renames the copy over it.
+// A rewrite's edits again from its line: the records it leaves out and
+// changes by their places in the file, then those it puts in by their
+// places in the copy.
+Ediciones edicionesDe(Situacion& s, const Clase& clase) {
+  std::sort(s.quitar.begin(), s.quitar.end());
+  s.quitar.erase(std::unique(s.quitar.begin(), s.quitar.end()), s.quitar.end());
+  const Ediciones& p = s.puestas;
+  std::vector<std::size_t> cambiadas, metidas;
+  for (std::size_t e = 0; e < p.lista.size(); ++e) (p.lista[e].accion == Accion::Cambia ? cambiadas : metidas).push_back(e);
+  const auto porLugar = [&](std::size_t x, std::size_t y) { return p.lista[x].numero < p.lista[y].numero; };
+  std::stable_sort(cambiadas.begin(), cambiadas.end(), porLugar);
+  std::stable_sort(metidas.begin(), metidas.end(), porLugar);
+  Ediciones ediciones{&clase};
+  std::size_t c = 0;
+  for (const std::uint64_t n : s.quitar) {
+    for (; c < cambiadas.size() && p.lista[cambiadas[c]].numero < n; ++c)
+      editar(ediciones, p.lista[cambiadas[c]].numero, Accion::Cambia, nullptr, despuesDe(p, cambiadas[c]));
+    editar(ediciones, n, Accion::Quita, nullptr, nullptr);
+  }
+  for (; c < cambiadas.size(); ++c)
+    editar(ediciones, p.lista[cambiadas[c]].numero, Accion::Cambia, nullptr, despuesDe(p, cambiadas[c]));
+  for (const std::size_t m : metidas) editar(ediciones, p.lista[m].numero, Accion::Inserta, nullptr, despuesDe(p, m));
+  return ediciones;
+}
+
+// Carries out each rewritten file that has not landed as its line says,
+// through the one rewrite, and renames the copy over it.
 void terminar(std::vector<Situacion>& situaciones, Flujo* flujos, Asentado& hecho) {
   // Its buffer is large: on the heap.
   const auto temporal = std::make_unique<Temporal>();
@@ -244,10 +271,7 @@ void terminar(std::vector<Situacion>& situaciones, Flujo* flujos, Asentado& hech
     }
     if (s.cambiado->forma != Forma::Reescritura || s.estado != Estado::Antes) continue;
     const Clase& clase = *CLASES[s.indice];
-    std::sort(s.quitar.begin(), s.quitar.end());
-    s.quitar.erase(std::unique(s.quitar.begin(), s.quitar.end()), s.quitar.end());
-    Ediciones ediciones{&clase};
-    for (const std::uint64_t n : s.quitar) editar(ediciones, n, Accion::Quita, nullptr, nullptr);
+    const Ediciones ediciones = edicionesDe(s, clase);
     std::string destino;
     std::string motivo = copiarConEdiciones(flujos[s.indice], clase, ediciones, *temporal, destino);
     if (motivo.empty() && !ponerEnLugarDe(*temporal, destino.c_str())) {
@@ -458,6 +482,9 @@ bool juzgar(Flujo* flujos, int historial, bool reparar, Juicio& j) {
         ++s.quitados;
         s.quitar.push_back(c.numero);
         s.coinciden += guarda(descriptor, s.tamano, *CLASES[s.indice], c.numero, c.antes);
+      } else if (s.cambiado->forma == Forma::Reescritura && c.hayDespues) {
+        s.puestas.clase = CLASES[s.indice];
+        editar(s.puestas, c.numero, c.hayAntes ? Accion::Cambia : Accion::Inserta, nullptr, c.despues);
       } else if (s.cambiado->forma == Forma::EnSitio && c.hayDespues) {
         ++s.escritos;
         s.llegados += guarda(descriptor, s.tamano, *CLASES[s.indice], c.numero, c.despues);

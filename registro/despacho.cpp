@@ -35,6 +35,7 @@ constexpr const char* USO =
     "                                      da nuevos valores a campos de un registro\n"
     "  borrar alumnos|cursos CODIGO        quita un registro (--con-notas: y sus notas)\n"
     "  borrar notas CODIGOALUMNO CODIGOCURSO\n"
+    "  deshacer N                          vuelve atras el cambio N del historial\n"
     "  historial [CODIGO]                  los cambios hechos por importar, corregir y borrar\n"
     "  verificar                           revisa los tres archivos del registro\n"
     "\n"
@@ -206,6 +207,20 @@ constexpr Orden ORDENES[] = {
               "Muestra cada registro quitado y lo anota en HISTORIAL.txt. --simular solo muestra.\n",
      .masArgumentos = 1,
 },
+    {.palabra = "deshacer",
+     .funcion = deshacer,
+     .argumentos = 1,
+     .opciones = DE_CAMBIO,
+     .ayuda = "uso: registro deshacer [--formato texto|csv|json] [--separador ,|;] [--simular] N\n"
+              "\n"
+              "Vuelve atras el cambio N (el numero que le da historial): quita cada registro que\n"
+              "agrego, pone en su lugar cada registro que quito (los demas quedan en su orden) y\n"
+              "devuelve a cada registro que cambio su valor de antes. Es un cambio mas, anotado en\n"
+              "HISTORIAL.txt: deshacerlo hace otra vez el cambio N. Se rechaza sin cambiar nada\n"
+              "(estado 1) si un cambio posterior cambio alguno de esos registros (se nombra: hay\n"
+              "que deshacerlo antes), si un registro ya no tiene lo que dejo el cambio, o si un\n"
+              "registro que vuelve repite un codigo o un par de notas guardado despues. Muestra\n"
+              "cada registro cambiado; --simular solo muestra.\n"},
     {.palabra = "historial",
      .funcion = historial,
      .argumentos = 0,

@@ -12,5 +12,6 @@ int exportar(const Opciones& opciones);
 int importar(const Opciones& opciones);
 int corregir(const Opciones& opciones);
 int borrar(const Opciones& opciones);
+int deshacer(const Opciones& opciones);
 int historial(const Opciones& opciones);
 int verificar(const Opciones& opciones);

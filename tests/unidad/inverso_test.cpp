@@ -164,7 +164,8 @@ TEST(Inverso, UnCambioDeshechoTrasOtrosQueNoLoTocan) {
     for (int k = 0; k < 3 && libre; ++k) {
       const Hecho luego = cambiar(ahora, azar, siguiente, 20);
       std::vector<Rastro> copia = rastros;
-      libre = seguirRastros(copia, luego.crudos, NINGUNO_REEMPLAZADO);
+      seguirRastros(copia, static_cast<std::uint64_t>(k + 2), luego.crudos, NINGUNO_REEMPLAZADO);
+      libre = tocadoPor(copia) == 0;
       // Refused exactly when the later change touched a record this one left.
       bool toca = false;
       for (const Crudo& c : luego.crudos)
@@ -208,16 +209,52 @@ TEST(Inverso, UnCambioDeshechoTrasOtrosQueNoLoTocan) {
   EXPECT_GT(seguidos, 500);
 }
 
+// A later change that touched the change's records, once taken back
+// itself, leaves them as the change left them: the change is taken back
+// then as if the later one had never been made.
+TEST(Inverso, UnCambioPosteriorDeshechoLoDejaLibre) {
+  std::mt19937 azar(11);
+  int tocados = 0;
+  for (int vez = 0; vez < 2000; ++vez) {
+    std::uint32_t siguiente = 1;
+    const Archivo antes = inicial(vez % 9, siguiente);
+    const Hecho h = cambiar(antes, azar, siguiente);
+    const Hecho luego = cambiar(h.despues, azar, siguiente, 60);
+    const std::vector<Rastro> deLuego = rastrosDe(luego.crudos);
+    const std::vector<Deshecho> vueltaDeLuego = deshacerRastros(deLuego);
+    Archivo ahora = luego.despues;
+    ASSERT_TRUE(aplicar(ahora, vueltaDeLuego));
+    ASSERT_EQ(ahora, h.despues);
+    const std::vector<Crudo> crudosDeLaVuelta = crudosDe(vueltaDeLuego, luego.despues);
+
+    std::vector<Rastro> rastros = rastrosDe(h.crudos);
+    seguirRastros(rastros, 2, luego.crudos, NINGUNO_REEMPLAZADO);
+    tocados += tocadoPor(rastros) == 2;
+    seguirRastros(rastros, 3, crudosDeLaVuelta, NINGUNO_REEMPLAZADO);
+    ASSERT_EQ(tocadoPor(rastros), 0u) << "vez " << vez;
+    ASSERT_TRUE(aplicar(ahora, deshacerRastros(rastros))) << "vez " << vez;
+    ASSERT_EQ(ahora, antes) << "vez " << vez;
+  }
+  EXPECT_GT(tocados, 500);
+}
+
 // A later change that replaced a file whole touched every record of it.
 TEST(Inverso, UnArchivoReemplazadoDespuesLoDetiene) {
   const std::uint32_t viejo = 1, nuevo = 2;
   std::vector<Rastro> rastros = rastrosDe({crudo(0, &viejo, &nuevo)});
   bool reemplazados[ARCHIVOS] = {};
-  EXPECT_TRUE(seguirRastros(rastros, {}, reemplazados));
+  seguirRastros(rastros, 2, {}, reemplazados);
+  EXPECT_EQ(tocadoPor(rastros), 0u);
   reemplazados[DE_ALUMNOS] = true;
-  EXPECT_TRUE(seguirRastros(rastros, {}, reemplazados)) << "another file";
+  seguirRastros(rastros, 3, {}, reemplazados);
+  EXPECT_EQ(tocadoPor(rastros), 0u) << "another file";
   reemplazados[DE_NOTAS] = true;
-  EXPECT_FALSE(seguirRastros(rastros, {}, reemplazados));
+  seguirRastros(rastros, 4, {}, reemplazados);
+  EXPECT_EQ(tocadoPor(rastros), 4u);
+  // Nothing a later change does brings it back to what the change left.
+  const std::uint32_t otra = 3;
+  seguirRastros(rastros, 5, {crudo(0, &nuevo, &otra)}, NINGUNO_REEMPLAZADO);
+  EXPECT_EQ(tocadoPor(rastros), 5u);
 }
 
 }  // namespace
