@@ -694,4 +694,74 @@ TEST(Pregunta1Corte, UnAsentadoDePregunta1MatadoSeTerminaAlVolverAEntrar) {
   EXPECT_GT(hechos, 0);
 }
 
+// ===========================================================================
+// pregunta1's deletion taken back, and the take-back killed
+// ===========================================================================
+
+// A deletion taken back by registro deshacer: pregunta1's of a student, and
+// registro's of a student with its grades (two files, each rewritten with
+// records put back amid the others, so that a kill can fall between the two
+// renames). Killed just before each of its chosen calls, the next order
+// settles it: the register is as the deletion left it or as before it,
+// never between, and the take-back run again ends where the whole one does.
+TEST(Pregunta1Corte, UnaBajaDeshechaMatadaQuedaAntesODespues) {
+  const Datos datos;
+  struct Caso {
+    const char* caso;
+    bool dePregunta1;
+    Registro borrado;
+  };
+  const Caso casos[] = {
+      {"pregunta1's deletion", true, sinBorrado(datos.antes)},
+      {"borrar --con-notas", false, datos.sinCortado(datos.antes)},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.caso);
+    DirectorioTemporal inicio;
+    poner(inicio, datos.antes, datos);
+    if (caso.dePregunta1) {
+      Sesion s(dePregunta1(inicio));
+      ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
+      ASSERT_TRUE(visitar(s, BAJA));
+      ASSERT_TRUE(salir(s));
+    } else {
+      ASSERT_EQ(correr(inicio, {"borrar", "alumnos", CORTADO, "--con-notas"}), 0);
+    }
+    ASSERT_TRUE(leerRegistro(inicio) == caso.borrado);
+    const std::vector<std::string> DESHACER = {"deshacer", "1"};
+    std::vector<Llamada> entera;
+    {
+      DirectorioTemporal dir;
+      copiar(inicio, dir);
+      ASSERT_EQ(correrNotando(dir, DESHACER, entera), 0);
+      ASSERT_TRUE(leerRegistro(dir) == datos.antes) << "taken back: " << tamanos(leerRegistro(dir));
+      EXPECT_EQ(correr(dir, {"deshacer", "2"}), 0) << "and the take-back taken back";
+      EXPECT_TRUE(leerRegistro(dir) == caso.borrado);
+    }
+    int antes = 0, despues = 0;
+    for (const long k : llamadas::llamadasElegidas(entera, 1, 30)) {
+      SCOPED_TRACE("registro deshacer killed before call " + std::to_string(k) + ": " +
+                   entera[static_cast<std::size_t>(k - 1)].linea);
+      DirectorioTemporal dir;
+      copiar(inicio, dir);
+      ASSERT_TRUE(matarRegistroEn(dir, DESHACER, k, entera));
+      ASSERT_EQ(correr(dir, {"historial"}), 0);  // settles what the kill left
+      const Registro asentado = leerRegistro(dir);
+      ASSERT_TRUE(asentado == caso.borrado || asentado == datos.antes) << "between: " << tamanos(asentado);
+      EXPECT_EQ(sobrantes(dir), std::set<std::string>{}) << "a scratch copy was left";
+      (asentado == caso.borrado ? antes : despues)++;
+      if (asentado == caso.borrado) {
+        EXPECT_EQ(correr(dir, DESHACER), 0);
+        EXPECT_TRUE(leerRegistro(dir) == datos.antes);
+      } else {
+        EXPECT_EQ(correr(dir, DESHACER), 1) << "done once: what it put back is there";
+      }
+    }
+    std::cout << caso.caso << " taken back, the take-back killed: " << antes << " times before, " << despues
+              << " after\n";
+    EXPECT_GT(antes, 0);
+    EXPECT_GT(despues, 0);
+  }
+}
+
 }  // namespace
