@@ -58,7 +58,7 @@ int borrar(const Opciones& opciones) {
   if (!clase) return FALLO;
   Llave llave;
   std::size_t usados = 0;
-  if (!llaveDe(*clase, opciones.argumentos, llave, usados)) return FALLO;
+  if (!llaveDeArgumentos(*clase, opciones.argumentos, llave, usados)) return FALLO;
   if (opciones.argumentos.size() != usados)
     return malUso("borrar " + std::string(clase->palabra) + " lleva " +
                   (llave.cuantos == 2 ? "CODIGOALUMNO CODIGOCURSO" : "CODIGO") + ", nada mas");

@@ -154,7 +154,7 @@ int corregir(const Opciones& opciones) {
   std::size_t usados = 0;
   std::vector<Asignacion> asignaciones;
   if (const int dicho = permitirDesconocidosEn(*clase, opciones); dicho != HECHO) return dicho;
-  if (!llaveDe(*clase, opciones.argumentos, llave, usados) ||
+  if (!llaveDeArgumentos(*clase, opciones.argumentos, llave, usados) ||
       !leerAsignaciones(*clase, opciones.argumentos, usados, asignaciones))
     return FALLO;
   if (!valoresValidos(asignaciones)) return PROBLEMAS;

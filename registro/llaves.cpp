@@ -4,7 +4,7 @@
 #include "mayusculas.h"
 #include "mensajes.h"
 
-bool llaveDe(const Clase& clase, const std::vector<std::string>& argumentos, Llave& llave, std::size_t& usados) {
+bool llaveDeArgumentos(const Clase& clase, const std::vector<std::string>& argumentos, Llave& llave, std::size_t& usados) {
   const bool notas = &clase == &NOTAS;
   llave = {&clase, archivoDe(clase), {}, notas ? 2u : 1u};
   usados = 1 + llave.cuantos;  // the kind and the codes

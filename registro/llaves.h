@@ -17,7 +17,7 @@ struct Llave {
 
 // The key from the order's arguments after the kind; `usados` tells how
 // many it took. False (said by malUso) when there are too few.
-bool llaveDe(const Clase& clase, const std::vector<std::string>& argumentos, Llave& llave, std::size_t& usados);
+bool llaveDeArgumentos(const Clase& clase, const std::vector<std::string>& argumentos, Llave& llave, std::size_t& usados);
 
 // Whether a record carries the key. Inline: a scan asks it of every record.
 inline bool conLlave(const Llave& llave, const unsigned char* registro) {
