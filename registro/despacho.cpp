@@ -38,6 +38,8 @@ constexpr const char* USO =
     "  deshacer N                          vuelve atras el cambio N del historial\n"
     "  historial [CODIGO]                  los cambios hechos por importar, corregir y borrar\n"
     "  verificar                           revisa los tres archivos del registro\n"
+    "  respaldo ARCHIVO                    copia el registro entero en un archivo tar ('-': la\n"
+    "                                      salida estandar)\n"
     "\n"
     "Opciones (antes o despues de la orden):\n"
     "  -C DIR            trabaja sobre el registro del directorio DIR (el ARCHIVO de\n"
@@ -242,6 +244,18 @@ constexpr Orden ORDENES[] = {
      "Lee los tres archivos y escribe una linea por problema, con el archivo, el numero\n"
      "de registro y su posicion en bytes, y un resumen al final. Solo lee: espera a quien\n"
      "este cambiando el registro, no cambia nada. Estado 0 sin problemas, 1 con alguno.\n"},
+    {.palabra = "respaldo",
+     .funcion = respaldo,
+     .argumentos = 1,
+     .ayuda = "uso: registro respaldo ARCHIVO\n"
+              "\n"
+              "Copia el registro entero (ALUMNO.txt, CURSO.txt, NOTAALUMNO.txt e HISTORIAL.txt,\n"
+              "leidos como un solo momento) en ARCHIVO ('-': la salida estandar), un archivo tar\n"
+              "que tar lista y extrae, con MANIFIESTO.txt: el tamano y el SHA-256 de cada uno\n"
+              "(se comprueban con 'sha256sum -c MANIFIESTO.txt'). Un archivo que no esta se copia\n"
+              "vacio; un cambio que quedo a medias se asienta antes. ARCHIVO se escribe entero o\n"
+              "no se escribe, con permisos 0600: guarda todos los registros. Estado 1 si un\n"
+              "archivo termina en bytes que no forman un registro entero (no se copian).\n"},
 };
 
 

@@ -15,3 +15,4 @@ int borrar(const Opciones& opciones);
 int deshacer(const Opciones& opciones);
 int historial(const Opciones& opciones);
 int verificar(const Opciones& opciones);
+int respaldo(const Opciones& opciones);

@@ -152,9 +152,8 @@ TEST(AsientoReemplazo, SoloSeCompletaConCopiasEnterasYSinFiarseDeNadaMas) {
     const bool hecho = std::string(c.estado) == "hecho";
     EXPECT_EQ(r.salida.find("restaurado desde copia.tar") != std::string::npos, hecho) << r.salida;
     // Settled, no copy of the register is left behind (a link is nobody's copy: left alone).
-    for (int a = 0; a < 3; ++a) {
-      if (c.copias[a] != Copia::Enlace) EXPECT_FALSE(d.existe(std::string("TEMPORAL.") + NOMBRES[a])) << NOMBRES[a];
-    }
+    for (int a = 0; a < 3; ++a)
+      EXPECT_TRUE(c.copias[a] == Copia::Enlace || !d.existe(std::string("TEMPORAL.") + NOMBRES[a])) << NOMBRES[a];
   }
 }
 
