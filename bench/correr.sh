@@ -35,7 +35,7 @@
 #      many courses, as many grades), per record;
 #  10. registro importar of MEDIO and GRANDE student rows (CSV) into an empty
 #      register and into one of GRANDE students, and of GRANDE grade rows into
-#      an empty register, per row plus stored record;
+#      an empty register (--permitir-desconocidos), per row plus stored record;
 #  11. registro importar of MEDIO and 100 x MEDIO refused rows (flat memory:
 #      the first 100 listed, the rest counted), and of /dev/zero (reading
 #      stops at the row that can never be valid);
@@ -454,16 +454,18 @@ if quiere 10; then
   printf '%-10s %-9s %9s %9s %9s %12s %9s\n' registro filas tipo 'pared ms' 'CPU ms' 'CPU ns/fila+reg' 'MiB'
   for caso in "0 $MEDIO alumnos" "0 $GRANDE alumnos" "$GRANDE $MEDIO alumnos" "$GRANDE $GRANDE alumnos" "0 $NOTAS notas"; do
     read -r base filas tipo <<<"$caso"
-    if [ "$tipo" = alumnos ]; then entrada=$OBRA/nuevos-$filas.csv; archivo=ALUMNO.txt; tamano=59; else
-      entrada=$OBRA/notas.csv; archivo=NOTAALUMNO.txt; tamano=35; fi
+    # Grades into an empty register name no stored student or course: loaded
+    # before their students, as --permitir-desconocidos lets them.
+    if [ "$tipo" = alumnos ]; then entrada=$OBRA/nuevos-$filas.csv; archivo=ALUMNO.txt; tamano=59; opcion=(); else
+      entrada=$OBRA/notas.csv; archivo=NOTAALUMNO.txt; tamano=35; opcion=(--permitir-desconocidos); fi
     if [ "$base" -eq 0 ]; then preparar="rm -f ALUMNO.txt CURSO.txt NOTAALUMNO.txt TEMPORAL.txt && sync"; else
       preparar="rm -f CURSO.txt NOTAALUMNO.txt TEMPORAL.txt && cp '$ORIGEN' ALUMNO.txt && sync"; fi
     # Checked once: every row stored after the records that were there.
-    (cd "$IMPORTA" && sh -c "$preparar" && "$R" importar "$tipo" "$entrada" >/dev/null) ||
+    (cd "$IMPORTA" && sh -c "$preparar" && "$R" importar "${opcion[@]}" "$tipo" "$entrada" >/dev/null) ||
       { echo "importar $tipo de $filas filas sobre $base fallo" >&2; exit 1; }
     [ "$(stat -c %s "$IMPORTA/$archivo")" -eq $(((base + filas) * tamano)) ] ||
       { echo "importar $tipo de $filas filas sobre $base no dejo $((base + filas)) registros" >&2; exit 1; }
-    m=$("$MEDIR" -n "$VECES_IMPORTAR" -c 0 -d "$IMPORTA" -a "$preparar" -- "$R" importar "$tipo" "$entrada")
+    m=$("$MEDIR" -n "$VECES_IMPORTAR" -c 0 -d "$IMPORTA" -a "$preparar" -- "$R" importar "${opcion[@]}" "$tipo" "$entrada")
     printf '%-10s %-9s %9s %9s %9s %12s %9s\n' "$base" "$filas" "$tipo" "$(ms "$m")" "$(cpu "$m")" \
       "$(awk -v t="$(cpu "$m")" -v r="$((base + filas))" 'BEGIN {printf "%.0f", t * 1e6 / r}')" "$(pico "$m")"
   done

@@ -40,19 +40,24 @@ struct IdaYVuelta {
 // The records of `clase` (alumnos, cursos, notas) exported in `forma` (csv,
 // json) by the registro at `programa` from the register in `origen`, with
 // the export's further `opciones` (--separador), and what it printed
-// imported into the register in `destino`.
+// imported into the register in `destino`, with the import's further
+// `deImportar` (--permitir-desconocidos).
 inline IdaYVuelta exportarEImportar(const std::string& programa, const std::string& origen, const std::string& destino,
                                     const std::string& forma, const std::string& clase,
-                                    const std::vector<std::string>& opciones = {}) {
+                                    const std::vector<std::string>& opciones = {},
+                                    const std::vector<std::string>& deImportar = {}) {
   const Plazo plazo = std::chrono::minutes(2);  // a few thousand records under the sanitizers on a busy machine
   IdaYVuelta r;
   std::vector<std::string> argumentos = {"exportar", "--formato", forma, clase};
   argumentos.insert(argumentos.end(), opciones.begin(), opciones.end());
   r.exportado = ejecutar({.programa = programa, .argumentos = argumentos, .directorio = origen}, {}, plazo);
-  if (r.exportado.estado == 0)
-    r.importado = ejecutar(
-        {.programa = programa, .argumentos = {"importar", "--formato", forma, clase, "-"}, .directorio = destino},
-        r.exportado.salida, plazo);
+  if (r.exportado.estado == 0) {
+    std::vector<std::string> importar = {"importar", "--formato", forma};
+    importar.insert(importar.end(), deImportar.begin(), deImportar.end());
+    importar.insert(importar.end(), {clase, "-"});
+    r.importado =
+        ejecutar({.programa = programa, .argumentos = importar, .directorio = destino}, r.exportado.salida, plazo);
+  }
   return r;
 }
 

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archivo_entero.h"
@@ -24,9 +26,13 @@ arnes::Resultado correr(const std::string& programa, const std::string& director
 TEST(Pregunta1IdaYVuelta, NotasTecleadasPorUnaTuberiaVuelvenIguales) {
   std::mt19937 azar(20261215);
   std::string teclas;
-  for (int i = 0; i < 60; ++i) {
+  // Each pair once as the fields keep it (an import refuses a pair twice).
+  std::set<std::pair<std::string, std::string>> pares;
+  while (pares.size() < 60) {
     // Codes of up to 12 bytes: the fields keep what fits.
-    teclas += "3\n" + arnes::codigoTecleado(azar, 12) + "\n" + arnes::codigoTecleado(azar, 12) + "\n";
+    const std::string alumno = arnes::codigoTecleado(azar, 12), curso = arnes::codigoTecleado(azar, 12);
+    if (!pares.emplace(alumno.substr(0, 9), curso.substr(0, 6)).second) continue;
+    teclas += "3\n" + alumno + "\n" + curso + "\n";
     for (int nota = 0; nota < 5; ++nota)
       teclas += std::to_string(std::uniform_int_distribution<int>(0, 20)(azar)) + "\n";
     teclas += "kN";
@@ -46,8 +52,9 @@ TEST(Pregunta1IdaYVuelta, NotasTecleadasPorUnaTuberiaVuelvenIguales) {
   for (const char* forma : {"csv", "json"}) {
     SCOPED_TRACE(forma);
     arnes::DirectorioTemporal destino;
-    const auto [exportado, importado] =
-        arnes::exportarEImportar(RUTA_REGISTRO, origen.ruta(), destino.ruta(), forma, "notas");
+    // Into an empty register: grades loaded before their students.
+    const auto [exportado, importado] = arnes::exportarEImportar(RUTA_REGISTRO, origen.ruta(), destino.ruta(), forma,
+                                                                 "notas", {}, {"--permitir-desconocidos"});
     ASSERT_EQ(exportado.estado, 0) << exportado.errores;
     ASSERT_EQ(importado.estado, 0) << importado.errores;
     EXPECT_EQ(importado.salida, "NOTAALUMNO.txt: 60 registros importados\n");

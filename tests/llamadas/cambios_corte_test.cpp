@@ -306,10 +306,16 @@ namespace {
 using Registro = registros::EnBytes;
 using registros::codigoDe;
 
+// The student and the course of another terminal's grade (OTRA_NOTA,
+// below), stored last in their files, where no change touches them.
+const std::string OTRO_ALUMNO = registros::alumno("77777777Q", "Sol", "Eva", 30);
+const std::string OTRO_CURSO = registros::curso("EF789G", "Arte", 2);
+
 // `alumnos` students, two courses, a grade for each student (every other
-// one moved to student 0), a third of them in course AB123C; and each of the
-// changes of the sweeps with the register it leaves, worked out here from
-// the records, not from what the program does.
+// one moved to student 0), a third of them in course AB123C, then the other
+// terminal's student and course; and each of the changes of the sweeps with
+// the register it leaves, worked out here from the records, not from what
+// the program does.
 struct Datos {
   static constexpr int NUEVOS = 5000;
   Registro antes;
@@ -320,6 +326,8 @@ struct Datos {
       antes.alumnos += registros::alumno(codigoDe(i), "Perez", "Ana", i % 61);
       antes.notas += nota(i, i % 2 ? codigoDe(i) : codigoDe(0));
     }
+    antes.alumnos += OTRO_ALUMNO;
+    antes.cursos += OTRO_CURSO;
   }
   static std::string nota(int i, const std::string& alumno) {
     return registros::nota(alumno, i % 3 ? "CD456E" : "AB123C", {i % 21});
@@ -336,7 +344,7 @@ struct Datos {
   // borrar of course AB123C with its grades: both files rewritten.
   Registro sinCurso() const {
     Registro r = antes;
-    r.cursos = registros::curso("CD456E", "Quimica", 3);
+    r.cursos = registros::curso("CD456E", "Quimica", 3) + OTRO_CURSO;
     r.notas.clear();
     for (int i = 0; i < alumnos; ++i)
       if (i % 3) r.notas += nota(i, i % 2 ? codigoDe(i) : codigoDe(0));
@@ -356,6 +364,7 @@ struct Datos {
     r.alumnos.clear();
     for (int i = 0; i < alumnos; ++i)
       r.alumnos += registros::alumno(codigoDe(i), "Perez", "Ana", i % 4 ? i % 61 : (i + 7) % 61);
+    r.alumnos += OTRO_ALUMNO;
     for (int i = alumnos; i < alumnos + NUEVOS; ++i) r.alumnos += registros::alumno(codigoDe(i), "Sol", "Luz", i % 61);
     return r;
   }
@@ -388,9 +397,9 @@ const Orden ORDENES[] = {
      false},
 };
 
-// Another terminal's grade, of a student and a course that no change touches,
-// stored by a real order: an order that writes settles first what a killed
-// one left, then writes its own change on the files the settle left.
+// Another terminal's grade, of OTRO_ALUMNO in OTRO_CURSO, stored by a real
+// order: an order that writes settles first what a killed one left, then
+// writes its own change on the files the settle left.
 const std::string OTRA_NOTA = registros::nota("77777777Q", "EF789G", {7});
 const char* const FILA_OTRA_NOTA =
     "codigoAlumno,codigoCurso,practica1,practica2,practica3,examenParcial,examenFinal\n77777777Q,EF789G,7,0,0,0,0\n";

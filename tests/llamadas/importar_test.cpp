@@ -358,6 +358,11 @@ TEST(ImportarCorte, CadaEstadoTrasUnCorteTieneTodasLasFilasONinguna) {
     if (c.guardados >= 0) arnes::escribirArchivo(ruta, antes);
     const int desde = c.guardados < 0 ? 0 : c.guardados;
     arnes::escribirArchivo(dir.archivo("filas.csv"), c.entrada(c.tipo, desde, desde + c.filas));
+    // Grade i names student i and course i % 7: an import takes only stored ones.
+    if (&c.tipo == &TIPOS[2]) {
+      arnes::escribirArchivo(dir.archivo(TIPOS[0].archivo), registros(TIPOS[0], 0, desde + c.filas));
+      arnes::escribirArchivo(dir.archivo(TIPOS[1].archivo), registros(TIPOS[1], 0, 7));
+    }
     const std::string original = inodo(ruta);
     const std::string log = notas.archivo("llamadas.log");
 

@@ -290,7 +290,7 @@ registro exportar --formato |csv json texto
 registro importar --formato |csv json
 registro lista --formato csv --separador |, \;
 registro --separador ; --formato csv ex|exportar
-registro importar -|--formato --help --reemplazar --simular -C
+registro importar -|--formato --help --permitir-desconocidos --reemplazar --simular -C
 registro -C /tmp exportar --formato csv |alumnos cursos notas
 registro importar c|cursos
 registro importar alumnos --s|--simular

@@ -5,6 +5,7 @@
 // go out so that a reader gets them back whole.
 #include <random>
 #include <set>
+#include <utility>
 
 #include "ida_y_vuelta.h"
 #include "lectores.h"
@@ -53,10 +54,16 @@ Registro registroAlAzar(unsigned semilla) {
     if (!cursos.insert(forma).second) continue;
     r.cursos += curso(forma, letras(azar, 10), numero(azar, 1, 5));
   }
-  for (int i = 0; i < 500; ++i)
+  // Grades of codes no student or course holds, each pair once (an import
+  // refuses a pair twice).
+  std::set<std::pair<std::string, std::string>> pares;
+  while (pares.size() < 500) {
+    const std::pair<std::string, std::string> par{arnes::codigoTecleado(azar, 9), arnes::codigoTecleado(azar, 6)};
+    if (!pares.insert(par).second) continue;
     r.notas +=
-        nota(arnes::codigoTecleado(azar, 9), arnes::codigoTecleado(azar, 6),
+        nota(par.first, par.second,
              {numero(azar, 0, 20), numero(azar, 0, 20), numero(azar, 0, 20), numero(azar, 0, 20), numero(azar, 0, 20)});
+  }
   return r;
 }
 
@@ -67,6 +74,9 @@ struct Forma {
   std::string rastro;
 };
 const Forma FORMAS[] = {{"csv", {}, "csv"}, {"csv", {"--separador", ";"}, "csv ;"}, {"json", {}, "json"}};
+
+// The grades' codes are any bytes, so no student or course holds them.
+const std::vector<std::string> DESCONOCIDOS = {"--permitir-desconocidos"};
 
 TEST(IdaYVuelta, CadaFormaDevuelveLosMismosRegistros) {
   const Registro registro = registroAlAzar(20261215);
@@ -83,8 +93,10 @@ TEST(IdaYVuelta, CadaFormaDevuelveLosMismosRegistros) {
     for (const Clase& clase :
          {Clase{"alumnos", "ALUMNO.txt"}, Clase{"cursos", "CURSO.txt"}, Clase{"notas", "NOTAALUMNO.txt"}}) {
       SCOPED_TRACE(forma.rastro + " " + clase.palabra);
-      const auto [exportado, importado] = arnes::exportarEImportar(RUTA_REGISTRO, origen.ruta(), destino.ruta(),
-                                                                   forma.nombre, clase.palabra, forma.opciones);
+      const std::vector<std::string> deImportar =
+          std::string(clase.palabra) == "notas" ? DESCONOCIDOS : std::vector<std::string>{};
+      const auto [exportado, importado] = arnes::exportarEImportar(
+          RUTA_REGISTRO, origen.ruta(), destino.ruta(), forma.nombre, clase.palabra, forma.opciones, deImportar);
       ASSERT_EQ(exportado.estado, 0) << exportado.errores;
       ASSERT_EQ(importado.estado, 0) << importado.errores;
       EXPECT_EQ(destino.leer(clase.archivo), origen.leer(clase.archivo));
@@ -111,8 +123,8 @@ TEST(IdaYVuelta, FinesDeLineaEnUnTextoSalenCitados) {
   for (const Forma& forma : FORMAS) {
     SCOPED_TRACE(forma.rastro);
     const bool json = std::string(forma.nombre) == "json";
-    const auto [exportado, importado] =
-        arnes::exportarEImportar(RUTA_REGISTRO, d.ruta(), Directorio().ruta(), forma.nombre, "notas", forma.opciones);
+    const auto [exportado, importado] = arnes::exportarEImportar(RUTA_REGISTRO, d.ruta(), Directorio().ruta(),
+                                                                 forma.nombre, "notas", forma.opciones, DESCONOCIDOS);
     ASSERT_EQ(exportado.estado, 0) << exportado;
     std::vector<Fila> filas;
     Lector lector;
