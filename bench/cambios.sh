@@ -27,7 +27,10 @@
 #      VECES_IMPORTAR), beside the floor and SQLite: above all its peak memory;
 #   7. a one-row import into registers of each size of CRECE (students), each
 #      with a history of one correction: what registro spends beyond the
-#      floor's scan of the same file, per million students.
+#      floor's scan of the same file, per million students;
+#   8. registro deshacer of a one-record correction and of a one-student
+#      deletion, each beside the change itself, and of imports of each size
+#      of DESHACER_FILAS rows into an empty register: per million rows.
 # Each run of a change starts from a fresh copy of the register (or of the
 # database), made and synced before the clock starts; the register is in the
 # page cache for every run (it was just written).
@@ -42,7 +45,8 @@
 #   NOTAS    grades (default GRANDE)
 #   CRECE    register sizes of section 7 (default "100000 1000000 10000000")
 #   VECES_IMPORTAR timed runs per figure in sections 6 and 7 (default 3)
-#   SECCIONES sections to run (default "1 2 3 4 5 6 7")
+#   DESHACER_FILAS import sizes of section 8 (default "100000 1000000")
+#   SECCIONES sections to run (default "1 2 3 4 5 6 7 8")
 #   JOBS     parallel build jobs (default 2)
 #
 # Beside each change, the number of fsync and fdatasync calls it makes
@@ -61,7 +65,8 @@ CURSOS=${CURSOS:-10000}
 NOTAS=${NOTAS:-$GRANDE}
 CRECE=${CRECE:-"100000 1000000 10000000"}
 VECES_IMPORTAR=${VECES_IMPORTAR:-3}
-SECCIONES=${SECCIONES:-"1 2 3 4 5 6 7"}
+DESHACER_FILAS=${DESHACER_FILAS:-"100000 1000000"}
+SECCIONES=${SECCIONES:-"1 2 3 4 5 6 7 8"}
 JOBS=${JOBS:-2}
 APELLIDO=Gomez
 
@@ -344,6 +349,41 @@ if quiere 7; then
         m = (n - p) / 1e6
         printf "de %d a %d alumnos, registro sobre el piso: +%.1f ms de pared y +%.1f ms de CPU por millon de alumnos\n",
           p, n, (pa - pp) / m, (ca - cp) / m }'
+  done
+fi
+
+if quiere 8; then
+  echo
+  echo "== 8. registro deshacer (mediana de $VECES_IMPORTAR; x: deshacer sobre el cambio)"
+  printf '%-34s %9s %9s %8s %8s %8s\n' '' 'pared ms' 'CPU ms' MiB 'pared x' 'CPU x'
+  # The change measured on the register, and its take-back on a copy of the
+  # register the change left (its number: the history's one correction is 1).
+  deshacerJunto() {  # label, change order...
+    local etiqueta=$1 hecho=$DATOS/deshacer-hecho
+    shift
+    rm -rf "$hecho" && mkdir -p "$hecho"
+    (cd "$hecho" && sh -c "$(fresco "$REGISTRO")" && "$@" >/dev/null) || { echo "$etiqueta: $* fallo" >&2; exit 1; }
+    (cd "$TRABAJO" && sh -c "$(fresco "$hecho")" && "$R" deshacer 2 >/dev/null) || { echo "$etiqueta: deshacer fallo" >&2; exit 1; }
+    compararArchivos "$etiqueta deshecho" "$TRABAJO" "$REGISTRO"
+    local cambio deshecho
+    cambio=$("$MEDIR" -n "$VECES_IMPORTAR" -c 1 -d "$TRABAJO" -a "$(fresco "$REGISTRO")" -- "$@")
+    deshecho=$("$MEDIR" -n "$VECES_IMPORTAR" -c 1 -d "$TRABAJO" -a "$(fresco "$hecho")" -- "$R" deshacer 2)
+    printf '%-34s %9s %9s %8s\n' "$etiqueta" "$(ms "$cambio")" "$(cpu "$cambio")" "$(mib "$cambio")"
+    printf '%-34s %9s %9s %8s %8s %8s\n' "  deshacer 2" "$(ms "$deshecho")" "$(cpu "$deshecho")" "$(mib "$deshecho")" \
+      "$(razon "$(ms "$deshecho")" "$(ms "$cambio")")" "$(razon "$(cpu "$deshecho")" "$(cpu "$cambio")")"
+  }
+  deshacerJunto "corregir apellido" "$R" corregir alumnos "$CODIGO" apellido=$APELLIDO
+  deshacerJunto "borrar un alumno con sus notas" "$R" borrar alumnos "$MEDIO" --con-notas
+  for n in $DESHACER_FILAS; do
+    d=$DATOS/deshacer-importado-$n
+    rm -rf "$d" && mkdir -p "$d"
+    "$GENERAR" "$n" "$OBRA/deshacer-$n.txt" >/dev/null
+    (cd "$OBRA" && mkdir -p "origen-$n" && cp "deshacer-$n.txt" "origen-$n/ALUMNO.txt" &&
+      cd "origen-$n" && "$R" exportar --formato csv alumnos >"$OBRA/deshacer-$n.csv")
+    (cd "$d" && "$R" importar alumnos "$OBRA/deshacer-$n.csv" >/dev/null)
+    m=$("$MEDIR" -n "$VECES_IMPORTAR" -c 1 -d "$TRABAJO" -a "$(fresco "$d")" -- "$R" deshacer 1)
+    printf '%-34s %9s %9s %8s   %s ms de CPU por millon de filas\n' "deshacer importar $n filas" "$(ms "$m")" \
+      "$(cpu "$m")" "$(mib "$m")" "$(awk -v c="$(cpu "$m")" -v n="$n" 'BEGIN {printf "%.0f", c * 1e6 / n}')"
   done
 fi
 

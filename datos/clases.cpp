@@ -174,6 +174,12 @@ std::string llaveDeRegistro(const Clase& clase, const unsigned char* registro) {
   return llave += textoDe(clase.campos[NOTA_CURSO], registro);
 }
 
+bool mismaLlaveDeRegistro(const Clase& clase, const unsigned char* a, const unsigned char* b) {
+  const auto igual = [&](const Campo& campo) { return textoDe(campo, a) == textoDe(campo, b); };
+  if (clase.campoUnico >= 0) return igual(clase.campos[clase.campoUnico]);
+  return igual(clase.campos[NOTA_ALUMNO]) && igual(clase.campos[NOTA_CURSO]);
+}
+
 std::int32_t numeroDe(const Campo& campo, const unsigned char* registro) {
   std::int32_t valor;
   std::memcpy(&valor, registro + campo.desplazamiento, sizeof valor);

@@ -99,6 +99,10 @@ std::string_view codigoUnicoDe(const Clase& clase, const unsigned char* registro
 // then its course code.
 std::string llaveDeRegistro(const Clase& clase, const unsigned char* registro);
 
+// Whether two records of a kind hold the same key, as llaveDeRegistro
+// tells them apart, compared in place (no text made for each record).
+bool mismaLlaveDeRegistro(const Clase& clase, const unsigned char* a, const unsigned char* b);
+
 // The text of a field as stored: up to its first NUL or its width.
 std::string_view textoDe(const Campo& campo, const unsigned char* registro);
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -90,6 +91,7 @@ int seguir(int historial, const Buscado& b, std::vector<Rastro>& rastros) {
     return FALLO;
   }
   rastros = rastrosDe(crudos);
+  std::vector<Crudo>().swap(crudos);  // a million of them are not kept beside their records followed
   for (const Buscado::Posterior& p : b.posteriores) {
     if (!crudosDe(historial, p.inicio, crudos)) {
       avisarIlegible(ARCHIVO_HISTORIAL, "no se pueden leer los registros de " + cambioN(p.numero));
@@ -133,6 +135,8 @@ std::string llaveVisible(const Clase& clase, const unsigned char* r) {
          visible(std::string(textoDe(NOTAS.campos[NOTA_CURSO], r)));
 }
 
+constexpr std::size_t POCAS_LLAVES = 16;
+
 // No record put back, or changed back, repeats the key of one stored since.
 int comprobarLlaves(RegistroBloqueado& registro, const Buscado& b, const std::vector<Deshecho>& vueltas) {
   for (std::size_t a = 0; a < ARCHIVOS; ++a) {
@@ -147,13 +151,20 @@ int comprobarLlaves(RegistroBloqueado& registro, const Buscado& b, const std::ve
         puestos.push_back(&d);
     }
     if (puestos.empty()) continue;
+    // A few keys are compared in place, record by record, as the scans for a
+    // key are; many, through a table of them.
     std::unordered_set<std::string> llaves;
-    for (const Deshecho* d : puestos) llaves.insert(llaveDeRegistro(clase, d->poner));
+    if (puestos.size() > POCAS_LLAVES)
+      for (const Deshecho* d : puestos) llaves.insert(llaveDeRegistro(clase, d->poner));
+    const auto repite = [&](const unsigned char* r) {
+      if (puestos.size() > POCAS_LLAVES) return llaves.count(llaveDeRegistro(clase, r)) > 0;
+      return std::any_of(puestos.begin(), puestos.end(), [&](const Deshecho* d) { return mismaLlaveDeRegistro(clase, r, d->poner); });
+    };
     std::uint64_t repetido = 0;
     std::string cual;
     const bool leido = recorrerBloqueado(registro, static_cast<Archivo>(a), [&](const unsigned char* r, std::uint64_t n) {
-      if (repetido || tocados.count(n)) return;
-      if (llaves.count(llaveDeRegistro(clase, r))) repetido = n + 1, cual = llaveVisible(clase, r);
+      if (repetido || !repite(r) || tocados.count(n)) return;
+      repetido = n + 1, cual = llaveVisible(clase, r);
     });
     if (!leido) return FALLO;
     if (repetido) {

@@ -160,6 +160,15 @@ TEST(Clases, LlaveDeCadaRegistro) {
     SCOPED_TRACE(c.nombre);
     EXPECT_EQ(llaveDeRegistro(c.clase, bytesDe(c.registro)), c.llave);
   }
+  // Compared in place, two records of a kind hold one key exactly when
+  // their keys are the same text.
+  for (const auto& a : casos) {
+    for (const auto& b : casos) {
+      if (&a.clase != &b.clase) continue;
+      EXPECT_EQ(mismaLlaveDeRegistro(a.clase, bytesDe(a.registro), bytesDe(b.registro)), a.llave == b.llave)
+          << a.nombre << " / " << b.nombre;
+    }
+  }
 }
 
 // The unique code stops at its field's end when it fills it: a course code
