@@ -40,10 +40,13 @@ constexpr const char* USO =
     "  verificar                           revisa los tres archivos del registro\n"
     "  respaldo ARCHIVO                    copia el registro entero en un archivo tar ('-': la\n"
     "                                      salida estandar)\n"
+    "  restaurar ARCHIVO                   vuelve el registro a una copia de respaldo ('-': la\n"
+    "                                      entrada estandar)\n"
     "\n"
     "Opciones (antes o despues de la orden):\n"
     "  -C DIR            trabaja sobre el registro del directorio DIR (el ARCHIVO de\n"
-    "                    importar se busca igual desde el directorio actual)\n"
+    "                    importar, respaldo y restaurar se busca igual desde el\n"
+    "                    directorio actual)\n"
     "  --formato FORMA   texto (por omision), csv o json; boletin y lista tambien html (una\n"
     "                    pagina para imprimir); importar lee csv (por omision) o json\n"
     "  --separador S     csv: ',' (por omision) o ';', que lleva ademas la coma decimal (11,20)\n"
@@ -51,7 +54,7 @@ constexpr const char* USO =
     "  --todos           boletin: el de cada alumno, en lugar de un CODIGO\n"
     "  --curso CURSO     boletin: el de cada alumno con notas del curso, en lugar de un CODIGO\n"
     "  --orden apellido  boletin de varios: por apellido, nombre y codigo, como la lista\n"
-    "  --simular         importar, corregir, borrar: muestra lo que haria sin guardar nada\n"
+    "  --simular         importar, corregir, borrar, restaurar: muestra lo que haria sin guardar nada\n"
     "  --reemplazar      importar: una fila cuyo codigo (o par) esta guardado reemplaza ese registro\n"
     "  --con-notas       borrar alumnos|cursos: borra tambien sus registros de notas\n"
     "  --registro N      corregir, borrar: el registro N de un par de notas guardado mas de una vez\n"
@@ -256,6 +259,19 @@ constexpr Orden ORDENES[] = {
               "vacio; un cambio que quedo a medias se asienta antes. ARCHIVO se escribe entero o\n"
               "no se escribe, con permisos 0600: guarda todos los registros. Estado 1 si un\n"
               "archivo termina en bytes que no forman un registro entero (no se copian).\n"},
+    {.palabra = "restaurar",
+     .funcion = restaurar,
+     .argumentos = 1,
+     .opciones = CON_SIMULAR,
+     .ayuda = "uso: registro restaurar [--simular] ARCHIVO\n"
+              "\n"
+              "Vuelve ALUMNO.txt, CURSO.txt y NOTAALUMNO.txt a como estan en ARCHIVO ('-': la\n"
+              "entrada estandar), una copia hecha por 'registro respaldo', en un solo cambio que\n"
+              "se anota en HISTORIAL.txt: todo o nada. Antes revisa la copia entera (sus\n"
+              "entradas, el tamano y el SHA-256 de cada archivo segun su manifiesto, registros\n"
+              "enteros); una copia danada se rechaza con el motivo (estado 1) y no se cambia\n"
+              "nada. El historial no se restaura: el de la copia queda en la copia. Muestra\n"
+              "cuantos registros tiene cada archivo antes y despues; --simular solo muestra.\n"},
 };
 
 

@@ -156,14 +156,18 @@ void empezar(Mostrado& m) {
 void mostrarReemplazo(Mostrado& m, const ValorJson& c, const ValorJson& reemplazo) {
   const ValorJson* archivoJson = c["archivo"];
   const std::string archivo = archivoJson ? archivoJson->texto : "";
-  const std::string antes = crudoDe(reemplazo["registrosAntes"]) + " registros";
-  const std::string despues = crudoDe(reemplazo["registrosDespues"]) + " registros";
+  std::uint64_t registrosAntes = 0, registrosDespues = 0;
+  numeroJson(reemplazo["registrosAntes"], registrosAntes);
+  numeroJson(reemplazo["registrosDespues"], registrosDespues);
+  const std::string antes = cantidad(registrosAntes, "registro", "registros");
+  const std::string despues = cantidad(registrosDespues, "registro", "registros");
   if (m.formato == Formato::Csv) {
     const ValorJson* notaJson = m.cabecera["nota"];
     renglonCsv(salida, {m.fecha, m.usuario, m.orden, archivo, "entero", antes,
                         notaJson ? despues + ": " + notaJson->texto : despues});
   } else {
-    agregar(salida, "  " + visibleEn(archivo + " entero: " + antes + " -> " + despues, COLUMNAS_TERMINAL - 2) + "\n");
+    agregar(salida, "  " + visibleEn(archivo + " entero: " + antes + " -> " + std::to_string(registrosDespues),
+                                     COLUMNAS_TERMINAL - 2) + "\n");
   }
 }
 

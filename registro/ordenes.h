@@ -16,3 +16,4 @@ int deshacer(const Opciones& opciones);
 int historial(const Opciones& opciones);
 int verificar(const Opciones& opciones);
 int respaldo(const Opciones& opciones);
+int restaurar(const Opciones& opciones);
