@@ -169,7 +169,7 @@ void revisarPendiente(Revision& rev, const Pendiente& p) {
     case Asiento::Deshecho: return problema(rev, cambio + "lo deshara");
     case Asiento::Alterado:
       return problema(rev, cambio + "lo anotara como no hecho sin tocar ningun archivo: la copia de " + p.ajeno +
-                               " (" + temporalDeCambio(p.ajeno) + ") que debia ponerse en su lugar falta o no es la "
+                               " (" + temporalDeCambio(p.ajeno) + ") que iba a ponerse en su lugar falta o no es la "
                                "anotada");
     case Asiento::Ajeno:
       return problema(rev, cambio + "del dueno de " + p.ajeno +

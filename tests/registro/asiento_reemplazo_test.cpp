@@ -86,7 +86,7 @@ TEST(AsientoReemplazo, SoloSeCompletaConCopiasEnterasYSinFiarseDeNadaMas) {
       {"a copy gone after one rename: nothing more is done",
        {true, false, false},
        {Copia::Falta, Copia::Falta, Copia::Entera},
-       "la copia de CURSO.txt (TEMPORAL.CURSO.txt) que debia ponerse en su lugar falta",
+       "la copia de CURSO.txt (TEMPORAL.CURSO.txt) que iba a ponerse en su lugar falta",
        "no hecho",
        {true, false, false},
        "y la copia de CURSO.txt (TEMPORAL.CURSO.txt) falta o no es la anotada; no se toco ningun archivo y "
