@@ -9,6 +9,20 @@
 
 namespace {
 
+// A copy whose bytes are `escrito`, synced with its directory: empty when
+// done; else why not, the copy gone and the step in `en`.
+std::string terminarCopia(Temporal& temporal, bool escrito, Etapa& en) {
+  if (!escrito || !sincronizarTemporal(temporal)) {
+    en = Etapa::Copiar;
+    const std::string motivo = "no se pudo escribir " + temporal.nombre + ": " + std::strerror(errno);
+    descartarTemporal(temporal);
+    return motivo;
+  }
+  sincronizarDirectorio(directorioDe(temporal.nombre), temporal.descriptor);
+  en = Etapa::Ninguna;
+  return {};
+}
+
 // Where the records added or put in start in a file's edits.
 std::size_t primeraPuesta(const Ediciones& ed) {
   std::size_t p = 0;
@@ -64,15 +78,7 @@ std::string copiarConEdiciones(Flujo& flujo, const Clase& clase, const Ediciones
     return std::string("no se pudo leer ") + clase.archivo + ": " + std::strerror(flujo.error);
   }
   for (; escrito && p < ed.lista.size(); ++p) escribir(despuesDe(ed, p));
-  if (!escrito || !sincronizarTemporal(temporal)) {
-    en = Etapa::Copiar;
-    const std::string motivo = "no se pudo escribir " + temporal.nombre + ": " + std::strerror(errno);
-    descartarTemporal(temporal);
-    return motivo;
-  }
-  sincronizarDirectorio(directorioDe(temporal.nombre), temporal.descriptor);
-  en = Etapa::Ninguna;
-  return {};
+  return terminarCopia(temporal, escrito, en);
 }
 
 namespace {
@@ -120,15 +126,7 @@ std::string copiarReemplazo(Flujo& flujo, const Clase& clase, const Ediciones& e
     descartarTemporal(temporal);
     return motivo;
   }
-  etapa = Etapa::Copiar;
   const std::string_view contenido = *ed.reemplazo;
-  if ((!contenido.empty() && !escribirRegistro(temporal, contenido.data(), contenido.size())) ||
-      !sincronizarTemporal(temporal)) {
-    const std::string motivo = "no se pudo escribir " + temporal.nombre + ": " + std::strerror(errno);
-    descartarTemporal(temporal);
-    return motivo;
-  }
-  sincronizarDirectorio(directorioDe(temporal.nombre), temporal.descriptor);
-  etapa = Etapa::Ninguna;
-  return {};
+  return terminarCopia(temporal, contenido.empty() || escribirRegistro(temporal, contenido.data(), contenido.size()),
+                       etapa);
 }
