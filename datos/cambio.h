@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,7 +73,10 @@ const unsigned char* despuesDe(const Ediciones& ediciones, std::size_t e);
 // A change edits records or replaces files whole, never both.
 struct Cambio {
   Ediciones ediciones[ARCHIVOS] = {{&ALUMNOS}, {&CURSOS}, {&NOTAS}};
-  std::string nota = {};  // for people, in its pending line: what it is ("restaurado desde ...")
+  // For people, in its pending line: what it is ("restaurado desde ..."),
+  // asked for only as that line is written, once every copy of a file is:
+  // a restore's names the copy's digest, worked out meanwhile. None: no note.
+  std::function<std::string()> nota = {};
 };
 
 // How many edits a change makes: each record's, and each file replaced whole as one.

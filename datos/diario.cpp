@@ -179,7 +179,8 @@ bool anotarPendiente(RegistroBloqueado& r, const std::vector<std::string>& orden
   LineaHistorial linea;
   if (!ultimaMarcaHecha(r.historial.descriptor, anterior) || !empezarLinea(linea, r.historial.descriptor)) return false;
   id = linea.posicion;
-  agregar(linea, cabeceraPendiente(id, fechaAhora(), usuarioReal(), orden, archivos, anterior, cambio.nota) +
+  agregar(linea, cabeceraPendiente(id, fechaAhora(), usuarioReal(), orden, archivos, anterior,
+                                     cambio.nota ? cambio.nota() : "") +
                      "\"cambios\":[");
   bool primera = true;
   for (const ArchivoCambiado& a : archivos) {

@@ -96,6 +96,8 @@ bool leerArchivo(const std::string& archivo, std::string& bytes, bool& sobra) {
   const int descriptor = entrada ? STDIN_FILENO : open(archivo.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   struct stat datos {};
   const bool directorio = descriptor >= 0 && fstat(descriptor, &datos) == 0 && S_ISDIR(datos.st_mode);
+  // A file's size is known: read into room made once (a pipe's grows as it comes).
+  if (S_ISREG(datos.st_mode)) bytes.reserve(static_cast<std::size_t>(datos.st_size) + REGISTRO_TAR);
   const bool leido = descriptor >= 0 && !directorio && leerCopia(descriptor, bytes, sobra);
   const int error = directorio ? EISDIR : errno;
   if (descriptor >= 0 && !entrada) close(descriptor);
@@ -103,12 +105,28 @@ bool leerArchivo(const std::string& archivo, std::string& bytes, bool& sobra) {
   return leido;
 }
 
+// The SHA-256 of the whole copy, as sha256sum prints it, worked out from the
+// start while the copy is checked and its files written: only the
+// history's note waits for it.
+class ResumenDeLaCopia {
+ public:
+  explicit ResumenDeLaCopia(std::string_view bytes) : hilo_([this, bytes] { hex_ = hexSha256(sha256De(bytes)); }) {}
+  ~ResumenDeLaCopia() { esperar(); }
+  const std::string& esperar() {
+    if (hilo_.joinable()) hilo_.join();
+    return hex_;
+  }
+
+ private:
+  std::string hex_;
+  std::thread hilo_;
+};
+
 // A copy as respaldo writes it, taken apart: each file's bytes (views into
 // the copy read) and its manifest.
 struct Copia {
   std::string_view datos[COPIADOS];
   Manifiesto manifiesto;
-  std::string resumen;  // of the whole copy, as sha256sum prints it
 };
 
 // Checks the copy whole: a ustar archive (leerUstar) of exactly the entries
@@ -139,10 +157,7 @@ std::string comprobar(std::string_view bytes, bool sobra, Copia& copia) {
     if (!visto[i]) return std::string("le falta ") + NOMBRES_COPIADOS[i];
   if (std::string motivo = leerManifiesto(manifiesto, copia.manifiesto); !motivo.empty()) return motivo;
   std::string resumenes[COPIADOS];
-  // The copy's own digest, for the history's note, worked out meanwhile.
-  std::thread resumir([&] { copia.resumen = hexSha256(sha256De(bytes)); });
   resumenesALaVez(copia.datos, resumenes, COPIADOS);
-  resumir.join();
   for (std::size_t i = 0; i < COPIADOS; ++i) {
     const char* nombre = NOMBRES_COPIADOS[i];
     const ArchivoCopiado& a = copia.manifiesto[i];
@@ -204,6 +219,7 @@ int restaurar(const Opciones& opciones) {
   std::string bytes;
   bool sobra = false;
   if (!leerArchivo(archivo, bytes, sobra)) return FALLO;
+  ResumenDeLaCopia resumen(bytes);
   Copia copia;
   if (const std::string motivo = comprobar(bytes, sobra, copia); !motivo.empty()) {
     avisar((archivo == "-" ? std::string("la entrada estandar") : archivo) +
@@ -215,7 +231,7 @@ int restaurar(const Opciones& opciones) {
   const int estado = cambiar(
       opciones,
       [&](RegistroBloqueado& registro, Cambio& cambio) {
-        cambio.nota = "restaurado desde " + archivo + " (sha256 " + copia.resumen + ")";
+        cambio.nota = [&] { return "restaurado desde " + archivo + " (sha256 " + resumen.esperar() + ")"; };
         return planificar(registro, copia, antes, cambio);
       },
       nullptr, false);
