@@ -26,6 +26,7 @@
 #include <charconv>
 #include <cstdint>
 #include <ctime>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -283,12 +284,14 @@ void recorrerCambios(Lector& l, F&& cada) {
 
 // JSON: the line's head from its date to its order (its id, state and files
 // left out), then its records as they are.
-void lineaJson(Lector& l) {
+void lineaJson(Lector& l, std::string_view numero) {
   const std::string_view cabeza = asegurar(l, VENTANA);
   const size_t fecha = despuesDe(cabeza, "\"pendiente\",");
   const size_t cambios = despuesDe(cabeza, ",\"cambios\":[") - std::string_view(",\"cambios\":[").size();
   const size_t archivos = cabeza.find(",\"archivos\":[");
-  poner("{");
+  poner("{\"cambio\":");
+  poner(numero);
+  poner(",");
   poner(cabeza.substr(fecha, std::min(archivos, cambios) - fecha));
   poner(",\"cambios\":[");
   bool primero = true;
@@ -332,9 +335,12 @@ void ponerFecha(std::string_view utc) {
 }
 
 // Text: the head's line, then each record of `"cambios":[...]` as it is read.
-void lineaTexto(Lector& l) {
+void lineaTexto(Lector& l, std::string_view numero) {
   std::string_view cabeza = asegurar(l, VENTANA);
   cabeza.remove_prefix(despuesDe(cabeza, ",\"fecha\":"));
+  poner("cambio ");
+  poner(numero);
+  poner(": ");
   ponerFecha(cadena(cabeza));
   esperar(cabeza, ",\"usuario\":");
   poner(" ");
@@ -352,7 +358,7 @@ void lineaTexto(Lector& l) {
 
 struct Forma {
   const char* palabra;
-  void (*linea)(Lector&);
+  void (*linea)(Lector&, std::string_view numero);
 };
 
 const Forma FORMAS[] = {{"json", lineaJson}, {"texto", lineaTexto}};
@@ -372,13 +378,16 @@ int main(int argc, char** argv) {
   const Cabezas cabezas = leerCabezas(descriptor);
   static Lector lector;
   bool alguno = false;
+  // Every change line counts in the numbering, done or not.
+  std::uint64_t numero = 0;
   for (const Linea& linea : cabezas.pendientes) {
+    ++numero;
     if (!linea.hecho) continue;
     lector.descriptor = descriptor;
     lector.siguiente = linea.inicio;
     lector.fin = linea.fin;
     lector.desde = lector.hasta = 0;
-    forma->linea(lector);
+    forma->linea(lector, std::to_string(numero));
     alguno = true;
   }
   volcar();

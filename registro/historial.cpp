@@ -1,8 +1,9 @@
 // historial: the changes that registro made, from HISTORIAL.txt, oldest
-// first; only those marked done (historial_archivo.h), after settling one
-// an earlier order left half done when the user may. The history is read as
-// a stream in two passes (the marks of the changes done, then the changes),
-// one entry of a change at a time: its memory does not grow with the history.
+// first, each with its number (cambios_del_historial.h); only those marked
+// done (historial_archivo.h), after settling one an earlier order left half
+// done when the user may. The history is read as a stream in two passes
+// (the marks of the changes done, then the changes), one entry of a change
+// at a time: its memory does not grow with the history.
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +14,7 @@
 
 #include "argumentos.h"
 #include "cambios.h"
+#include "cambios_del_historial.h"
 #include "fin_de_salida.h"
 #include "clases.h"
 #include "edicion_texto.h"
@@ -28,10 +30,7 @@ namespace {
 
 Salida salida;
 
-// A mark of a change done is a short line; a change's head, up to its list
-// of entries, holds the order as typed; one entry holds two records.
-constexpr std::size_t MAXIMO_MARCA = 200;
-constexpr std::size_t MAXIMO_CABEZA = 1 << 16;
+// One entry holds two records.
 constexpr std::size_t MAXIMO_ENTRADA = 1 << 16;
 
 constexpr const char* CAMPOS_DE_CODIGO[] = {"codigo", "codigoAlumno", "codigoCurso"};
@@ -81,42 +80,11 @@ void camposDe(const ValorJson& entrada, std::vector<CampoEditado>& campos) {
   }
 }
 
-// The ids of the changes marked done: the first pass. A change's mark, or
-// the next change's head that says it again (historial_archivo.h).
-bool hechos(const char* nombre, std::set<std::string>& ids) {
-  LectorHistorial lector;
-  if (!abrirHistorial(lector, nombre)) return false;
-  std::string linea;
-  for (Leido leido; (leido = leerHasta(lector, linea, SEPARADOR_DE_CAMBIOS, MAXIMO_CABEZA)) != Leido::Fin;) {
-    if (leido == Leido::Marca) {
-      saltarLinea(lector);
-      ValorJson cabeza;
-      linea.resize(linea.size() - SEPARADOR_DE_CAMBIOS.size());
-      if (esLineaPendiente(linea) && leerCabezaDeCambio(linea, cabeza))
-        if (const ValorJson* anterior = cabeza["anterior"]; anterior && anterior->tipo == TipoJson::Numero)
-          ids.insert(anterior->texto);
-      continue;
-    }
-    if (leido != Leido::Entera || linea.size() > MAXIMO_MARCA) {
-      if (leido == Leido::Larga) saltarLinea(lector);
-      continue;
-    }
-    if (linea.find("\"estado\":\"hecho\"") == std::string::npos) continue;
-    ValorJson v;
-    if (leerJson(linea, v) && v["id"]) ids.insert(v["id"]->texto);
-  }
-  const int error = lector.error;
-  cerrarHistorial(lector);
-  errno = error;
-  return error == 0;
-}
-
 // One change being shown: its head is written before its first entry shown.
 struct Mostrado {
   Formato formato = Formato::Texto;
-  std::string fecha, usuario, orden;  // as texts
-  ValorJson cabecera;
-  std::string cabeza;  // what `cabecera` views
+  std::string numero, fecha, usuario, orden;  // as texts
+  const ValorJson* cabecera = nullptr;
   bool empezado = false;
   std::size_t entradas = 0;
 };
@@ -138,16 +106,18 @@ void nota(const std::string& texto) {
 void empezar(Mostrado& m) {
   if (m.empezado) return;
   m.empezado = true;
-  const ValorJson* notaJson = m.cabecera["nota"];
+  const ValorJson& cabecera = *m.cabecera;
+  const ValorJson* notaJson = cabecera["nota"];
   if (m.formato == Formato::Json)
-    agregar(salida, "{\"fecha\":" + crudoDe(m.cabecera["fecha"]) + ",\"usuario\":" + crudoDe(m.cabecera["usuario"]) +
-                        ",\"orden\":" + crudoDe(m.cabecera["orden"]) +
+    agregar(salida, "{\"cambio\":" + m.numero + ",\"fecha\":" + crudoDe(cabecera["fecha"]) +
+                        ",\"usuario\":" + crudoDe(cabecera["usuario"]) + ",\"orden\":" + crudoDe(cabecera["orden"]) +
                         (notaJson ? ",\"nota\":" + crudoDe(notaJson) : "") + ",\"cambios\":[");
   // The text form is read on a terminal: what was recorded (a file name
   // typed in the order, a user name) is shown as messages show it, never as
   // a control sequence. CSV and JSON carry the bytes for scripts.
   else if (m.formato == Formato::Texto) {
-    agregar(salida, visible(fechaLocal(m.fecha)) + " " + visible(m.usuario) + ": " + visible(m.orden) + "\n");
+    agregar(salida, "cambio " + m.numero + ": " + visible(fechaLocal(m.fecha)) + " " + visible(m.usuario) + ": " +
+                        visible(m.orden) + "\n");
     if (notaJson) nota(notaJson->texto);
   }
 }
@@ -162,8 +132,8 @@ void mostrarReemplazo(Mostrado& m, const ValorJson& c, const ValorJson& reemplaz
   const std::string antes = cantidad(registrosAntes, "registro", "registros");
   const std::string despues = cantidad(registrosDespues, "registro", "registros");
   if (m.formato == Formato::Csv) {
-    const ValorJson* notaJson = m.cabecera["nota"];
-    renglonCsv(salida, {m.fecha, m.usuario, m.orden, archivo, "entero", antes,
+    const ValorJson* notaJson = (*m.cabecera)["nota"];
+    renglonCsv(salida, {m.numero, m.fecha, m.usuario, m.orden, archivo, "entero", antes,
                         notaJson ? despues + ": " + notaJson->texto : despues});
   } else {
     agregar(salida, "  " + visibleEn(archivo + " entero: " + antes + " -> " + std::to_string(registrosDespues),
@@ -185,7 +155,7 @@ void mostrarEntrada(Mostrado& m, const ValorJson& c, std::string_view crudo) {
     const std::string_view archivo = archivoJson ? std::string_view(archivoJson->texto) : std::string_view();
     const std::string_view numero = crudoEn(c["registro"]), antes = crudoEn(c["antes"]), despues = crudoEn(c["despues"]);
     if (m.formato == Formato::Csv) {
-      renglonCsv(salida, {m.fecha, m.usuario, m.orden, archivo, numero, antes == "null" ? "" : antes,
+      renglonCsv(salida, {m.numero, m.fecha, m.usuario, m.orden, archivo, numero, antes == "null" ? "" : antes,
                           despues == "null" ? "" : despues});
     } else {
       static std::vector<CampoEditado> campos;
@@ -200,33 +170,9 @@ void terminar(Mostrado& m) {
   if (m.empezado && m.formato == Formato::Json) agregar(salida, "]}\n");
 }
 
-// The head of a change done, up to its list of entries, parsed, the reader
-// then at its first entry; false for any other line (a mark, a pending or
-// undone change, a damaged line), the reader then at the next line.
-bool leerCabeza(LectorHistorial& lector, const std::set<std::string>& ids, Mostrado& m) {
-  const std::int64_t inicio = posicionDe(lector);
-  const Leido leido = leerHasta(lector, m.cabeza, SEPARADOR_DE_CAMBIOS, MAXIMO_CABEZA);
-  if (leido != Leido::Marca || !esLineaPendiente(m.cabeza)) {
-    if (leido == Leido::Marca || leido == Leido::Larga) saltarLinea(lector);
-    return false;
-  }
-  m.cabeza.resize(m.cabeza.size() - SEPARADOR_DE_CAMBIOS.size());
-  // A change's number is where its line starts: a line claiming another
-  // change's number is not that change.
-  if (!leerCabezaDeCambio(m.cabeza, m.cabecera) || !m.cabecera["id"] || m.cabecera["id"]->texto != std::to_string(inicio) ||
-      !ids.count(m.cabecera["id"]->texto)) {
-    saltarLinea(lector);
-    return false;
-  }
-  m.fecha = textoDe(m.cabecera["fecha"]);
-  m.usuario = textoDe(m.cabecera["usuario"]);
-  m.orden = ordenDe(m.cabecera);
-  return true;
-}
-
 // The entries of the change at hand, each shown when it carries `codigo`
-// (every one when it is empty); the reader then at the next line. True when
-// the change was shown.
+// (every one when it is empty); the reader then at the line's end. True
+// when the change was shown.
 bool mostrarCambio(LectorHistorial& lector, Mostrado& m, const std::string& codigo) {
   if (codigo.empty()) empezar(m);
   std::string entrada;
@@ -246,14 +192,13 @@ bool mostrarCambio(LectorHistorial& lector, Mostrado& m, const std::string& codi
     if (codigo.empty() || c["reemplazo"] || llevaCodigo(c["antes"], codigo) || llevaCodigo(c["despues"], codigo))
       mostrarEntrada(m, c, entrada);
   }
-  saltarLinea(lector);
   terminar(m);
   return m.empezado;
 }
 
 void cabeceraCsv(const Opciones& opciones) {
   if (opciones.formato == Formato::Csv)
-    renglonCsv(salida, {"fecha", "usuario", "orden", "archivo", "registro", "antes", "despues"});
+    renglonCsv(salida, {"cambio", "fecha", "usuario", "orden", "archivo", "registro", "antes", "despues"});
 }
 
 }  // namespace
@@ -270,27 +215,31 @@ int historial(const Opciones& opciones) {
   // register. One this user cannot settle (said) is not shown, being
   // pending; the rest of the history is, and the order then ends in failure.
   const bool asentado = access(ARCHIVO_HISTORIAL, W_OK) != 0 || asentarHistorial();
-  std::set<std::string> ids;
+  std::set<std::int64_t> hechos;
   LectorHistorial lector;
-  if (!hechos(ARCHIVO_HISTORIAL, ids) || !abrirHistorial(lector, ARCHIVO_HISTORIAL)) {
+  if (!abrirHistorial(lector, ARCHIVO_HISTORIAL) || !cambiosHechos(lector.descriptor, hechos)) {
     // A history the settle could not open was told already.
     if (asentado) avisarIlegible(ARCHIVO_HISTORIAL, motivoDeApertura(errno));
+    cerrarHistorial(lector);
     return FALLO;
   }
   cabeceraCsv(opciones);
   std::uint64_t mostrados = 0;
-  for (;;) {
+  const bool leido = recorrerCambios(lector.descriptor, hechos, [&](const CambioDelHistorial& c) {
+    if (!c.hecho) return true;
     Mostrado m;
     m.formato = opciones.formato;
-    if (leerCabeza(lector, ids, m)) {
-      mostrados += mostrarCambio(lector, m, codigo);
-      continue;
-    }
-    if (lector.agotado && lector.inicio >= lector.fin) break;
-  }
-  const int error = lector.error;
+    m.numero = std::to_string(c.numero);
+    m.cabecera = c.cabeza;
+    m.fecha = textoDe((*c.cabeza)["fecha"]);
+    m.usuario = textoDe((*c.cabeza)["usuario"]);
+    m.orden = ordenDe(*c.cabeza);
+    mostrados += mostrarCambio(*c.lector, m, codigo);
+    return true;
+  });
+  const int error = errno;
   cerrarHistorial(lector);
-  if (error != 0) {
+  if (!leido) {
     avisarIlegible(ARCHIVO_HISTORIAL, std::strerror(error));
     return FALLO;
   }

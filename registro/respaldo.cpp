@@ -259,6 +259,9 @@ int respaldo(const Opciones& opciones) {
   const bool aLaSalida = dado == "-";
   // Found from the current directory, as importar's file is.
   const std::string ruta = aLaSalida ? "" : absoluta(dado);
+  // A copy holds the records' bytes, control bytes among them: never sent to a terminal.
+  if (aLaSalida && isatty(STDOUT_FILENO))
+    return malUso("la copia no se escribe en una terminal: redirija la salida a un archivo o a otro programa");
   if (!entrarAlRegistro(opciones)) return FALLO;
   if (!aLaSalida && esDelRegistro(ruta))
     return malUso("la copia no puede escribirse sobre un archivo del registro: " + dado);

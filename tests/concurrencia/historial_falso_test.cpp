@@ -636,7 +636,8 @@ TEST(HistorialFalso, UnCambioForjadoSeMuestraComoLosDemas) {
       const arnes::Resultado mostrado = e.orden(u.uid, {"historial", "--formato", "json"});
       EXPECT_EQ(mostrado.estado, 0) << mostrado;
       EXPECT_EQ(mostrado.errores, c.mostrado ? "" : ILEGIBLE) << mostrado;
-      const std::string falso = R"({"fecha":"2026-05-01T10:00:00Z","usuario":"director","orden":)" + orden +
+      // The second change of the history, after the user's own.
+      const std::string falso = R"({"cambio":2,"fecha":"2026-05-01T10:00:00Z","usuario":"director","orden":)" + orden +
                                 R"(,"cambios":[)" + entrada + "]}\n";
       const std::size_t primera = mostrado.salida.find('\n');
       ASSERT_NE(primera, std::string::npos) << mostrado;

@@ -83,7 +83,11 @@ TEST(Deshacer, CadaCambioDeshechoYRehecho) {
     EXPECT_EQ(leer(d), INICIAL);
     EXPECT_EQ(deshecho.salida, simulado.salida.substr(0, simulado.salida.rfind("; simulacion")) + "\n");
     const Resultado historial = correr(d, {"historial"});
-    EXPECT_NE(historial.salida.find(": deshacer 1\n"), std::string::npos) << historial.salida;
+    // Numbered as historial shows it: the take-back is the second change.
+    const std::size_t segundo = historial.salida.find("\ncambio 2: ");
+    ASSERT_NE(segundo, std::string::npos) << historial.salida;
+    EXPECT_EQ(historial.salida.find(": deshacer 1\n", segundo), historial.salida.find('\n', segundo + 1) - 12)
+        << historial.salida;
 
     const Resultado rehecho = correr(d, {"deshacer", "2"});
     ASSERT_EQ(rehecho.estado, 0) << rehecho;

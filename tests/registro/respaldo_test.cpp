@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "arnes.h"
 #include "historial_prueba.h"
 #include "registro_prueba.h"
 
@@ -128,6 +129,16 @@ TEST(Respaldo, PorLaSalidaYLaEntradaEstandar) {
   const Resultado r = ejecutar(otro.ruta(), {"restaurar", "-"}, copia.salida);
   EXPECT_EQ(r.estado, 0) << r;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(otro.leer(REGISTRO[i]), d.leer(REGISTRO[i])) << REGISTRO[i];
+}
+
+// A copy holds every record's bytes: it is never written to a terminal.
+TEST(Respaldo, NoSeEscribeEnUnaTerminal) {
+  Directorio d;
+  registroEjemplo(d);
+  arnes::Sesion s({.programa = RUTA_REGISTRO, .argumentos = {"respaldo", "-"}, .directorio = d.ruta()});
+  EXPECT_TRUE(s.esperarTexto("registro: la copia no se escribe en una terminal")) << s.volcado();
+  ASSERT_TRUE(s.esperarFin());
+  EXPECT_EQ(s.codigoSalida(), 2);
 }
 
 // What the copy is made of: a missing file copied empty, a trailing partial

@@ -68,7 +68,7 @@ TEST(Separador, CadaOrdenQueEscribeCsv) {
        "\"\"AB123C\"\",\"\"practica1\"\":10,\"\"practica2\"\":12,\"\"practica3\"\":14,\"\"examenParcial\"\":0,"
        "\"\"examenFinal\"\":20}\";\r\n"},
       // No history yet: the header alone.
-      {{"historial", "--formato", "csv", "--separador", ";"}, "fecha;usuario;orden;archivo;registro;antes;despues\r\n"},
+      {{"historial", "--formato", "csv", "--separador", ";"}, "cambio;fecha;usuario;orden;archivo;registro;antes;despues\r\n"},
   };
   for (const Caso& caso : casos) {
     const Resultado r = ejecutar(d.ruta(), caso.argumentos);
@@ -85,7 +85,7 @@ TEST(Separador, HistorialCitaLaOrdenQueLoLleva) {
       0);
   const Resultado r = ejecutar(d.ruta(), {"historial", "--formato", "csv", "--separador", ";"});
   EXPECT_EQ(r.estado, 0) << r;
-  EXPECT_EQ(r.salida.rfind("fecha;usuario;orden;archivo;registro;antes;despues\r\n", 0), 0u) << r;
+  EXPECT_EQ(r.salida.rfind("cambio;fecha;usuario;orden;archivo;registro;antes;despues\r\n", 0), 0u) << r;
   EXPECT_NE(r.salida.find(";\"corregir --formato csv --separador ; cursos AB123C creditos=5\";CURSO.txt;1;" +
                           JSON_FISICA + "4}\";" + JSON_FISICA + "5}\"\r\n"),
             std::string::npos)

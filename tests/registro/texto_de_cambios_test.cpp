@@ -66,7 +66,7 @@ std::string repetido(const std::string& pieza, int veces) {
 
 // "2026-01-01 13:35:39 +0000 ": a date in UTC as the text form shows it.
 bool fechaEnUtc(const std::string& linea) {
-  const std::string forma = "dddd-dd-dd dd:dd:dd +0000 ";
+  const std::string forma = "cambio 1: dddd-dd-dd dd:dd:dd +0000 ";
   if (linea.size() < forma.size()) return false;
   for (std::size_t i = 0; i < forma.size(); ++i)
     if (forma[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(linea[i])) : linea[i] != forma[i]) return false;
@@ -207,16 +207,16 @@ TEST(TextoDeCambios, HistorialEnLaHoraLocal) {
   d.escribir("HISTORIAL.txt", historial);
   const std::string TRAS = "ana: corregir alumnos 12345678A edad=15\n" + ENTRADAS;
   const std::string IMPORTA = "ana: importar alumnos -\n" + NUEVO;
-  const std::string MADRID = "2026-01-01 14:35:39 +0100 " + TRAS + "2026-07-01 15:35:39 +0200 " + IMPORTA + "ayer " +
-                             TRAS + "2026-02-31T13:35:39Z " + TRAS;
+  const std::string MADRID = "cambio 1: 2026-01-01 14:35:39 +0100 " + TRAS + "cambio 2: 2026-07-01 15:35:39 +0200 " +
+                             IMPORTA + "cambio 3: ayer " + TRAS + "cambio 4: 2026-02-31T13:35:39Z " + TRAS;
   struct stat zona {};
   const bool hayZonas = stat("/usr/share/zoneinfo/Europe/Madrid", &zona) == 0;
   const struct {
     std::string tz;
     std::string salida;
   } casos[] = {
-      {"UTC", "2026-01-01 13:35:39 +0000 " + TRAS + "2026-07-01 13:35:39 +0000 " + IMPORTA + "ayer " + TRAS +
-                  "2026-02-31T13:35:39Z " + TRAS},
+      {"UTC", "cambio 1: 2026-01-01 13:35:39 +0000 " + TRAS + "cambio 2: 2026-07-01 13:35:39 +0000 " + IMPORTA +
+                  "cambio 3: ayer " + TRAS + "cambio 4: 2026-02-31T13:35:39Z " + TRAS},
       {"Europe/Madrid", MADRID},
       // The same rule spelt out, for a system without the zone files.
       {"CET-1CEST,M3.5.0,M10.5.0/3", MADRID},
@@ -230,12 +230,12 @@ TEST(TextoDeCambios, HistorialEnLaHoraLocal) {
     paraTerminal(r.salida);
   }
   const std::string json =
-      R"({"fecha":"2026-01-01T13:35:39Z","usuario":"ana","orden":)" + ORDEN + R"(,"cambios":[)" + EDAD + "]}\n";
+      R"({"cambio":1,"fecha":"2026-01-01T13:35:39Z","usuario":"ana","orden":)" + ORDEN + R"(,"cambios":[)" + EDAD + "]}\n";
   for (const char* forma : {"csv", "json"}) {
     SCOPED_TRACE(forma);
     const Resultado madrid = enZona(d, "CET-1CEST,M3.5.0,M10.5.0/3", {"historial", "--formato", forma});
     EXPECT_EQ(madrid.salida, enZona(d, "UTC", {"historial", "--formato", forma}).salida);
-    EXPECT_NE(madrid.salida.find(std::string(forma) == "json" ? json : "\r\n2026-07-01T13:35:39Z,ana,importar"),
+    EXPECT_NE(madrid.salida.find(std::string(forma) == "json" ? json : "\r\n2,2026-07-01T13:35:39Z,ana,importar"),
               std::string::npos)
         << madrid;
   }
