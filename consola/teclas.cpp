@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "codificacion.h"
+
 namespace {
 
 constexpr unsigned char ESC = 0x1B;
@@ -70,40 +72,23 @@ Tecla especialOIgnorada(int scanCode, std::size_t consumidos) {
   return {TipoTecla::Especial, scanCode, consumidos};
 }
 
-// Length of the UTF-8 character a lead byte announces, 0 when it is no lead.
-int largoUtf8(unsigned char b) {
-  if (b >= 0xC2 && b <= 0xDF) return 2;
-  if (b >= 0xE0 && b <= 0xEF) return 3;
-  if (b >= 0xF0 && b <= 0xF4) return 4;
-  return 0;
-}
-
-// An overlong form (a character written with more bytes than it needs, such
-// as E0 80 B1 for the digit 1), a surrogate or a point past U+10FFFF is no
-// character: no terminal sends them, and taking them as what they spell would
-// let a long form pass the digit and letter checks.
-bool malFormado(int punto, int largo) {
-  constexpr int MINIMO[5] = {0, 0, 0x80, 0x800, 0x10000};
-  return punto < MINIMO[largo] || (punto >= 0xD800 && punto <= 0xDFFF) || punto > 0x10FFFF;
-}
-
-// A multi-byte UTF-8 character is one key: its Latin-1 byte when it has one,
-// else the substitute character (so is a malformed one). Bad continuation
-// bytes leave the lead alone.
-Tecla caracterUtf8(std::string_view e, bool agotada) {
-  const auto lead = static_cast<unsigned char>(e[0]);
-  const int largo = largoUtf8(lead);
-  int punto = lead & (0x7F >> largo);
-  for (int i = 1; i < largo; ++i) {
-    if (static_cast<std::size_t>(i) >= e.size())
-      return agotada ? Tecla{TipoTecla::Caracter, lead, static_cast<std::size_t>(i)}
-                     : Tecla{TipoTecla::Incompleta, 0, 0};
-    const auto c = static_cast<unsigned char>(e[i]);
-    if ((c & 0xC0) != 0x80) return {TipoTecla::Caracter, lead, static_cast<std::size_t>(i)};
-    punto = (punto << 6) | (c & 0x3F);
+// A character of more than one UTF-8 byte (`secuencia`, from the data
+// layer's decoder, is the one at the start of `e`) is one key: its Latin-1
+// byte when it has one, else the substitute character. So is a malformed
+// one (an overlong form such as E0 80 B1 for the digit 1, a surrogate, a
+// point past U+10FFFF): no terminal sends them, and taking them as what they
+// spell would let a long form pass the digit and letter checks. A sequence
+// cut short by a byte that continues nothing, or by the end of the input
+// once it is settled, is its lead alone, and the continuation bytes before
+// the cut are dropped with it.
+Tecla teclaUtf8(std::string_view e, const SecuenciaUtf8& secuencia, bool agotada) {
+  if (secuencia.presentes < secuencia.anunciados) {
+    if (secuencia.presentes == e.size() && !agotada) return {TipoTecla::Incompleta, 0, 0};
+    return {TipoTecla::Caracter, static_cast<unsigned char>(e[0]), secuencia.presentes};
   }
-  const int codigo = punto <= 0xFF && !malFormado(punto, largo) ? punto : TECLA_SUSTITUTA;
-  return {TipoTecla::Caracter, codigo, static_cast<std::size_t>(largo)};
+  const int codigo =
+      secuencia.caracter && secuencia.punto <= 0xFF ? static_cast<int>(secuencia.punto) : TECLA_SUSTITUTA;
+  return {TipoTecla::Caracter, codigo, secuencia.anunciados};
 }
 
 // "ESC [ params final" and "ESC O params final". `inicio` is the index of the
@@ -160,8 +145,8 @@ Tecla escape(std::string_view e, bool agotada, bool utf8) {
   }
   if (segundo == ESC) return {TipoTecla::Caracter, ESC, 1};  // Esc pressed twice
   // Alt plus a key: not a key of ours; drop it whole, a UTF-8 character included.
-  if (utf8 && largoUtf8(segundo)) {
-    Tecla t = caracterUtf8(e.substr(1), agotada);
+  if (const SecuenciaUtf8 secuencia = secuenciaUtf8(e.substr(1)); utf8 && secuencia.anunciados > 1) {
+    const Tecla t = teclaUtf8(e.substr(1), secuencia, agotada);
     if (t.tipo == TipoTecla::Incompleta) return t;
     return {TipoTecla::Ignorada, 0, 1 + t.consumidos};
   }
@@ -175,6 +160,7 @@ Tecla decodificarTecla(std::string_view entrada, bool agotada, bool utf8) {
   const auto b = static_cast<unsigned char>(entrada[0]);
   if (b == ESC) return escape(entrada, agotada, utf8);
   if (b == 0x7F) return {TipoTecla::Caracter, 8, 1};  // Backspace is 8 whatever the terminal sends
-  if (utf8 && largoUtf8(b)) return caracterUtf8(entrada, agotada);
+  if (const SecuenciaUtf8 secuencia = secuenciaUtf8(entrada); utf8 && secuencia.anunciados > 1)
+    return teclaUtf8(entrada, secuencia, agotada);
   return {TipoTecla::Caracter, b, 1};
 }

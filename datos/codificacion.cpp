@@ -3,31 +3,27 @@
 namespace {
 
 constexpr const char* SIN_LATIN1 = "un caracter sin byte Latin-1 (solo U+0000 a U+00FF)";
-constexpr const char* CON_NUL = "un byte NUL";
 
 }  // namespace
 
 std::size_t caracterUtf8(std::string_view resto, char32_t& punto) {
-  const auto c = static_cast<unsigned char>(resto[0]);
-  std::size_t largo;
-  char32_t minimo;  // a smaller point in this length is an overlong form
-  if (c < 0x80) return punto = c, 1;
-  if ((c & 0xE0) == 0xC0)
-    largo = 2, punto = c & 0x1F, minimo = 0x80;
-  else if ((c & 0xF0) == 0xE0)
-    largo = 3, punto = c & 0x0F, minimo = 0x800;
-  else if ((c & 0xF8) == 0xF0)
-    largo = 4, punto = c & 0x07, minimo = 0x10000;
-  else
-    return 0;
-  if (resto.size() < largo) return 0;
-  for (std::size_t i = 1; i < largo; ++i) {
-    const auto b = static_cast<unsigned char>(resto[i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    punto = (punto << 6) | (b & 0x3F);
+  const SecuenciaUtf8 secuencia = secuenciaUtf8(resto);
+  punto = secuencia.punto;
+  return secuencia.caracter ? secuencia.anunciados : 0;
+}
+
+bool esUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    // ASCII without a call: the texts checked are mostly ASCII.
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const SecuenciaUtf8 secuencia = secuenciaUtf8(bytes.substr(i));
+    if (!secuencia.caracter) return false;
+    i += secuencia.anunciados;
   }
-  if (punto < minimo || punto > 0x10FFFF || (punto >= 0xD800 && punto <= 0xDFFF)) return 0;
-  return largo;
+  return true;
 }
 
 bool pareceWindows1252(std::string_view bytes) {
@@ -44,7 +40,7 @@ bool pareceWindows1252(std::string_view bytes) {
 }
 
 const char* agregarPunto(char32_t punto, std::string& destino) {
-  if (punto == 0) return CON_NUL;
+  if (punto == 0) return BYTE_NUL;
   if (punto > 0xFF) return SIN_LATIN1;
   destino.push_back(static_cast<char>(punto));
   return nullptr;
@@ -59,7 +55,7 @@ const char* utf8ALatin1(std::string_view bytes, std::string& destino) {
   while (p < fin) {
     const unsigned char c = *p;
     if (c < 0x80) {
-      if (c == 0) return CON_NUL;
+      if (c == 0) return BYTE_NUL;
       destino.push_back(static_cast<char>(c));
       ++p;
       continue;

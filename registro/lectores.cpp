@@ -1,6 +1,7 @@
 #include "lectores.h"
 
 #include "codificacion.h"
+#include "json.h"
 
 namespace {
 
@@ -11,7 +12,6 @@ constexpr std::string_view MARCA_BOM = "\xEF\xBB\xBF";
 constexpr std::string_view FIRMAS_HOJA[] = {"PK\x03\x04", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"};
 constexpr std::size_t LARGO_FIRMA = 8;  // the longest of them
 
-constexpr const char* CON_NUL = "un byte NUL";
 constexpr const char* RETORNO_SOLO = "retorno de carro sin salto de linea";
 
 // Why the rest of an input cannot be read as meant (Fila::corte).
@@ -119,7 +119,7 @@ void byteCsv(Lector& l, char c, const AlLeerFila& alLeer) {
   empezarFila(l);
   cabe(l);
   if (c != '\r' && c != '\n') l.fila.conTexto = true;
-  if (c == '\0') fallar(l, CON_NUL), cortar(l, CORTE_NUL);
+  if (c == '\0') fallar(l, BYTE_NUL), cortar(l, CORTE_NUL);
   switch (l.estado) {
     case Estado::TrasRetorno:
       if (c == '\n') return finDeFila(l, alLeer);
@@ -164,177 +164,29 @@ void terminarCsv(Lector& l, const AlLeerFila& alLeer) {
 
 /*** JSON Lines ***/
 
-struct Cursor {
-  const char* p;
-  const char* fin;
+// A row is one object of texts and numbers, its texts in the register's
+// bytes, each name once.
+const FormaJson FILA_JSON = {
+    .latin1 = true,
+    .nombresUnicos = true,
+    .raiz = bitJson(TipoJson::Objeto),
+    .otraRaiz = "la linea no es un objeto JSON",
+    .dentro = bitJson(TipoJson::Texto) | bitJson(TipoJson::Numero),
+    .otroDentro = "valor que no es texto ni numero",
 };
-
-void blancosJson(Cursor& c) {
-  while (c.p < c.fin && (*c.p == ' ' || *c.p == '\t' || *c.p == '\r')) ++c.p;
-}
-
-bool esCifra(char c) { return c >= '0' && c <= '9'; }
-
-int valorHex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Four hex digits of a \u escape.
-bool cuatroHex(Cursor& c, char32_t& punto) {
-  if (c.fin - c.p < 4) return false;
-  punto = 0;
-  for (int i = 0; i < 4; ++i) {
-    const int v = valorHex(*c.p++);
-    if (v < 0) return false;
-    punto = punto * 16 + static_cast<char32_t>(v);
-  }
-  return true;
-}
-
-// A \u escape, a surrogate pair taken whole; nullptr or the reason.
-const char* escapeUnicode(Cursor& c, std::string& destino) {
-  char32_t punto;
-  if (!cuatroHex(c, punto)) return "escape \\u sin cuatro cifras hexadecimales";
-  if (punto >= 0xDC00 && punto <= 0xDFFF) return "escape \\u de un sustituto suelto";
-  if (punto >= 0xD800 && punto <= 0xDBFF) {
-    char32_t bajo;
-    if (c.fin - c.p < 2 || c.p[0] != '\\' || c.p[1] != 'u') return "escape \\u de un sustituto suelto";
-    c.p += 2;
-    if (!cuatroHex(c, bajo) || bajo < 0xDC00 || bajo > 0xDFFF) return "escape \\u de un sustituto suelto";
-    punto = 0x10000 + ((punto - 0xD800) << 10) + (bajo - 0xDC00);
-  }
-  return agregarPunto(punto, destino);
-}
-
-// A string from its opening quote; its raw bytes are UTF-8.
-const char* cadenaJson(Cursor& c, std::string& destino) {
-  ++c.p;
-  const char* tramo = c.p;  // raw bytes not yet decoded
-  auto decodificarTramo = [&]() {
-    return utf8ALatin1(std::string_view(tramo, static_cast<std::size_t>(c.p - tramo)), destino);
-  };
-  while (c.p < c.fin) {
-    const auto b = static_cast<unsigned char>(*c.p);
-    if (b == '"' || b == '\\') {
-      if (const char* motivo = decodificarTramo()) return motivo;
-      if (b == '"') {
-        ++c.p;
-        return nullptr;
-      }
-      if (c.fin - c.p < 2) break;
-      const char e = c.p[1];
-      c.p += 2;
-      const char* motivo = nullptr;
-      switch (e) {
-        case '"': destino.push_back('"'); break;
-        case '\\': destino.push_back('\\'); break;
-        case '/': destino.push_back('/'); break;
-        case 'b': destino.push_back('\b'); break;
-        case 'f': destino.push_back('\f'); break;
-        case 'n': destino.push_back('\n'); break;
-        case 'r': destino.push_back('\r'); break;
-        case 't': destino.push_back('\t'); break;
-        case 'u': motivo = escapeUnicode(c, destino); break;
-        default: motivo = "escape desconocido en un texto";
-      }
-      if (motivo) return motivo;
-      tramo = c.p;
-    } else if (b < 0x20) {
-      return b == 0 ? CON_NUL : "caracter de control sin escapar en un texto";
-    } else {
-      ++c.p;
-    }
-  }
-  return "texto sin comilla de cierre";
-}
-
-// A number as JSON writes it; its own text is kept.
-const char* numeroJson(Cursor& c, std::string& destino) {
-  const char* inicio = c.p;
-  if (c.p < c.fin && *c.p == '-') ++c.p;
-  if (c.p < c.fin && *c.p == '0') {
-    ++c.p;
-    if (c.p < c.fin && esCifra(*c.p)) return "un numero empieza con un cero de mas (05 en lugar de 5)";
-  } else if (c.p < c.fin && esCifra(*c.p)) {
-    while (c.p < c.fin && esCifra(*c.p)) ++c.p;
-  } else {
-    return "numero mal escrito";
-  }
-  if (c.p < c.fin && *c.p == '.') {
-    ++c.p;
-    if (c.p == c.fin || !esCifra(*c.p)) return "numero mal escrito";
-    while (c.p < c.fin && esCifra(*c.p)) ++c.p;
-  }
-  if (c.p < c.fin && (*c.p == 'e' || *c.p == 'E')) {
-    ++c.p;
-    if (c.p < c.fin && (*c.p == '+' || *c.p == '-')) ++c.p;
-    if (c.p == c.fin || !esCifra(*c.p)) return "numero mal escrito";
-    while (c.p < c.fin && esCifra(*c.p)) ++c.p;
-  }
-  destino.assign(inicio, c.p);
-  return nullptr;
-}
-
-const char* valorJson(Cursor& c, Valor& valor) {
-  if (c.p == c.fin) return "falta un valor";
-  if (*c.p == '"') {
-    valor.cadena = true;
-    return cadenaJson(c, valor.texto);
-  }
-  if (*c.p == '-' || esCifra(*c.p)) {
-    valor.cadena = false;
-    return numeroJson(c, valor.texto);
-  }
-  return "valor que no es texto ni numero";
-}
-
-const char* objetoJson(std::string_view texto, Fila& fila) {
-  Cursor c{texto.data(), texto.data() + texto.size()};
-  blancosJson(c);
-  if (c.p == c.fin) return "linea vacia";
-  if (*c.p != '{') return "la linea no es un objeto JSON";
-  ++c.p;
-  blancosJson(c);
-  bool primero = true;
-  while (c.p < c.fin && *c.p != '}') {
-    if (!primero) {
-      if (*c.p != ',') return "falta una coma entre valores";
-      ++c.p;
-      blancosJson(c);
-    }
-    primero = false;
-    if (c.p == c.fin || *c.p != '"') return "falta el nombre de un valor";
-    std::string nombre;
-    if (const char* motivo = cadenaJson(c, nombre)) return motivo;
-    for (const std::string& visto : fila.nombres)
-      if (visto == nombre) return "un nombre repetido en el objeto";
-    blancosJson(c);
-    if (c.p == c.fin || *c.p != ':') return "falta ':' tras un nombre";
-    ++c.p;
-    blancosJson(c);
-    Valor valor;
-    if (const char* motivo = valorJson(c, valor)) return motivo;
-    fila.nombres.push_back(std::move(nombre));
-    fila.valores.push_back(std::move(valor));
-    blancosJson(c);
-  }
-  if (c.p == c.fin) return "objeto sin '}' de cierre";
-  ++c.p;
-  blancosJson(c);
-  if (c.p != c.fin) return "texto tras el objeto";
-  return nullptr;
-}
 
 // A line of blanks only is handed out as an empty row, with no error:
 // whether it may be there is the caller's to say.
 void lineaJson(Lector& l, const AlLeerFila& alLeer) {
   if (l.fila.error.empty() && l.fila.conTexto) {
-    if (const char* motivo = objetoJson(l.renglon, l.fila)) {
+    if (const char* motivo = leerJsonSegun(l.renglon, FILA_JSON, l.objeto)) {
       fallar(l, motivo);
       if (motivo == UTF8_INVALIDO) cortar(l, sinUtf8(l.renglon));
+    } else {
+      for (const auto& [nombre, valor] : l.objeto.miembros) {
+        l.fila.nombres.push_back(nombre);
+        l.fila.valores.push_back({valor.texto, valor.tipo == TipoJson::Texto});
+      }
     }
   }
   entregar(l, alLeer);
@@ -347,7 +199,7 @@ void byteJson(Lector& l, char c, const AlLeerFila& alLeer) {
   if (c == '\n') return lineaJson(l, alLeer);
   if (trasRetorno && c != '\r') fallar(l, RETORNO_SOLO), cortar(l, CORTE_RETORNO);
   if (c != ' ' && c != '\t' && c != '\r') l.fila.conTexto = true;
-  if (c == '\0') fallar(l, CON_NUL), cortar(l, CORTE_NUL);
+  if (c == '\0') fallar(l, BYTE_NUL), cortar(l, CORTE_NUL);
   if (cabe(l)) l.renglon.push_back(c);
 }
 
@@ -361,7 +213,9 @@ void mirarFirma(Lector& l, char c) {
     if (l.firma == firma) fallar(l, HOJA_DE_CALCULO), cortar(l, HOJA_DE_CALCULO);
 }
 
-void byteDeEntrada(Lector& l, char c, const AlLeerFila& alLeer) {
+// Inline: it is called once a byte, and the optimiser left it a call when
+// the code around it grew.
+inline void byteDeEntrada(Lector& l, char c, const AlLeerFila& alLeer) {
   if (l.json)
     byteJson(l, c, alLeer);
   else

@@ -1,11 +1,12 @@
 // Readers of the two machine forms that importar takes: CSV (RFC 4180, also
 // with LF line ends, a UTF-8 byte-order mark and, as spreadsheets of some
 // languages write it, ';' for the separator: the first of ',' and ';' in the
-// header row decides) and JSON Lines. Pure: bytes
-// go in, in pieces of any size, and each row comes out as soon as it ends,
-// read or refused with its reason. No file, no system call, no limit on the
-// input's length: a row holds at most MAXIMO_FILA bytes in memory, and a
-// longer one is refused while the rest of it streams past.
+// header row decides) and JSON Lines (each line one object, read by the
+// data layer's JSON reader). Pure: bytes go in, in pieces of any size, and
+// each row comes out as soon as it ends, read or refused with its reason. No
+// file, no system call, no limit on the input's length: a row holds at most
+// MAXIMO_FILA bytes in memory, and a longer one is refused while the rest of
+// it streams past.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "json.h"
 
 // More than any row of the register can take in either form.
 inline constexpr std::size_t MAXIMO_FILA = 4096;
@@ -65,6 +68,7 @@ struct Lector {
   std::string campo;   // the current field's UTF-8 bytes
   // JSON Lines
   std::string renglon;       // the current line's bytes
+  ValorJson objeto;          // the current line's object, read by the data layer's JSON reader
   bool trasRetorno = false;  // the last byte was a CR
 };
 

@@ -21,13 +21,15 @@ compilar() {  # target, sources...
   clang++ "${banderas[@]}" "$@" -o "$destino/$objetivo"
 }
 
-compilar teclas_fuzz "$hostil/teclas_fuzz.cpp" "$raiz/consola/teclas.cpp" "$raiz/consola/editor.cpp"
+compilar teclas_fuzz "$hostil/teclas_fuzz.cpp" "$raiz/consola/teclas.cpp" "$raiz/consola/editor.cpp" \
+  "$raiz/datos/codificacion.cpp"
 # The field rules are pure: their target links them alone, no terminal.
 compilar validado_fuzz "$hostil/validado_fuzz.cpp" "$raiz/datos/reglas.cpp"
 
-# importar's CSV and JSON Lines readers, with the UTF-8 decoding they use.
+# importar's CSV and JSON Lines readers, with the JSON reader and the UTF-8
+# decoding they use.
 compilar lectores_fuzz -I"$raiz/registro" "$hostil/lectores_fuzz.cpp" "$raiz/registro/lectores.cpp" \
-  "$raiz/datos/codificacion.cpp"
+  "$raiz/datos/json.cpp" "$raiz/datos/codificacion.cpp"
 
 correr() {  # target, seed directory, extra options...
   local objetivo=$1 semillas=$2; shift 2

@@ -73,6 +73,15 @@ const Caso CASOS[] = {
      "\xc3"
      "a",
      {0xC3, 'a'}},
+    {"malformed UTF-8 is the substitute: overlong digit, surrogate, past U+10FFFF",
+     "\xe0\x80\xb1\xed\xa0\x80\xf4\x90\x80\x80"
+     "e",
+     {TECLA_SUSTITUTA, TECLA_SUSTITUTA, TECLA_SUSTITUTA, 'e'}},
+    {"cut sequence is its lead, its continuation dropped",
+     "\xe2\x82"
+     "f",
+     {0xE2, 'f'}},
+    {"bytes that lead nothing are their own keys", "\xc0\x80\xf5\xff", {0xC0, 0x80, 0xF5, 0xFF}},
     {"Alt plus UTF-8 character swallowed",
      "\x1b\xc3\xb1"
      "d",
