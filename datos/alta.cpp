@@ -48,7 +48,7 @@ bool cortarParcial(int descriptor, const Clase& clase, std::uint64_t& registros)
   return corte == datos.st_size || ftruncate(descriptor, corte) == 0;
 }
 
-Agregado agregarBloqueado(RegistroBloqueado& r, Flujo& flujo, const Clase& clase, const void* registro,
+Agregado agregarBloqueado(ArchivosTomados& r, Flujo& flujo, const Clase& clase, const void* registro,
                           ConCodigo conCodigo, const char* codigo, const std::vector<std::string>& orden) {
   const Archivo a = archivoDe(clase);
   if (a == ARCHIVOS || r.flujos[a].descriptor < 0) {
@@ -70,14 +70,14 @@ Agregado agregarBloqueado(RegistroBloqueado& r, Flujo& flujo, const Clase& clase
 
 }  // namespace
 
-Agregado agregarAlRegistro(Flujo& flujo, const Clase& clase, const void* registro, ConCodigo conCodigo,
+Agregado agregarComoCambio(Flujo& flujo, const Clase& clase, const void* registro, ConCodigo conCodigo,
                            const char* codigo, AlNoTomar alNoTomar, const std::vector<std::string>& orden) {
   // Four streams with their buffers: on the heap, for the one entry.
-  const auto r = std::make_unique<RegistroBloqueado>();
-  if (!tomarRegistro(*r, alNoTomar, &clase)) return Agregado::Fallo;
+  const auto r = std::make_unique<ArchivosTomados>();
+  if (!tomarArchivos(*r, alNoTomar, &clase)) return Agregado::Fallo;
   const Agregado agregado = agregarBloqueado(*r, flujo, clase, registro, conCodigo, codigo, orden);
   const int error = errno;
-  soltarRegistro(*r);
+  soltarArchivos(*r);
   errno = error;
   return agregado;
 }

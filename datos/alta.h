@@ -27,5 +27,5 @@ enum class Agregado {
 // words `orden`. Then the register is let go. Repetido: nothing written.
 // Fallo (errno set): the register as it was, and what failed told
 // (notificacion.h).
-Agregado agregarAlRegistro(Flujo& flujo, const Clase& clase, const void* registro, ConCodigo conCodigo,
+Agregado agregarComoCambio(Flujo& flujo, const Clase& clase, const void* registro, ConCodigo conCodigo,
                            const char* codigo, AlNoTomar alNoTomar, const std::vector<std::string>& orden);

@@ -112,25 +112,25 @@ const Clase CURSOS{"cursos", ARCHIVO_CURSOS, sizeof(Curso), CAMPOS_CURSO, cuanto
 const Clase NOTAS{"notas", ARCHIVO_NOTAS, sizeof(NotaAlumno), CAMPOS_NOTA, cuantos(CAMPOS_NOTA), -1};
 
 const Clase* claseDe(std::string_view palabra) {
-  for (const Clase* clase : CLASES_DEL_REGISTRO)
+  for (const Clase* clase : CLASES_EN_ORDEN)
     if (palabra == clase->palabra) return clase;
   return nullptr;
 }
 
 const Clase* claseDeArchivo(std::string_view archivo) {
   const Archivo a = archivoLlamado(archivo);
-  return a == ARCHIVOS ? nullptr : CLASES_DEL_REGISTRO[a];
+  return a == ARCHIVOS ? nullptr : CLASES_EN_ORDEN[a];
 }
 
 Archivo archivoDe(const Clase& clase) {
   for (std::size_t a = 0; a < ARCHIVOS; ++a)
-    if (CLASES_DEL_REGISTRO[a] == &clase) return static_cast<Archivo>(a);
+    if (CLASES_EN_ORDEN[a] == &clase) return static_cast<Archivo>(a);
   return ARCHIVOS;
 }
 
 Archivo archivoLlamado(std::string_view archivo) {
   for (std::size_t a = 0; a < ARCHIVOS; ++a)
-    if (archivo == CLASES_DEL_REGISTRO[a]->archivo) return static_cast<Archivo>(a);
+    if (archivo == CLASES_EN_ORDEN[a]->archivo) return static_cast<Archivo>(a);
   return ARCHIVOS;
 }
 

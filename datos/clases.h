@@ -45,7 +45,7 @@ extern const Clase ALUMNOS, CURSOS, NOTAS;
 // The record files in the one order their locks are taken by every program
 // (HISTORIAL.txt is locked after them), and each kind's place in it.
 enum Archivo : std::size_t { DE_ALUMNOS, DE_CURSOS, DE_NOTAS, ARCHIVOS };
-inline const Clase* const CLASES_DEL_REGISTRO[ARCHIVOS] = {&ALUMNOS, &CURSOS, &NOTAS};
+inline const Clase* const CLASES_EN_ORDEN[ARCHIVOS] = {&ALUMNOS, &CURSOS, &NOTAS};
 
 // The place of a kind, or of the kind whose file is named `archivo`; ARCHIVOS for none.
 Archivo archivoDe(const Clase& clase);

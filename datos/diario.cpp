@@ -39,16 +39,16 @@
 
 namespace {
 
-const auto& CLASES = CLASES_DEL_REGISTRO;
+const auto& CLASES = CLASES_EN_ORDEN;
 
 // A file of the register that is not there holds no records.
-bool abierto(const RegistroBloqueado& r, Archivo a) { return r.flujos[a].descriptor >= 0; }
+bool abierto(const ArchivosTomados& r, Archivo a) { return r.flujos[a].descriptor >= 0; }
 
 // The history shows every record a change touched: a new one (empty, as it
 // is made) gets rights no wider than the record files beside it, so it never
 // shows a record to someone the register hides it from.
 // A new history's name must last as well: every change rests on it.
-bool derechosDelHistorial(RegistroBloqueado& r) {
+bool derechosDelHistorial(ArchivosTomados& r) {
   struct stat datos;
   if (fstat(r.historial.descriptor, &datos) != 0 || datos.st_size > 0) return true;
   int modelos[ARCHIVOS];
@@ -77,7 +77,7 @@ bool tomar(Flujo& flujo, const char* nombre, bool crear, AlNoTomar alNoTomar) {
   return false;
 }
 
-bool tomarTodo(RegistroBloqueado& r, AlNoTomar alNoTomar, const Clase* crear) {
+bool tomarTodo(ArchivosTomados& r, AlNoTomar alNoTomar, const Clase* crear) {
   r.alNoTomar = alNoTomar;
   r.crear = crear;
   for (std::size_t a = 0; a < ARCHIVOS; ++a)
@@ -88,7 +88,7 @@ bool tomarTodo(RegistroBloqueado& r, AlNoTomar alNoTomar, const Clase* crear) {
 
 // Whether a file the streams hold is no longer the one under its name: the
 // settle renamed a completed file over it.
-bool algunoReemplazado(const RegistroBloqueado& r) {
+bool algunoReemplazado(const ArchivosTomados& r) {
   for (std::size_t a = 0; a < ARCHIVOS; ++a)
     if (abierto(r, Archivo(a)) && !nombraAlArchivo(CLASES[a]->archivo, r.flujos[a].descriptor)) return true;
   return false;
@@ -142,7 +142,7 @@ bool reemplazaYEdita(const Cambio& cambio) {
 // A file written in place: its size before and after, its edits where the
 // file has room for them (a changed record inside it, added ones right after
 // it, in order).
-std::string medirEnSitio(RegistroBloqueado& r, Archivo a, const Ediciones& ed, ArchivoCambiado& c) {
+std::string medirEnSitio(ArchivosTomados& r, Archivo a, const Ediciones& ed, ArchivoCambiado& c) {
   const Clase& clase = *CLASES[a];
   struct stat datos {};
   if (!abierto(r, a) || fstat(r.flujos[a].descriptor, &datos) != 0)
@@ -173,7 +173,7 @@ void agregarCadaEdicion(LineaHistorial& linea, const Cambio& cambio, ComoTexto&&
 
 // The pending line: the head, every entry (of a file replaced whole, one),
 // and the bytes of each record written, added or removed.
-bool anotarPendiente(RegistroBloqueado& r, const std::vector<std::string>& orden, const Cambio& cambio,
+bool anotarPendiente(ArchivosTomados& r, const std::vector<std::string>& orden, const Cambio& cambio,
                      const std::vector<ArchivoCambiado>& archivos, std::int64_t& id) {
   std::int64_t anterior = -1;
   LineaHistorial linea;
@@ -201,7 +201,7 @@ bool anotarPendiente(RegistroBloqueado& r, const std::vector<std::string>& orden
 
 // Writes a file's edits where they belong, the records appended gathered in
 // big writes, and syncs it.
-bool escribirEnSitio(RegistroBloqueado& r, Archivo a, const Ediciones& ed) {
+bool escribirEnSitio(ArchivosTomados& r, Archivo a, const Ediciones& ed) {
   const Clase& clase = *CLASES[a];
   const int descriptor = r.flujos[a].descriptor;
   std::vector<unsigned char> seguidos;
@@ -233,7 +233,7 @@ void descartarTodo(Temporales& t) {
 // After the pending line, a step failed: the change is settled at once as
 // the next program would settle it, taken back (or finished, once a rewrite
 // landed). `motivo` says what failed.
-Escritura asentarTrasFallo(RegistroBloqueado& r, Temporales& t, const Cambio& cambio, Escritura fallida,
+Escritura asentarTrasFallo(ArchivosTomados& r, Temporales& t, const Cambio& cambio, Escritura fallida,
                            const std::string& motivo) {
   // A rewrite's scratch file not renamed is of no more use: a finish makes
   // its own. A replacement's is what the settle puts in place.
@@ -242,9 +242,9 @@ Escritura asentarTrasFallo(RegistroBloqueado& r, Temporales& t, const Cambio& ca
   // The settle reads the files under their names: after a rename the
   // streams hold the files it replaced, so the register is taken again.
   if (algunoReemplazado(r)) {
-    soltarRegistro(r);
+    soltarArchivos(r);
     if (!tomarTodo(r, r.alNoTomar, r.crear)) {
-      soltarRegistro(r);
+      soltarArchivos(r);
       notificar(motivo + "; el cambio quedo a medias y se asentara en la proxima orden que cambie el registro");
       return fallida;
     }
@@ -283,7 +283,7 @@ Escritura fallo(Etapa etapa, int error, const std::string& temporal = "") {
 }
 
 // Steps 3 to 7.
-Escritura escribirCon(RegistroBloqueado& r, Temporales& t, const Cambio& cambio, const std::vector<std::string>& orden) {
+Escritura escribirCon(ArchivosTomados& r, Temporales& t, const Cambio& cambio, const std::vector<std::string>& orden) {
   std::vector<ArchivoCambiado> archivos;
   std::vector<std::size_t> cuales;
   std::vector<std::string> destinos(ARCHIVOS);
@@ -376,20 +376,20 @@ Escritura escribirCon(RegistroBloqueado& r, Temporales& t, const Cambio& cambio,
 
 }  // namespace
 
-bool tomarRegistro(RegistroBloqueado& r, AlNoTomar alNoTomar, const Clase* crear) {
+bool tomarArchivos(ArchivosTomados& r, AlNoTomar alNoTomar, const Clase* crear) {
   for (;;) {
     if (!tomarTodo(r, alNoTomar, crear) || !asentarPendiente(r.flujos, r.historial.descriptor)) {
-      soltarRegistro(r);
+      soltarArchivos(r);
       return false;
     }
     if (!algunoReemplazado(r)) break;
-    soltarRegistro(r);
+    soltarArchivos(r);
   }
   quitarCopiasSobrantes();
   return true;
 }
 
-void soltarRegistro(RegistroBloqueado& r) {
+void soltarArchivos(ArchivosTomados& r) {
   desbloquear(r.historial);
   cerrar(r.historial, false);
   for (std::size_t a = ARCHIVOS; a-- > 0;) {
@@ -398,7 +398,7 @@ void soltarRegistro(RegistroBloqueado& r) {
   }
 }
 
-Escritura escribirCambio(RegistroBloqueado& r, const Cambio& cambio, const std::vector<std::string>& orden) {
+Escritura escribirCambio(ArchivosTomados& r, const Cambio& cambio, const std::vector<std::string>& orden) {
   // Each scratch file holds a large buffer: on the heap, one change at a time.
   const auto temporales = std::make_unique<Temporales>();
   return escribirCon(r, *temporales, cambio, orden);

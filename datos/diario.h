@@ -17,7 +17,7 @@
 // `alBloquear`) locked: each program says it in its own words.
 using AlNoTomar = void (*)(const char* nombre, bool alBloquear);
 
-struct RegistroBloqueado {
+struct ArchivosTomados {
   Flujo flujos[ARCHIVOS];
   Flujo historial;
   // How it was taken, to take it again on the files a rename put in place.
@@ -33,10 +33,10 @@ struct RegistroBloqueado {
 // the locks are taken again, so what follows sees the files it left) and
 // removes what killed rewrites left. False, told (a file that could not be
 // taken through `alNoTomar`), when any step failed: then it holds nothing.
-bool tomarRegistro(RegistroBloqueado& registro, AlNoTomar alNoTomar, const Clase* crear = nullptr);
+bool tomarArchivos(ArchivosTomados& tomados, AlNoTomar alNoTomar, const Clase* crear = nullptr);
 
-// Releases what tomarRegistro took. Safe when it holds nothing.
-void soltarRegistro(RegistroBloqueado& registro);
+// Releases what tomarArchivos took. Safe when it holds nothing.
+void soltarArchivos(ArchivosTomados& tomados);
 
 // What writing a change came to.
 struct Escritura {
@@ -66,4 +66,4 @@ struct Escritura {
 // marks it so). A step that fails after the pending line settles the change
 // at once. Not `hecho`, told, when it failed: the register as before (or,
 // once a rename landed, as after).
-Escritura escribirCambio(RegistroBloqueado& registro, const Cambio& cambio, const std::vector<std::string>& orden);
+Escritura escribirCambio(ArchivosTomados& tomados, const Cambio& cambio, const std::vector<std::string>& orden);

@@ -328,7 +328,7 @@ bool leerCrudo(const std::string& texto, Crudo& c) {
       (c.archivo = static_cast<int>(archivoLlamado(archivo->texto))) == ARCHIVOS || !numeroJson(v["registro"], numero) || numero == 0)
     return false;
   c.numero = numero - 1;
-  const std::size_t tamano = CLASES_DEL_REGISTRO[c.archivo]->tamano;
+  const std::size_t tamano = CLASES_EN_ORDEN[c.archivo]->tamano;
   const ValorJson *antes = v["antes"], *despues = v["despues"];
   c.hayAntes = antes && antes->tipo == TipoJson::Texto;
   c.hayDespues = despues && despues->tipo == TipoJson::Texto;

@@ -91,7 +91,7 @@ std::string entradaCruda(const char* archivo, std::uint64_t numero, const unsign
 
 // One record's bytes before and after as a change line's "crudos" hold them.
 struct Crudo {
-  int archivo = -1;          // its file, by its place in CLASES_DEL_REGISTRO (cambio.h)
+  int archivo = -1;          // its file, by its place in CLASES_EN_ORDEN (cambio.h)
   std::uint64_t numero = 0;  // from 0
   bool hayAntes = false, hayDespues = false;
   unsigned char antes[MAXIMO_REGISTRO], despues[MAXIMO_REGISTRO];

@@ -37,7 +37,7 @@ const Crudo* en(const std::vector<const Crudo*>& lugares, std::uint64_t lugar) {
   return i != lugares.end() && (*i)->numero == lugar ? *i : nullptr;
 }
 
-std::size_t tamanoDe(const Rastro& r) { return CLASES_DEL_REGISTRO[r.crudo.archivo]->tamano; }
+std::size_t tamanoDe(const Rastro& r) { return CLASES_EN_ORDEN[r.crudo.archivo]->tamano; }
 
 bool igual(const Rastro& r, const unsigned char* bytes) { return std::memcmp(r.ahora, bytes, tamanoDe(r)) == 0; }
 

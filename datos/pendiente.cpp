@@ -22,7 +22,7 @@
 
 namespace {
 
-const auto& CLASES = CLASES_DEL_REGISTRO;
+const auto& CLASES = CLASES_EN_ORDEN;
 
 // A settle run for a caller that tells what came of it says nothing itself.
 bool callado = false;
@@ -38,7 +38,7 @@ struct Pendiente {
   std::int64_t id = -1;
   std::vector<ArchivoCambiado> archivos;
   bool legible = false;      // its head, number and files read
-  bool delRegistro = false;  // every file one of the register's, once, with sizes that fit its records
+  bool deLosArchivos = false;  // every file one of the register's, once, with sizes that fit its records
   const char* porque() const { return legible ? "que nombra archivos que no son de este registro" : "ilegible"; }
 };
 
@@ -56,7 +56,7 @@ bool esReemplazo(const std::vector<ArchivoCambiado>& archivos) {
 
 // Each file one of the register's, once, with sizes that fit; a change
 // replaces files whole or edits records, never both (the engine writes no other).
-bool todosDelRegistro(const std::vector<ArchivoCambiado>& archivos) {
+bool todosDeLosArchivos(const std::vector<ArchivoCambiado>& archivos) {
   bool visto[ARCHIVOS] = {};
   for (const ArchivoCambiado& a : archivos) {
     const Archivo i = archivoLlamado(a.archivo);
@@ -79,7 +79,7 @@ void leerPendiente(const std::string& linea, std::int64_t inicio, Pendiente& p) 
               leerArchivosCambiados(p.cabecera, p.archivos);
   p.id = static_cast<std::int64_t>(id);
   p.legible = p.legible && p.id == inicio;
-  p.delRegistro = p.legible && todosDelRegistro(p.archivos);
+  p.deLosArchivos = p.legible && todosDeLosArchivos(p.archivos);
 }
 
 // One file of the change as it stands now.
@@ -453,7 +453,7 @@ bool juzgar(Flujo* flujos, int historial, bool reparar, Juicio& j) {
   }
   if (j.linea.empty()) return true;
   leerPendiente(j.linea, j.inicio, j.p);
-  if (!j.p.delRegistro) {
+  if (!j.p.deLosArchivos) {
     j.asiento = Asiento::SinTocar;
     j.porque = j.p.porque();
     return true;

@@ -80,7 +80,7 @@ Agregado guardarRegistro(Flujo& flujo, const void* registro, std::size_t tamano,
   Agregado agregado = Agregado::Fallo;
   errno = EINVAL;
   if (clase && clase->tamano == tamano)
-    agregado = agregarAlRegistro(flujo, *clase, registro, conCodigo, codigo, anotarNoTomado,
+    agregado = agregarComoCambio(flujo, *clase, registro, conCodigo, codigo, anotarNoTomado,
                                  {"pregunta1", "ingresar", clase->palabra});
   if (agregado != Agregado::Fallo) return agregado;
   // The lock is already released: nobody waits on this key.

@@ -123,8 +123,8 @@ Fallo falloDe(const Escritura& escrita) {
 
 // With the register held: the student file as it is now, every record with
 // the code left out, written as a change of the register.
-Fallo reescribir(RegistroBloqueado& registro) {
-  Flujo& alumnos = registro.flujos[DE_ALUMNOS];
+Fallo reescribir(ArchivosTomados& tomados) {
+  Flujo& alumnos = tomados.flujos[DE_ALUMNOS];
   struct stat datos;
   if (fstat(alumnos.descriptor, &datos) != 0) return {NO_LEIDO};
   if (datos.st_nlink > 1) return {" ERROR: ALUMNO.txt tiene otros enlaces duros: no se reescribe."};
@@ -138,7 +138,7 @@ Fallo reescribir(RegistroBloqueado& registro) {
       editar(ediciones, numero, Accion::Quita, reinterpret_cast<const unsigned char*>(&alumno), nullptr);
   if (huboError(alumnos)) return {NO_LEIDO};
   if (ediciones.lista.empty()) return {};
-  const Escritura escrita = escribirCambio(registro, cambio, {"pregunta1", "eliminar", "alumno", codigoBorrar});
+  const Escritura escrita = escribirCambio(tomados, cambio, {"pregunta1", "eliminar", "alumno", codigoBorrar});
   // In the file, it is made: the next program marks it done if this one could not.
   if (escrita.hecho || escrita.enLosArchivos) return {};
   return falloDe(escrita);
@@ -150,8 +150,8 @@ Fallo reescribir(RegistroBloqueado& registro) {
 // was and the user was told.
 bool depurarArchivo() {
   // Four streams with their buffers: on the heap, for the one deletion.
-  const auto registro = std::make_unique<RegistroBloqueado>();
-  if (!tomarRegistro(*registro, anotarNoTomado)) {
+  const auto registro = std::make_unique<ArchivosTomados>();
+  if (!tomarArchivos(*registro, anotarNoTomado)) {
     if (errno == ENOLCK) return noEliminado(SIN_CERROJOS);
     // The history goes with every change: a register where it cannot be made is not changed.
     if (std::strcmp(archivoNoTomado(), ARCHIVO_HISTORIAL) == 0)
@@ -159,11 +159,11 @@ bool depurarArchivo() {
     return noEliminado(" ERROR: no se pudo bloquear ALUMNO.txt para reescribirlo.");
   }
   if (registro->flujos[DE_ALUMNOS].descriptor < 0) {
-    soltarRegistro(*registro);
+    soltarArchivos(*registro);
     return sinArchivo();  // removed while this terminal waited
   }
   const Fallo fallo = reescribir(*registro);
-  soltarRegistro(*registro);
+  soltarArchivos(*registro);
   // Every key from here on is read with no lock held.
   if (fallo.causa) return noEliminado(fallo.causa, fallo.consecuencia);
   leerTeclaEco();

@@ -7,7 +7,7 @@
 #include "estados.h"
 #include "mensajes.h"
 
-bool entrarAlRegistro(const Opciones& opciones) {
+bool entrarAlDirectorio(const Opciones& opciones) {
   for (const std::string& directorio : opciones.directorios) {
     if (chdir(directorio.c_str()) != 0) {
       avisar("no se puede entrar en el directorio " + directorio + ": " + enPalabras(errno));

@@ -9,7 +9,7 @@
 #include "opciones.h"
 
 // Goes to the register's directory (-C); says why not and returns false.
-bool entrarAlRegistro(const Opciones& opciones);
+bool entrarAlDirectorio(const Opciones& opciones);
 
 // Says what is wrong on standard error, with a pointer to the help; FALLO.
 int malUso(const std::string& texto);

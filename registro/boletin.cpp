@@ -298,7 +298,7 @@ int imprimir(const Opciones& opciones) {
 }  // namespace
 
 int boletin(const Opciones& opciones) {
-  if (!entrarAlRegistro(opciones) || !abrirLosTres(archivos)) return FALLO;
+  if (!entrarAlDirectorio(opciones) || !abrirLosTres(archivos)) return FALLO;
   const int estado = imprimir(opciones);
   cerrarLosTres(archivos);
   return estado;

@@ -12,9 +12,9 @@
 
 namespace {
 
-int planificar(RegistroBloqueado& registro, const Llave& llave, const Opciones& opciones, Cambio& cambio) {
+int planificar(ArchivosTomados& tomados, const Llave& llave, const Opciones& opciones, Cambio& cambio) {
   Hallados hallados;
-  if (!hallar(registro, llave, hallados)) return FALLO;
+  if (!hallar(tomados, llave, hallados)) return FALLO;
   const Clase& clase = *llave.clase;
   if (llave.cuantos == 2) {
     std::size_t cual = 0;
@@ -28,7 +28,7 @@ int planificar(RegistroBloqueado& registro, const Llave& llave, const Opciones& 
     return PROBLEMAS;
   }
   std::vector<std::uint64_t> notas;
-  if (!notasDe(registro, &clase == &ALUMNOS ? NOTA_ALUMNO : NOTA_CURSO, llave.codigos[0], notas)) return FALLO;
+  if (!notasDe(tomados, &clase == &ALUMNOS ? NOTA_ALUMNO : NOTA_CURSO, llave.codigos[0], notas)) return FALLO;
   if (!notas.empty() && !opciones.conNotas) {
     avisar("el " + nombreDe(llave) + " tiene " + cantidad(notas.size(), "registro", "registros") + " de notas en " +
            NOTAS.archivo + "; --con-notas los borra tambien");
@@ -40,7 +40,7 @@ int planificar(RegistroBloqueado& registro, const Llave& llave, const Opciones& 
            nullptr);
   if (notas.empty()) return HECHO;
   std::size_t i = 0;
-  return recorrerBloqueado(registro, DE_NOTAS,
+  return recorrerBloqueado(tomados, DE_NOTAS,
                            [&](const unsigned char* r, std::uint64_t numero) {
                              if (i < notas.size() && notas[i] == numero) {
                                editar(cambio.ediciones[DE_NOTAS], numero, Accion::Quita, r, nullptr);
@@ -63,6 +63,6 @@ int borrar(const Opciones& opciones) {
     return malUso("borrar " + std::string(clase->palabra) + " lleva " +
                   (llave.cuantos == 2 ? "CODIGOALUMNO CODIGOCURSO" : "CODIGO") + ", nada mas");
   if (opciones.conNotas && clase == &NOTAS) return malUso("--con-notas es para borrar alumnos o cursos");
-  if (!entrarAlRegistro(opciones)) return FALLO;
-  return cambiar(opciones, [&](RegistroBloqueado& registro, Cambio& cambio) { return planificar(registro, llave, opciones, cambio); });
+  if (!entrarAlDirectorio(opciones)) return FALLO;
+  return cambiar(opciones, [&](ArchivosTomados& tomados, Cambio& cambio) { return planificar(tomados, llave, opciones, cambio); });
 }

@@ -61,7 +61,7 @@ bool coincide(const unsigned char* registro, const std::vector<std::string>& pal
 
 int buscar(const Opciones& opciones) {
   const std::vector<std::string> palabras = palabrasDe(opciones.argumentos[0]);
-  if (!entrarAlRegistro(opciones)) return FALLO;
+  if (!entrarAlDirectorio(opciones)) return FALLO;
   if (!abrirParaLeer(flujo, ALUMNOS, SiNoExiste::Falla)) return FALLO;
   salida.separador = opciones.separador;
   // A CSV reader wants the header even over no rows; a person does not.

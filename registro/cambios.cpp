@@ -14,7 +14,7 @@
 
 namespace {
 
-const auto& CLASES = CLASES_DEL_REGISTRO;
+const auto& CLASES = CLASES_EN_ORDEN;
 
 void esperando() { avisar("otro terminal esta usando el registro; esperando..."); }
 
@@ -26,17 +26,17 @@ void noTomado(const char* nombre, bool alBloquear) {
     avisar(std::string("no se puede abrir ") + nombre + ": " + motivoDeApertura(errno));
 }
 
-bool tomarParaCambiar(RegistroBloqueado& registro, const Clase* crear) {
+bool tomarParaCambiar(ArchivosTomados& tomados, const Clase* crear) {
   alEsperarCerrojo(esperando, nullptr);
-  return tomarRegistro(registro, noTomado, crear);
+  return tomarArchivos(tomados, noTomado, crear);
 }
 
 // A simulation changes nothing and settles nothing: it reads the register as
 // every read does, under the shared locks, so it sees the state a writer
 // leaves and never one it is halfway through.
-bool tomarParaSimular(RegistroBloqueado& registro) {
+bool tomarParaSimular(ArchivosTomados& tomados) {
   Lectura lecturas[ARCHIVOS];
-  for (std::size_t a = 0; a < ARCHIVOS; ++a) lecturas[a] = {&registro.flujos[a], CLASES[a]};
+  for (std::size_t a = 0; a < ARCHIVOS; ++a) lecturas[a] = {&tomados.flujos[a], CLASES[a]};
   return abrirJuntos(lecturas, ARCHIVOS, SiNoExiste::Vacio);
 }
 
@@ -54,13 +54,13 @@ int informar(const Opciones& opciones, const Cambio& cambio) {
 }
 
 // The change written, after the check every file it touches must pass.
-int escribir(RegistroBloqueado& registro, const Opciones& opciones, const Cambio& cambio) {
+int escribir(ArchivosTomados& tomados, const Opciones& opciones, const Cambio& cambio) {
   // A file that a rewrite would lose something of is left as it is.
   for (std::size_t a = 0; a < ARCHIVOS; ++a)
-    if (!cambio.ediciones[a].lista.empty() && registro.flujos[a].descriptor >= 0 &&
-        !comprobarAntesDeCambiar(registro.flujos[a], *CLASES[a]))
+    if (!cambio.ediciones[a].lista.empty() && tomados.flujos[a].descriptor >= 0 &&
+        !comprobarAntesDeCambiar(tomados.flujos[a], *CLASES[a]))
       return PROBLEMAS;
-  const Escritura escrita = escribirCambio(registro, cambio, opciones.orden);
+  const Escritura escrita = escribirCambio(tomados, cambio, opciones.orden);
   if (!escrita.hecho) return FALLO;
   if (!escrita.sinSincronizar) return HECHO;
   avisarSinSincronizar(escrita.sinSincronizar, escrita.errorSincronia);
@@ -70,23 +70,23 @@ int escribir(RegistroBloqueado& registro, const Opciones& opciones, const Cambio
 }  // namespace
 
 bool asentarHistorial() {
-  const auto registro = std::make_unique<RegistroBloqueado>();
+  const auto registro = std::make_unique<ArchivosTomados>();
   if (!tomarParaCambiar(*registro, nullptr)) return false;
-  soltarRegistro(*registro);
+  soltarArchivos(*registro);
   return true;
 }
 
 int cambiar(const Opciones& opciones, const Planificar& planificar, const Clase* crear, bool imprimir) {
   // Four streams with their buffers: on the heap, for the one change of the order.
-  const auto registro = std::make_unique<RegistroBloqueado>();
+  const auto registro = std::make_unique<ArchivosTomados>();
   if (opciones.simular ? !tomarParaSimular(*registro) : !tomarParaCambiar(*registro, crear)) {
-    soltarRegistro(*registro);
+    soltarArchivos(*registro);
     return FALLO;
   }
   Cambio cambio;
   int estado = planificar(*registro, cambio);
   if (estado == HECHO && !opciones.simular && contar(cambio) > 0) estado = escribir(*registro, opciones, cambio);
-  soltarRegistro(*registro);
+  soltarArchivos(*registro);
   if (estado != HECHO || !imprimir) return estado;
   return informar(opciones, cambio);
 }

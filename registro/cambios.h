@@ -19,19 +19,19 @@
 // template, as recorrer is: a scan of a million records makes no call
 // through a pointer for each.
 template <typename F>
-bool recorrerBloqueado(RegistroBloqueado& registro, Archivo archivo, F&& alRegistro) {
-  Flujo& flujo = registro.flujos[archivo];
+bool recorrerBloqueado(ArchivosTomados& tomados, Archivo archivo, F&& alRegistro) {
+  Flujo& flujo = tomados.flujos[archivo];
   if (flujo.descriptor < 0) return true;
   rebobinar(flujo);
-  return recorrer(flujo, *CLASES_DEL_REGISTRO[archivo], alRegistro);
+  return recorrer(flujo, *CLASES_EN_ORDEN[archivo], alRegistro);
 }
 
 // Looks the records up in the register held and fills the change; returns
 // HECHO to make it, or (having said why) the exit status that refuses it.
-using Planificar = std::function<int(RegistroBloqueado& registro, Cambio& cambio)>;
+using Planificar = std::function<int(ArchivosTomados& tomados, Cambio& cambio)>;
 
 // Runs a changing order in the register's directory: takes the register
-// (diario.h's tomarRegistro, `crear`'s file made when missing), plans, and
+// (diario.h's tomarArchivos, `crear`'s file made when missing), plans, and
 // writes the change; then prints each edit. A file that would lose
 // something (antes_de_cambiar.h) is left as it is. With --simular nothing is
 // locked for writing, settled or written: the register is read under the

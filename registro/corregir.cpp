@@ -56,7 +56,7 @@ bool valoresValidos(const std::vector<Asignacion>& asignaciones) {
 // A student's or course's new code: not stored already, and their grade
 // records follow it.
 // `ya`: the records that carry the new code, found in the scan for the old one.
-int moverCodigo(RegistroBloqueado& registro, const Llave& llave, const std::string& nuevo, const Hallados& ya,
+int moverCodigo(ArchivosTomados& tomados, const Llave& llave, const std::string& nuevo, const Hallados& ya,
                 Cambio& cambio) {
   if (!ya.numeros.empty()) {
     avisar("el codigo " + nuevo + " ya esta guardado en " + llave.clase->archivo + " (registro " +
@@ -65,7 +65,7 @@ int moverCodigo(RegistroBloqueado& registro, const Llave& llave, const std::stri
   }
   const std::size_t campoNota = llave.clase == &ALUMNOS ? NOTA_ALUMNO : NOTA_CURSO;
   Ediciones& ed = cambio.ediciones[DE_NOTAS];
-  return recorrerBloqueado(registro, DE_NOTAS,
+  return recorrerBloqueado(tomados, DE_NOTAS,
                            [&](const unsigned char* r, std::uint64_t numero) {
                              if (!textoEs(NOTAS.campos[campoNota], r, llave.codigos[0])) return;
                              unsigned char movida[MAXIMO_REGISTRO];
@@ -78,12 +78,12 @@ int moverCodigo(RegistroBloqueado& registro, const Llave& llave, const std::stri
 }
 
 // A grade record moved onto a pair stored in another record would store the pair twice.
-int parLibre(RegistroBloqueado& registro, const Llave& llave, const unsigned char* nuevo, std::uint64_t propio) {
+int parLibre(ArchivosTomados& tomados, const Llave& llave, const unsigned char* nuevo, std::uint64_t propio) {
   Llave par = llave;
   par.codigos[0] = std::string(textoDe(NOTAS.campos[NOTA_ALUMNO], nuevo));
   par.codigos[1] = std::string(textoDe(NOTAS.campos[NOTA_CURSO], nuevo));
   Hallados ya;
-  if (!hallar(registro, par, ya)) return FALLO;
+  if (!hallar(tomados, par, ya)) return FALLO;
   for (std::uint64_t n : ya.numeros) {
     if (n == propio) continue;
     avisar("las " + nombreDe(par) + " ya estan guardadas en " + NOTAS.archivo + " (registro " + std::to_string(n + 1) +
@@ -106,7 +106,7 @@ std::string codigoAsignado(const Llave& llave, const std::vector<Asignacion>& as
   return {};
 }
 
-int planificar(RegistroBloqueado& bloqueado, const Llave& llave, const std::vector<Asignacion>& asignaciones,
+int planificar(ArchivosTomados& bloqueado, const Llave& llave, const std::vector<Asignacion>& asignaciones,
                const Opciones& opciones, Cambio& cambio) {
   // A new code is looked for in the same scan as the old one.
   Llave otra = llave;
@@ -158,8 +158,8 @@ int corregir(const Opciones& opciones) {
       !leerAsignaciones(*clase, opciones.argumentos, usados, asignaciones))
     return FALLO;
   if (!valoresValidos(asignaciones)) return PROBLEMAS;
-  if (!entrarAlRegistro(opciones)) return FALLO;
-  return cambiar(opciones, [&](RegistroBloqueado& bloqueado, Cambio& cambio) {
+  if (!entrarAlDirectorio(opciones)) return FALLO;
+  return cambiar(opciones, [&](ArchivosTomados& bloqueado, Cambio& cambio) {
     return planificar(bloqueado, llave, asignaciones, opciones, cambio);
   });
 }

@@ -23,7 +23,7 @@ struct Nombrado {
 };
 constexpr Nombrado NOMBRADOS[] = {{NOTA_ALUMNO, DE_ALUMNOS, "alumno"}, {NOTA_CURSO, DE_CURSOS, "curso"}};
 
-const Clase& claseDe(const Nombrado& n) { return *CLASES_DEL_REGISTRO[n.archivo]; }
+const Clase& claseDe(const Nombrado& n) { return *CLASES_EN_ORDEN[n.archivo]; }
 const Campo& codigoDe(const Nombrado& n) { return claseDe(n).campos[claseDe(n).campoUnico]; }
 
 // The table of the codes the field names, in a Registrados const or not.

@@ -108,12 +108,12 @@ int seguir(int historial, const Buscado& b, std::vector<Rastro>& rastros) {
 }
 
 // Every record to change back or remove holds what the change left there.
-int comprobarAhora(RegistroBloqueado& registro, const Buscado& b, const std::vector<Deshecho>& vueltas) {
+int comprobarAhora(ArchivosTomados& tomados, const Buscado& b, const std::vector<Deshecho>& vueltas) {
   unsigned char leido[MAXIMO_REGISTRO];
   for (const Deshecho& d : vueltas) {
     if (d.vuelta == Vuelta::Reponer) continue;
-    const Clase& clase = *CLASES_DEL_REGISTRO[d.archivo];
-    const int descriptor = registro.flujos[d.archivo].descriptor;
+    const Clase& clase = *CLASES_EN_ORDEN[d.archivo];
+    const int descriptor = tomados.flujos[d.archivo].descriptor;
     if (descriptor < 0 || !leerTodo(descriptor, leido, clase.tamano, static_cast<off_t>(d.lugar * clase.tamano)) ||
         std::memcmp(leido, d.ahora, clase.tamano) != 0) {
       avisar("el registro " + std::to_string(d.lugar + 1) + " de " + clase.archivo + " no es el que dejo " +
@@ -138,9 +138,9 @@ std::string llaveVisible(const Clase& clase, const unsigned char* r) {
 constexpr std::size_t POCAS_LLAVES = 16;
 
 // No record put back, or changed back, repeats the key of one stored since.
-int comprobarLlaves(RegistroBloqueado& registro, const Buscado& b, const std::vector<Deshecho>& vueltas) {
+int comprobarLlaves(ArchivosTomados& tomados, const Buscado& b, const std::vector<Deshecho>& vueltas) {
   for (std::size_t a = 0; a < ARCHIVOS; ++a) {
-    const Clase& clase = *CLASES_DEL_REGISTRO[a];
+    const Clase& clase = *CLASES_EN_ORDEN[a];
     if (!conLlave(clase)) continue;
     std::unordered_set<std::uint64_t> tocados;
     std::vector<const Deshecho*> puestos;
@@ -162,7 +162,7 @@ int comprobarLlaves(RegistroBloqueado& registro, const Buscado& b, const std::ve
     };
     std::uint64_t repetido = 0;
     std::string cual;
-    const bool leido = recorrerBloqueado(registro, static_cast<Archivo>(a), [&](const unsigned char* r, std::uint64_t n) {
+    const bool leido = recorrerBloqueado(tomados, static_cast<Archivo>(a), [&](const unsigned char* r, std::uint64_t n) {
       if (repetido || !repite(r) || tocados.count(n)) return;
       repetido = n + 1, cual = llaveVisible(clase, r);
     });
@@ -188,15 +188,15 @@ void ponerEn(Cambio& cambio, const std::vector<Deshecho>& vueltas) {
 }
 
 // The history, read under a shared lock when the order only simulates.
-int historialDe(RegistroBloqueado& registro, Flujo& propio) {
-  if (registro.historial.descriptor >= 0) return registro.historial.descriptor;
+int historialDe(ArchivosTomados& tomados, Flujo& propio) {
+  if (tomados.historial.descriptor >= 0) return tomados.historial.descriptor;
   if (abrirLectura(propio, ARCHIVO_HISTORIAL) && bloquearParaLeer(propio)) return propio.descriptor;
   return -1;
 }
 
-int planificar(RegistroBloqueado& registro, std::uint64_t numero, Cambio& cambio) {
+int planificar(ArchivosTomados& tomados, std::uint64_t numero, Cambio& cambio) {
   Flujo propio;
-  const int historial = historialDe(registro, propio);
+  const int historial = historialDe(tomados, propio);
   Buscado b;
   if (historial < 0 || !buscar(historial, numero, b)) {
     avisarIlegible(ARCHIVO_HISTORIAL, enPalabras(errno));
@@ -221,8 +221,8 @@ int planificar(RegistroBloqueado& registro, std::uint64_t numero, Cambio& cambio
   cerrar(propio, false);
   if (estado != HECHO) return estado;
   const std::vector<Deshecho> vueltas = deshacerRastros(rastros);
-  if ((estado = comprobarAhora(registro, b, vueltas)) != HECHO) return estado;
-  if ((estado = comprobarLlaves(registro, b, vueltas)) != HECHO) return estado;
+  if ((estado = comprobarAhora(tomados, b, vueltas)) != HECHO) return estado;
+  if ((estado = comprobarLlaves(tomados, b, vueltas)) != HECHO) return estado;
   ponerEn(cambio, vueltas);
   return HECHO;
 }
@@ -240,8 +240,8 @@ int deshacer(const Opciones& opciones) {
   if (!numeroDeCambio(opciones.argumentos[0], numero))
     return malUso("deshacer lleva el numero de un cambio desde 1, como lo muestra historial, no " +
                   visible(opciones.argumentos[0]));
-  if (!entrarAlRegistro(opciones)) return FALLO;
-  return cambiar(opciones, [&](RegistroBloqueado& registro, Cambio& cambio) {
-    return planificar(registro, numero, cambio);
+  if (!entrarAlDirectorio(opciones)) return FALLO;
+  return cambiar(opciones, [&](ArchivosTomados& tomados, Cambio& cambio) {
+    return planificar(tomados, numero, cambio);
   });
 }

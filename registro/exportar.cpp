@@ -15,7 +15,7 @@ Salida salida;
 
 int exportar(const Opciones& opciones) {
   const Clase* clase = claseDeArgumento(opciones.argumentos[0]);
-  if (!clase || !entrarAlRegistro(opciones)) return FALLO;
+  if (!clase || !entrarAlDirectorio(opciones)) return FALLO;
   if (!abrirParaLeer(flujo, *clase, SiNoExiste::Falla)) return FALLO;
   salida.separador = opciones.separador;
   imprimirCabecera(salida, opciones.formato, *clase);

@@ -16,7 +16,7 @@ std::string nombreDeLlave(const Clase& clase, const unsigned char* r) {
          std::string(textoDe(clase.campos[NOTA_CURSO], r));
 }
 
-bool planificarFilas(RegistroBloqueado& registro, const Filas& filas, bool reemplazar, const std::function<void(const unsigned char*)>& alGuardado,
+bool planificarFilas(ArchivosTomados& tomados, const Filas& filas, bool reemplazar, const std::function<void(const unsigned char*)>& alGuardado,
                      const RechazarFila& rechazar, Cambio& cambio, Cuentas& cuentas) {
   const Clase& clase = filas.clase;
   const std::size_t tamano = clase.tamano, cuantas = filas.registros.size() / tamano;
@@ -35,7 +35,7 @@ bool planificarFilas(RegistroBloqueado& registro, const Filas& filas, bool reemp
   }
   std::vector<std::uint64_t> lugar(reemplazar ? cuantas : 0, SIN_LUGAR);
   std::uint64_t guardados = 0;
-  const bool leido = recorrerBloqueado(registro, archivoDe(clase), [&](const unsigned char* r, std::uint64_t numero) {
+  const bool leido = recorrerBloqueado(tomados, archivoDe(clase), [&](const unsigned char* r, std::uint64_t numero) {
     guardados = numero + 1;
     alGuardado(r);
     const std::uint32_t* i = reemplazar ? buscarCodigoEn(tabla, llaveDeRegistro(clase, r)) : nullptr;

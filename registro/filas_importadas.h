@@ -33,5 +33,5 @@ std::string nombreDeLlave(const Clase& clase, const unsigned char* registro);
 // rows, refuses the row; every other row is appended, in input order. The
 // rows' bytes move into the change, so each is held once. False, said, when
 // the file could not be read.
-bool planificarFilas(RegistroBloqueado& registro, const Filas& filas, bool reemplazar, const std::function<void(const unsigned char*)>& alGuardado,
+bool planificarFilas(ArchivosTomados& tomados, const Filas& filas, bool reemplazar, const std::function<void(const unsigned char*)>& alGuardado,
                      const RechazarFila& rechazar, Cambio& cambio, Cuentas& cuentas);

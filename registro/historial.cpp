@@ -205,7 +205,7 @@ void cabeceraCsv(const Opciones& opciones) {
 
 int historial(const Opciones& opciones) {
   const std::string codigo = opciones.argumentos.empty() ? "" : opciones.argumentos[0];
-  if (!entrarAlRegistro(opciones)) return FALLO;
+  if (!entrarAlDirectorio(opciones)) return FALLO;
   salida.separador = opciones.separador;
   if (access(ARCHIVO_HISTORIAL, F_OK) != 0) {
     cabeceraCsv(opciones);

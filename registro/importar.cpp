@@ -356,9 +356,9 @@ int guardar(Importacion& im, const Opciones& opciones, Cuentas& cuentas) {
   const RechazarFila rechazarFila = [&](std::uint64_t linea, const std::string& motivo) {
     rechazarGuardada(im, linea, motivo);
   };
-  const Planificar planificar = [&](RegistroBloqueado& registro, Cambio& cambio) {
-    if (im.conDesconocidos && !rechazarDesconocidos(im, registro.flujos)) return FALLO;
-    if (!planificarFilas(registro, filas, opciones.reemplazar, alGuardado, rechazarFila, cambio, cuentas)) return FALLO;
+  const Planificar planificar = [&](ArchivosTomados& tomados, Cambio& cambio) {
+    if (im.conDesconocidos && !rechazarDesconocidos(im, tomados.flujos)) return FALLO;
+    if (!planificarFilas(tomados, filas, opciones.reemplazar, alGuardado, rechazarFila, cambio, cuentas)) return FALLO;
     return im.rechazadas > 0 ? informarRechazos(im) : HECHO;
   };
   return cambiar(opciones, planificar, &im.clase, false);
@@ -384,7 +384,7 @@ int importar(const Opciones& opciones) {
   // The input is named from where the command was given, before -C.
   const int entrada = abrirEntrada(nombre);
   if (entrada < 0) return FALLO;
-  if (!entrarAlRegistro(opciones)) return FALLO;
+  if (!entrarAlDirectorio(opciones)) return FALLO;
   Importacion im{*clase, opciones.formato == Formato::Json, nombre == "-" ? "la entrada" : nombre,
                  clase->campoUnico >= 0 || !opciones.reemplazar, clase == &NOTAS && !opciones.permitirDesconocidos};
   if (!leerEntrada(im, entrada, nombre)) return FALLO;

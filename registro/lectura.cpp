@@ -51,7 +51,7 @@ bool abrirParaLeer(Flujo& flujo, const Clase& clase, SiNoExiste siNoExiste) {
 bool abrirJuntos(const Lectura* lecturas, std::size_t cuantas, SiNoExiste siNoExiste) {
   std::size_t abiertas = 0;
   bool bien = true;
-  for (const Clase* clase : CLASES_DEL_REGISTRO)
+  for (const Clase* clase : CLASES_EN_ORDEN)
     for (std::size_t i = 0; bien && i < cuantas; ++i)
       if (lecturas[i].clase == clase) {
         bien = abrirParaLeer(*lecturas[i].flujo, *clase, siNoExiste);

@@ -169,7 +169,7 @@ int imprimir(Leido& d, const Opciones& opciones) {
 int lista(const Opciones& opciones) {
   Leido d;
   d.lista.codigo = latin1DeArgumento(opciones.argumentos[0]);
-  if (!entrarAlRegistro(opciones) || !abrirLosTres(archivos)) return FALLO;
+  if (!entrarAlDirectorio(opciones) || !abrirLosTres(archivos)) return FALLO;
   const int estado = imprimir(d, opciones);
   cerrarLosTres(archivos);
   return estado;

@@ -41,11 +41,11 @@ void anotar(Hallados& hallados, const unsigned char* r, std::uint64_t numero, st
 
 }  // namespace
 
-bool hallar(RegistroBloqueado& registro, const Llave& llave, Hallados& hallados, const Llave* otra, Hallados* otros) {
+bool hallar(ArchivosTomados& tomados, const Llave& llave, Hallados& hallados, const Llave* otra, Hallados* otros) {
   const Llave capitales = llaveEnMayusculas(llave);
   const bool enOtras = capitales.codigos[0] != llave.codigos[0] || capitales.codigos[1] != llave.codigos[1];
   const std::size_t tamano = llave.clase->tamano;
-  return recorrerBloqueado(registro, llave.archivo, [&](const unsigned char* r, std::uint64_t numero) {
+  return recorrerBloqueado(tomados, llave.archivo, [&](const unsigned char* r, std::uint64_t numero) {
     if (enOtras && !hallados.enMayusculas && conLlave(capitales, r)) hallados.enMayusculas = true;
     if (conLlave(llave, r)) anotar(hallados, r, numero, tamano);
     if (otra && conLlave(*otra, r)) anotar(*otros, r, numero, tamano);
@@ -86,8 +86,8 @@ int elegir(const Llave& llave, const Hallados& hallados, std::uint64_t numero, s
   return PROBLEMAS;
 }
 
-bool notasDe(RegistroBloqueado& registro, std::size_t campoNota, const std::string& codigo, std::vector<std::uint64_t>& numeros) {
-  return recorrerBloqueado(registro, DE_NOTAS, [&](const unsigned char* r, std::uint64_t numero) {
+bool notasDe(ArchivosTomados& tomados, std::size_t campoNota, const std::string& codigo, std::vector<std::uint64_t>& numeros) {
+  return recorrerBloqueado(tomados, DE_NOTAS, [&](const unsigned char* r, std::uint64_t numero) {
     if (textoDe(NOTAS.campos[campoNota], r) == codigo) numeros.push_back(numero);
   });
 }

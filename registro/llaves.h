@@ -38,7 +38,7 @@ struct Hallados {
 };
 // With `otra` (a key of the same kind), its records go to `otros` in the
 // same scan.
-bool hallar(RegistroBloqueado& registro, const Llave& llave, Hallados& hallados, const Llave* otra = nullptr,
+bool hallar(ArchivosTomados& tomados, const Llave& llave, Hallados& hallados, const Llave* otra = nullptr,
             Hallados* otros = nullptr);
 
 // "no hay alumno X en ALUMNO.txt", for a key with no record, hinting at the
@@ -51,4 +51,4 @@ std::string noHay(const Llave& llave, const Hallados& hallados);
 int elegir(const Llave& llave, const Hallados& hallados, std::uint64_t numero, std::size_t& cual);
 
 // The grade records that name `codigo` as their student (or course): their numbers from 0.
-bool notasDe(RegistroBloqueado& registro, std::size_t campoNota, const std::string& codigo, std::vector<std::uint64_t>& numeros);
+bool notasDe(ArchivosTomados& tomados, std::size_t campoNota, const std::string& codigo, std::vector<std::uint64_t>& numeros);

@@ -141,7 +141,7 @@ int leerMomento(Momento& momento) {
       const Flujo* flujos[COPIADOS] = {&a.tres.alumnos, &a.tres.cursos, &a.tres.notas, &a.historial};
       bool leido = true;
       for (std::size_t i = 0; leido && i < COPIADOS; ++i)
-        leido = leerEntero(*flujos[i], NOMBRES_COPIADOS[i], i < ARCHIVOS ? CLASES_DEL_REGISTRO[i]->tamano : 0,
+        leido = leerEntero(*flujos[i], NOMBRES_COPIADOS[i], i < ARCHIVOS ? CLASES_EN_ORDEN[i]->tamano : 0,
                            momento.de[i]);
       cerrarAbiertos(a);
       return leido ? HECHO : FALLO;
@@ -191,7 +191,7 @@ std::string absoluta(const std::string& ruta) {
 bool esDelRegistro(const std::string& ruta) {
   const std::string base = ruta.substr(ruta.rfind('/') + 1);
   bool suyo = base == ARCHIVO_HISTORIAL || esNombreDeTemporal(base);
-  for (const Clase* clase : CLASES_DEL_REGISTRO)
+  for (const Clase* clase : CLASES_EN_ORDEN)
     suyo = suyo || base == clase->archivo || esNombreDeTemporal(base, temporalDeCambio(clase->archivo));
   struct stat directorio, aqui;
   return suyo && stat(directorioDe(ruta).c_str(), &directorio) == 0 && stat(".", &aqui) == 0 &&
@@ -200,7 +200,7 @@ bool esDelRegistro(const std::string& ruta) {
 
 bool hayRegistro() {
   struct stat datos;
-  for (const Clase* clase : CLASES_DEL_REGISTRO)
+  for (const Clase* clase : CLASES_EN_ORDEN)
     if (lstat(clase->archivo, &datos) == 0) return true;
   return false;
 }
@@ -262,7 +262,7 @@ int respaldo(const Opciones& opciones) {
   // A copy holds the records' bytes, control bytes among them: never sent to a terminal.
   if (aLaSalida && isatty(STDOUT_FILENO))
     return malUso("la copia no se escribe en una terminal: redirija la salida a un archivo o a otro programa");
-  if (!entrarAlRegistro(opciones)) return FALLO;
+  if (!entrarAlDirectorio(opciones)) return FALLO;
   if (!aLaSalida && esDelRegistro(ruta))
     return malUso("la copia no puede escribirse sobre un archivo del registro: " + dado);
   if (!hayRegistro()) {

@@ -165,9 +165,9 @@ std::string comprobar(std::string_view bytes, bool sobra, Copia& copia) {
       return std::string(nombre) + " tiene " + cantidad(copia.datos[i].size(), "byte", "bytes") + " y el manifiesto dice " +
              std::to_string(a.tamano);
     if (resumenes[i] != a.sha256) return std::string(nombre) + ": su SHA-256 no es el que dice el manifiesto";
-    if (i < ARCHIVOS && a.tamano % CLASES_DEL_REGISTRO[i]->tamano != 0)
+    if (i < ARCHIVOS && a.tamano % CLASES_EN_ORDEN[i]->tamano != 0)
       return std::string(nombre) + ": " + cantidad(a.tamano, "byte", "bytes") + " no son registros enteros de " +
-             std::to_string(CLASES_DEL_REGISTRO[i]->tamano) + " bytes";
+             std::to_string(CLASES_EN_ORDEN[i]->tamano) + " bytes";
   }
   return {};
 }
@@ -175,13 +175,13 @@ std::string comprobar(std::string_view bytes, bool sobra, Copia& copia) {
 // Each file replaced whole by the copy's; a file with other hard links is
 // left as it is (the rename would part those names from it). Its records
 // now into `antes`.
-int planificar(RegistroBloqueado& registro, const Copia& copia, std::uint64_t* antes, Cambio& cambio) {
+int planificar(ArchivosTomados& tomados, const Copia& copia, std::uint64_t* antes, Cambio& cambio) {
   for (std::size_t a = 0; a < ARCHIVOS; ++a) {
-    const Clase& clase = *CLASES_DEL_REGISTRO[a];
+    const Clase& clase = *CLASES_EN_ORDEN[a];
     antes[a] = 0;
     struct stat datos;
-    if (registro.flujos[a].descriptor >= 0) {
-      if (fstat(registro.flujos[a].descriptor, &datos) != 0) {
+    if (tomados.flujos[a].descriptor >= 0) {
+      if (fstat(tomados.flujos[a].descriptor, &datos) != 0) {
         avisar(std::string("no se puede examinar ") + clase.archivo + ": " + enPalabras(errno) + "; no se cambio nada");
         return FALLO;
       }
@@ -202,7 +202,7 @@ int planificar(RegistroBloqueado& registro, const Copia& copia, std::uint64_t* a
 
 int informar(const Opciones& opciones, const Copia& copia, const std::uint64_t* antes) {
   for (std::size_t a = 0; a < ARCHIVOS; ++a) {
-    const Clase& clase = *CLASES_DEL_REGISTRO[a];
+    const Clase& clase = *CLASES_EN_ORDEN[a];
     agregar(salida, std::string(clase.archivo) + ": " + cantidad(antes[a], "registro", "registros") + " -> " +
                         std::to_string(copia.datos[a].size() / clase.tamano) + "\n");
   }
@@ -226,13 +226,13 @@ int restaurar(const Opciones& opciones) {
            " no es una copia del registro que se pueda restaurar: " + motivo + "; no se cambio nada");
     return PROBLEMAS;
   }
-  if (!entrarAlRegistro(opciones)) return FALLO;
+  if (!entrarAlDirectorio(opciones)) return FALLO;
   std::uint64_t antes[ARCHIVOS] = {};
   const int estado = cambiar(
       opciones,
-      [&](RegistroBloqueado& registro, Cambio& cambio) {
+      [&](ArchivosTomados& tomados, Cambio& cambio) {
         cambio.nota = [&] { return "restaurado desde " + archivo + " (sha256 " + resumen.esperar() + ")"; };
-        return planificar(registro, copia, antes, cambio);
+        return planificar(tomados, copia, antes, cambio);
       },
       nullptr, false);
   return estado == HECHO ? informar(opciones, copia, antes) : estado;

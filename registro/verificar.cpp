@@ -27,7 +27,7 @@ Salida salida;
 
 // The files in the order they are read: students and courses first, as the
 // grades are checked against them.
-const auto& CLASES = CLASES_DEL_REGISTRO;
+const auto& CLASES = CLASES_EN_ORDEN;
 const char* const SINGULARES[ARCHIVOS] = {"alumno", "curso", "nota"};  // for counts of one
 Flujo flujos[ARCHIVOS];
 
@@ -254,7 +254,7 @@ bool hayAlgunArchivo() {
 }  // namespace
 
 int verificar(const Opciones& opciones) {
-  if (!entrarAlRegistro(opciones)) return FALLO;
+  if (!entrarAlDirectorio(opciones)) return FALLO;
   if (!hayAlgunArchivo()) {
     avisar(std::string("aqui no hay registro: no esta ninguno de sus archivos (") + ALUMNOS.archivo + ", " +
            CURSOS.archivo + ", " + NOTAS.archivo + ")");

@@ -123,7 +123,7 @@ TEST_F(ArchivoCerrojo, LaEntradaComparaLoGuardadoDesdeElEscaneo) {
     while (leerRegistro(flujo, buffer, registros::TAM_ALUMNO)) {}
     caso.entretanto();
     const std::string nuevo = alumno(caso.nuevo);
-    EXPECT_EQ(agregarAlRegistro(flujo, ALUMNOS, nuevo.data(), alumnoConCodigo, nuevo.data(), nullptr, {"prueba"}),
+    EXPECT_EQ(agregarComoCambio(flujo, ALUMNOS, nuevo.data(), alumnoConCodigo, nuevo.data(), nullptr, {"prueba"}),
               caso.resultado);
     EXPECT_EQ(arnes::leerArchivoOVacio(ALUMNOS_TXT), caso.despues);
     ASSERT_TRUE(cerrar(flujo, false));

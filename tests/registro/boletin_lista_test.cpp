@@ -342,7 +342,7 @@ TEST(Cabeceras, CadaRotuloSaleEnAscii) {
   const auto ascii = [](const std::string& texto) {
     return std::all_of(texto.begin(), texto.end(), [](char c) { return c >= ' ' && c <= '~'; });
   };
-  for (const Clase* clase : CLASES_DEL_REGISTRO)
+  for (const Clase* clase : CLASES_EN_ORDEN)
     for (std::size_t i = 0; i < clase->cuantos; ++i) {
       const Campo& campo = clase->campos[i];
       SCOPED_TRACE(std::string(clase->palabra) + " " + campo.nombre);
