@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "codificacion.h"
 #include "pantalla.h"
 #include "terminal.h"
 #include "terminal_estado.h"
@@ -52,8 +53,8 @@ void agregarGlifo(unsigned char c) {
   } else if (c >= 0x80 && c < 0xA0) {
     salida.append(utf8 ? "\uFFFD" : "?");
   } else if (utf8 && c >= 0xA0) {
-    salida.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    salida.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    char bytes[2];
+    salida.append(bytes, static_cast<std::size_t>(latin1AUtf8(c, bytes)));
   } else {
     salida.push_back(static_cast<char>(c));
   }

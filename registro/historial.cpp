@@ -42,7 +42,7 @@ bool llevaCodigo(const ValorJson* registro, const std::string& codigo) {
   return false;
 }
 
-std::string textoDe(const ValorJson* v) { return v ? v->texto : ""; }
+std::string textoDeValor(const ValorJson* v) { return v ? v->texto : ""; }
 std::string crudoDe(const ValorJson* v) { return v ? std::string(v->crudo) : "null"; }
 
 // A recorded field's value as the text form shows it, into `valor`: a
@@ -231,8 +231,8 @@ int historial(const Opciones& opciones) {
     m.formato = opciones.formato;
     m.numero = std::to_string(c.numero);
     m.cabecera = c.cabeza;
-    m.fecha = textoDe((*c.cabeza)["fecha"]);
-    m.usuario = textoDe((*c.cabeza)["usuario"]);
+    m.fecha = textoDeValor((*c.cabeza)["fecha"]);
+    m.usuario = textoDeValor((*c.cabeza)["usuario"]);
     m.orden = ordenDe(*c.cabeza);
     mostrados += mostrarCambio(*c.lector, m, codigo);
     return true;
