@@ -30,7 +30,9 @@
 #      floor's scan of the same file, per million students;
 #   8. registro deshacer of a one-record correction and of a one-student
 #      deletion, each beside the change itself, and of imports of each size
-#      of DESHACER_FILAS rows into an empty register: per million rows.
+#      of DESHACER_FILAS rows into an empty register: per million rows;
+#   9. registro respaldo of the register beside tar -cf of its four files,
+#      and registro restaurar of that copy beside tar -xf and sha256sum -c.
 # Each run of a change starts from a fresh copy of the register (or of the
 # database), made and synced before the clock starts; the register is in the
 # page cache for every run (it was just written).
@@ -46,7 +48,7 @@
 #   CRECE    register sizes of section 7 (default "100000 1000000 10000000")
 #   VECES_IMPORTAR timed runs per figure in sections 6 and 7 (default 3)
 #   DESHACER_FILAS import sizes of section 8 (default "100000 1000000")
-#   SECCIONES sections to run (default "1 2 3 4 5 6 7 8")
+#   SECCIONES sections to run (default "1 2 3 4 5 6 7 8 9")
 #   JOBS     parallel build jobs (default 2)
 #
 # Beside each change, the number of fsync and fdatasync calls it makes
@@ -66,7 +68,7 @@ NOTAS=${NOTAS:-$GRANDE}
 CRECE=${CRECE:-"100000 1000000 10000000"}
 VECES_IMPORTAR=${VECES_IMPORTAR:-3}
 DESHACER_FILAS=${DESHACER_FILAS:-"100000 1000000"}
-SECCIONES=${SECCIONES:-"1 2 3 4 5 6 7 8"}
+SECCIONES=${SECCIONES:-"1 2 3 4 5 6 7 8 9"}
 JOBS=${JOBS:-2}
 APELLIDO=Gomez
 
@@ -385,6 +387,31 @@ if quiere 8; then
     printf '%-34s %9s %9s %8s   %s ms de CPU por millon de filas\n' "deshacer importar $n filas" "$(ms "$m")" \
       "$(cpu "$m")" "$(mib "$m")" "$(awk -v c="$(cpu "$m")" -v n="$n" 'BEGIN {printf "%.0f", c * 1e6 / n}')"
   done
+fi
+
+if quiere 9; then
+  echo
+  echo "== 9. registro respaldo y restaurar (mediana de $VECES; x: registro sobre tar)"
+  printf '%-34s %9s %9s %8s %8s %8s\n' '' 'pared ms' 'CPU ms' MiB 'pared x' 'CPU x'
+  COPIAS=$OBRA/copias
+  rm -rf "$COPIAS" && mkdir -p "$COPIAS"
+  (cd "$REGISTRO" && "$R" respaldo "$COPIAS/copia.tar") || { echo "respaldo fallo" >&2; exit 1; }
+  respaldo=$("$MEDIR" -n "$VECES" -c 1 -d "$REGISTRO" -a "rm -f $COPIAS/r.tar" -- "$R" respaldo "$COPIAS/r.tar")
+  tarc=$("$MEDIR" -n "$VECES" -c 1 -d "$REGISTRO" -a "rm -f $COPIAS/t.tar" -- \
+    tar -cf "$COPIAS/t.tar" ALUMNO.txt CURSO.txt NOTAALUMNO.txt HISTORIAL.txt)
+  par() {  # label, registro's measure, tar's measure
+    printf '%-34s %9s %9s %8s\n' "$1" "$(ms "$2")" "$(cpu "$2")" "$(mib "$2")"
+    printf '%-34s %9s %9s %8s %8s %8s\n' "  ${4:-tar}" "$(ms "$3")" "$(cpu "$3")" "$(mib "$3")" \
+      "$(razon "$(ms "$2")" "$(ms "$3")")" "$(razon "$(cpu "$2")" "$(cpu "$3")")"
+  }
+  par "respaldo ($(($(stat -c %s "$COPIAS/copia.tar") / 1048576)) MiB)" "$respaldo" "$tarc" "tar -cf"
+  # The restore on a fresh copy of the register; tar's on an empty directory,
+  # then the check of what it wrote.
+  restaurar=$("$MEDIR" -n "$VECES" -c 1 -d "$TRABAJO" -a "$(fresco "$REGISTRO")" -- "$R" restaurar "$COPIAS/copia.tar")
+  mkdir -p "$COPIAS/x"
+  tarx=$("$MEDIR" -n "$VECES" -c 1 -d "$COPIAS/x" -a "rm -f ./*" -- \
+    sh -c "tar -xf $COPIAS/copia.tar && sha256sum --quiet -c MANIFIESTO.txt")
+  par "restaurar" "$restaurar" "$tarx" "tar -xf + sha256sum -c"
 fi
 
 echo
