@@ -3,9 +3,10 @@
 // any call, the next order leaves the register as before or as the copy,
 // never between, and one killed before its pending line leaves no copy of a
 // file behind once the next order has run. A copy killed at any call never
-// shows half a copy under its name. And a copy taken while another order
-// changes the register is one state the register passed through: the order
-// is stopped at a chosen call with its locks held, the copy waits for it.
+// shows half a copy under its name. And a copy taken while another program
+// changes the register (an import, pregunta1's entry or deletion) is one
+// state the register passed through: the program is stopped at a chosen call
+// with its locks held, the copy waits for it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -324,6 +325,162 @@ TEST(RestaurarCorte, UnaCopiaEsUnEstadoPorElQuePasoElRegistro) {
     EXPECT_TRUE(copiado == (matar ? antes : despues)) << "the copy is no state the register passed through";
     EXPECT_EQ(historial::marcas(historial), std::vector<std::string>({matar ? "no hecho" : "hecho"}));
     EXPECT_TRUE(leer(dir) == copiado);
+  }
+}
+
+// --- pregunta1's changes ----------------------------------------------------
+
+// One of pregunta1's changes as keys from the menu back to it: those before
+// the change, the one that makes it, and those after; its words in the
+// history, and the register it leaves.
+struct Visita {
+  const char* caso;
+  std::vector<std::string> antes;
+  std::string cambia;
+  std::vector<std::string> despues;
+  std::vector<std::string> orden;
+  Registro (*queda)(Registro);
+};
+
+const registros::Campos NUEVO{"55555555N", "Sol", "Luz", 10};
+const std::string BORRADO = codigo(3);
+
+const Visita VISITAS[] = {
+    {.caso = "pregunta1's entry of a student",
+     .antes = {"1\r", NUEVO.codigo, NUEVO.apellido + "\r", NUEVO.nombre + "\r"},
+     .cambia = std::to_string(NUEVO.edad) + "\r",
+     .despues = {"N", "k"},
+     .orden = {"pregunta1", "ingresar", "alumnos"},
+     .queda = [](Registro r) {
+       r.de[0] += registros::registro(NUEVO);
+       return r;
+     }},
+    {.caso = "pregunta1's deletion of a student",
+     .antes = {"5\r", BORRADO + "\r"},
+     .cambia = "S",
+     .despues = {"k", "k", "k"},
+     .orden = {"pregunta1", "eliminar", "alumno", BORRADO},
+     .queda = [](Registro r) {
+       r.de[0] = registros::sinCodigo(r.de[0], BORRADO);
+       return r;
+     }},
+};
+
+arnes::Opciones dePregunta1(const arnes::DirectorioTemporal& dir) {
+  return {.programa = RUTA_PREGUNTA1, .directorio = dir.ruta()};
+}
+
+::testing::AssertionResult teclear(arnes::Sesion& s, const std::vector<std::string>& pasos) {
+  for (const std::string& teclas : pasos)
+    if (!s.enviarYEsperar(teclas))
+      return ::testing::AssertionFailure() << "no wait after \"" << teclas << "\"\n" << s.volcado();
+  return ::testing::AssertionSuccess();
+}
+
+// The rest of a visit after its change, back to the menu, then option 0.
+::testing::AssertionResult terminarVisita(arnes::Sesion& s, const Visita& v) {
+  if (::testing::AssertionResult r = teclear(s, v.despues); !r) return r;
+  if (!s.contiene("BASE DE DATOS DE ALUMNOS", 3))
+    return ::testing::AssertionFailure() << "not back at the menu\n" << s.volcado();
+  s.enviar("0\r");
+  if (!s.esperarFin() || s.codigoSalida() != 0)
+    return ::testing::AssertionFailure() << "option 0 did not end it well\n" << s.volcado();
+  return ::testing::AssertionSuccess();
+}
+
+// The call at which a whole visit of `v`, on a copy of `modelo`, first
+// writes a record file after the history's pending line (the deletion's
+// scratch copy is written before that line: its first is the rename over
+// ALUMNO.txt): its change begun, its locks held, the record files untouched.
+long primeraEscrituraTrasLaPendiente(const arnes::DirectorioTemporal& modelo, const Visita& v) {
+  arnes::DirectorioTemporal dir, registro;
+  for (const auto& e : std::filesystem::directory_iterator(modelo.ruta()))
+    std::filesystem::copy_file(e.path(), dir.archivo(e.path().filename().string()));
+  const std::string log = registro.archivo("llamadas.log");
+  std::size_t desde = 0;
+  {
+    arnes::Sesion s(llamadas::conLibreria(dePregunta1(dir), log));
+    EXPECT_TRUE(s.esperarInactivo()) << s.volcado();
+    EXPECT_TRUE(teclear(s, v.antes));
+    desde = llamadas::delPrimero(llamadas::leer(log)).size();
+    EXPECT_TRUE(teclear(s, {v.cambia}));
+    EXPECT_TRUE(terminarVisita(s, v));
+  }
+  EXPECT_TRUE(leer(dir) == v.queda(leer(modelo))) << "the change itself does not leave what it should";
+  const std::vector<Llamada> lista = llamadas::delPrimero(llamadas::leer(log));
+  const std::string historial = inodo(dir.archivo("HISTORIAL.txt"));
+  bool pendiente = false;
+  for (std::size_t i = desde; i < lista.size(); ++i) {
+    const Llamada& l = lista[i];
+    const bool escribeRegular = llamadas::esEscritura(l) && l["tipo"] == "reg";
+    if (escribeRegular && l["ino"] == historial)
+      pendiente = true;
+    else if (pendiente && (escribeRegular || l.nombre == "rename"))
+      return static_cast<long>(i + 1);
+  }
+  ADD_FAILURE() << "no write of a record file after the history's pending line";
+  return 0;
+}
+
+// A copy taken while pregunta1 enters or deletes a student: pregunta1
+// stopped at its first write of a record file after its pending line, its
+// locks held, the copy started and seen waiting for it, then pregunta1 let
+// go or killed. Let go, the copy is the register after the change; killed,
+// the copy's own settle takes the change back and the copy is the register
+// before it. Either way the register holds what the copy holds.
+TEST(RestaurarCorte, UnaCopiaDuranteUnCambioDePregunta1EsUnEstadoPorElQuePaso) {
+  const Registro antes = registroDe(3000, "Perez");
+  for (const Visita& v : VISITAS) {
+    SCOPED_TRACE(v.caso);
+    const Registro despues = v.queda(antes);
+    for (const bool matar : {false, true}) {
+      SCOPED_TRACE(matar ? "pregunta1 killed" : "pregunta1 let go");
+      arnes::DirectorioTemporal dir;
+      poner(dir, antes);
+      arnes::escribirArchivo(dir.archivo("HISTORIAL.txt"), "");
+      const long k = primeraEscrituraTrasLaPendiente(dir, v);
+      if (HasFailure()) return;
+      arnes::Sesion cambio(llamadas::conParadaEnLlamada(llamadas::conLibreria(dePregunta1(dir), ""), k));
+      ASSERT_TRUE(cambio.esperarInactivo()) << cambio.volcado();
+      ASSERT_TRUE(teclear(cambio, v.antes));
+      cambio.enviar(v.cambia);
+      ASSERT_TRUE(arnes::esperarHasta(
+          [&] {
+            cambio.recibir();
+            return arnes::estadoDe(cambio.pid()) == 'T';
+          },
+          arnes::kPlazo))
+          << cambio.volcado();
+      // Stopped inside its change: the pending line written, no record yet.
+      const std::string alParar = arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt"));
+      ASSERT_EQ(historial::cambios(alParar).size(), 1u) << alParar;
+      ASSERT_EQ(historial::marcas(alParar), std::vector<std::string>()) << alParar;
+      ASSERT_TRUE(leer(dir) == antes) << "stopped after its change touched the records";
+
+      arnes::Sesion copia(opciones(dir, {"respaldo", "copia.tar"}));
+      ASSERT_TRUE(copia.esperarTexto("otro programa esta cambiando ALUMNO.txt; se espera a que termine"))
+          << copia.volcado();
+      EXPECT_FALSE(std::filesystem::exists(dir.archivo("copia.tar"))) << "copied while pregunta1 held the register";
+      if (matar) {
+        cambio.senalar(SIGKILL);
+        ASSERT_TRUE(cambio.esperarFin());
+      } else {
+        cambio.senalar(SIGCONT);
+        ASSERT_TRUE(cambio.esperarInactivo()) << cambio.volcado();
+        ASSERT_TRUE(terminarVisita(cambio, v));
+      }
+      ASSERT_TRUE(copia.esperarFin()) << copia.volcado();
+      EXPECT_EQ(copia.codigoSalida(), 0) << copia.volcado();
+      std::string historial;
+      const Registro copiado = deLaCopia(arnes::leerArchivoOVacio(dir.archivo("copia.tar")), &historial);
+      EXPECT_TRUE(copiado == (matar ? antes : despues)) << "the copy is no state the register passed through";
+      const std::vector<historial::Cambio> cambios = historial::cambios(historial);
+      ASSERT_EQ(cambios.size(), 1u) << historial;
+      EXPECT_EQ(cambios[0].orden, v.orden);
+      EXPECT_EQ(cambios[0].estado, matar ? "no hecho" : "hecho") << historial;
+      EXPECT_TRUE(leer(dir) == copiado) << "the register, settled, is not what the copy holds";
+      EXPECT_EQ(arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt")), historial);
+    }
   }
 }
 
