@@ -3,27 +3,16 @@
 #include <bit>
 #include <cstring>
 
-namespace {
+#include "sha256_caminos.h"
 
-// The first 32 bits of the fractional parts of the cube roots of the first
-// 64 primes.
-constexpr std::uint32_t K[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
-};
+namespace {
 
 std::uint32_t leerBigEndian(const unsigned char* p) {
   return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
 
 // One 64-byte block into the state: the message schedule, then the 64 rounds.
-void comprimir(std::uint32_t estado[8], const unsigned char* bloque) {
+void comprimirBloque(std::uint32_t estado[8], const unsigned char* bloque) {
   std::uint32_t w[64];
   for (int t = 0; t < 16; ++t) w[t] = leerBigEndian(bloque + 4 * t);
   for (int t = 16; t < 64; ++t) {
@@ -34,7 +23,7 @@ void comprimir(std::uint32_t estado[8], const unsigned char* bloque) {
   std::uint32_t a = estado[0], b = estado[1], c = estado[2], d = estado[3];
   std::uint32_t e = estado[4], f = estado[5], g = estado[6], h = estado[7];
   for (int t = 0; t < 64; ++t) {
-    const std::uint32_t t1 = h + (std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25)) + ((e & f) ^ (~e & g)) + K[t] + w[t];
+    const std::uint32_t t1 = h + (std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25)) + ((e & f) ^ (~e & g)) + RONDAS_SHA256[t] + w[t];
     const std::uint32_t t2 = (std::rotr(a, 2) ^ std::rotr(a, 13) ^ std::rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
     h = g;
     g = f;
@@ -57,21 +46,28 @@ void comprimir(std::uint32_t estado[8], const unsigned char* bloque) {
 
 }  // namespace
 
+void comprimirSha256Portable(std::uint32_t estado[8], const unsigned char* bloques, std::size_t cuantos) {
+  for (; cuantos > 0; --cuantos, bloques += 64) comprimirBloque(estado, bloques);
+}
+
 void agregarSha256(Sha256& sha, std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t resto = bytes.size();
   const std::size_t usado = sha.largo % 64;
   sha.largo += resto;
+  ComprimirSha256* const comprimir = compresorSha256();
   if (usado > 0) {
     const std::size_t parte = resto < 64 - usado ? resto : 64 - usado;
     std::memcpy(sha.bloque + usado, p, parte);
     if (usado + parte < 64) return;
-    comprimir(sha.estado, sha.bloque);
+    comprimir(sha.estado, sha.bloque, 1);
     p += parte;
     resto -= parte;
   }
   // Whole blocks straight from the caller's bytes, with no copy.
-  for (; resto >= 64; p += 64, resto -= 64) comprimir(sha.estado, p);
+  comprimir(sha.estado, p, resto / 64);
+  p += resto / 64 * 64;
+  resto %= 64;
   if (resto > 0) std::memcpy(sha.bloque, p, resto);
 }
 

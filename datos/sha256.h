@@ -1,6 +1,8 @@
 // SHA-256 (FIPS 180-4), fed in pieces: the digest of each file the backup
 // lists in its manifest, and that a restore checks, with nothing beyond
-// the standard library.
+// the standard library and the compiler's own intrinsics: its blocks go
+// through the processor's SHA extensions where it has them
+// (sha256_caminos.h), through portable code elsewhere.
 #pragma once
 
 #include <array>
