@@ -404,7 +404,12 @@ if quiere 9; then
     printf '%-34s %9s %9s %8s %8s %8s\n' "  ${4:-tar}" "$(ms "$3")" "$(cpu "$3")" "$(mib "$3")" \
       "$(razon "$(ms "$2")" "$(ms "$3")")" "$(razon "$(cpu "$2")" "$(cpu "$3")")"
   }
+  # respaldo syncs its copy before it names it: tar with the same sync of what it wrote.
+  tarcs=$("$MEDIR" -n "$VECES" -c 1 -d "$REGISTRO" -a "rm -f $COPIAS/t.tar" -- \
+    sh -c "tar -cf $COPIAS/t.tar ALUMNO.txt CURSO.txt NOTAALUMNO.txt HISTORIAL.txt && sync $COPIAS/t.tar $COPIAS")
   par "respaldo ($(($(stat -c %s "$COPIAS/copia.tar") / 1048576)) MiB)" "$respaldo" "$tarc" "tar -cf"
+  printf '%-34s %9s %9s %8s %8s %8s\n' "  tar -cf + sync" "$(ms "$tarcs")" "$(cpu "$tarcs")" "$(mib "$tarcs")" \
+    "$(razon "$(ms "$respaldo")" "$(ms "$tarcs")")" "$(razon "$(cpu "$respaldo")" "$(cpu "$tarcs")")"
   # The restore on a fresh copy of the register; tar's on an empty directory,
   # then the check of what it wrote.
   restaurar=$("$MEDIR" -n "$VECES" -c 1 -d "$TRABAJO" -a "$(fresco "$REGISTRO")" -- "$R" restaurar "$COPIAS/copia.tar")
