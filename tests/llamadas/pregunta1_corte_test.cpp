@@ -698,22 +698,24 @@ TEST(Pregunta1Corte, UnAsentadoDePregunta1MatadoSeTerminaAlVolverAEntrar) {
 // pregunta1's deletion taken back, and the take-back killed
 // ===========================================================================
 
-// A deletion taken back by registro deshacer: pregunta1's of a student, and
-// registro's of a student with its grades (two files, each rewritten with
-// records put back amid the others, so that a kill can fall between the two
-// renames). Killed just before each of its chosen calls, the next order
-// settles it: the register is as the deletion left it or as before it,
-// never between, and the take-back run again ends where the whole one does.
+// A change taken back by registro deshacer: pregunta1's entry and deletion
+// of a student, and registro's deletion of a student with its grades (two
+// files, each rewritten with records put back amid the others, so that a
+// kill can fall between the two renames). Killed just before each of its
+// chosen calls, the next order settles it: the register is as the change
+// left it or as before it, never between, and the take-back run again ends
+// where the whole one does.
 TEST(Pregunta1Corte, UnaBajaDeshechaMatadaQuedaAntesODespues) {
   const Datos datos;
   struct Caso {
     const char* caso;
-    bool dePregunta1;
-    Registro borrado;
+    const Visita* dePregunta1;  // nullptr: registro's deletion
+    Registro borrado;           // the register the change leaves
   };
   const Caso casos[] = {
-      {"pregunta1's deletion", true, sinBorrado(datos.antes)},
-      {"borrar --con-notas", false, datos.sinCortado(datos.antes)},
+      {"pregunta1's entry", &ALTA, conNuevo(datos.antes)},
+      {"pregunta1's deletion", &BAJA, sinBorrado(datos.antes)},
+      {"borrar --con-notas", nullptr, datos.sinCortado(datos.antes)},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.caso);
@@ -722,7 +724,7 @@ TEST(Pregunta1Corte, UnaBajaDeshechaMatadaQuedaAntesODespues) {
     if (caso.dePregunta1) {
       Sesion s(dePregunta1(inicio));
       ASSERT_TRUE(s.esperarInactivo()) << s.volcado();
-      ASSERT_TRUE(visitar(s, BAJA));
+      ASSERT_TRUE(visitar(s, *caso.dePregunta1));
       ASSERT_TRUE(salir(s));
     } else {
       ASSERT_EQ(correr(inicio, {"borrar", "alumnos", CORTADO, "--con-notas"}), 0);
