@@ -14,8 +14,8 @@ constexpr int ANCHO_NUMERO = 3;
 // Worst case of one stored byte in any form: a JSON \u00XX escape.
 constexpr std::size_t MAXIMO_POR_BYTE = 6;
 
-// Worst case of a number: a sign and 19 digits, or a sign, 18 digits, a
-// point and two decimals.
+// Worst case of a number: a sign and 19 digits, or a sign, 17 digits, a
+// point and two decimals, quoted.
 constexpr std::size_t MAXIMO_NUMERO = 24;
 
 // A stored record's row in the worst case: every text byte escaped, the
@@ -90,10 +90,18 @@ struct Reglas {
   char decimal;       // before the hundredths
 };
 
-Reglas reglasDe(Formato formato, char separador) {
+// The decimal mark of a form: JSON's numbers take a point; CSV separated by
+// ';' a comma, as the spreadsheets that read it want.
+char decimalDe(Formato formato, char separador, char decimal) {
+  if (formato == Formato::Json) return '.';
+  if (formato == Formato::Csv && separador == ';') return ',';
+  return decimal;
+}
+
+Reglas reglasDe(Formato formato, char separador, char decimal = '.') {
   const bool csv = formato == Formato::Csv;
   const char entre = csv ? separador : ',';
-  return {formato, PASOS.de[tablaDe(formato, entre)], entre, csv && entre == ';' ? ',' : '.'};
+  return {formato, PASOS.de[tablaDe(formato, entre)], entre, decimalDe(formato, entre, decimal)};
 }
 
 char* escape(char* p, Formato formato, unsigned char c) {
@@ -187,16 +195,19 @@ char* numero(char* p, Entero valor, int ancho) {
   return alineado(p, std::string_view(cifras, static_cast<std::size_t>(fin - cifras)), ancho);
 }
 
-// Hundredths with two decimals after `decimal`: 1240 is 12.40 or 12,40.
-char* centesimas(char* p, std::int64_t valor, int ancho, char decimal) {
+// Hundredths with two decimals after `decimal`: 1240 is 12.40 or 12,40;
+// quoted ("12,40") when `citar`.
+char* centesimas(char* p, std::int64_t valor, int ancho, char decimal, bool citar = false) {
   char cifras[MAXIMO_NUMERO];
   char* q = cifras;
+  if (citar) *q++ = '"';
   const std::uint64_t absoluto = valor < 0 ? 0 - static_cast<std::uint64_t>(valor) : static_cast<std::uint64_t>(valor);
   if (valor < 0) *q++ = '-';
   q = std::to_chars(q, cifras + sizeof cifras, absoluto / 100).ptr;
   *q++ = decimal;
   *q++ = static_cast<char>('0' + absoluto % 100 / 10);
   *q++ = static_cast<char>('0' + absoluto % 10);
+  if (citar) *q++ = '"';
   return alineado(p, std::string_view(cifras, static_cast<std::size_t>(q - cifras)), ancho);
 }
 
@@ -294,13 +305,16 @@ void columnaNumero(FilaImpresa& r, const Columna& columna, std::int64_t valor) {
 }
 
 void columnaCentesimas(FilaImpresa& r, const Columna& columna, std::int64_t valor) {
-  const char decimal = reglasDe(r.formato, r.salida.separador).decimal;
-  escribirColumna(r, columna, MAXIMO_NUMERO, [&](char* p, int ancho) { return centesimas(p, valor, ancho, decimal); });
+  const Reglas reglas = reglasDe(r.formato, r.salida.separador, r.salida.decimal);
+  // A decimal comma between commas would split the field in two.
+  const bool citar = reglas.formato == Formato::Csv && reglas.decimal == reglas.separador;
+  escribirColumna(r, columna, MAXIMO_NUMERO,
+                  [&](char* p, int ancho) { return centesimas(p, valor, ancho, reglas.decimal, citar); });
 }
 
-std::string centesimasEnTexto(std::int64_t valor) {
+std::string centesimasEnTexto(std::int64_t valor, char decimal) {
   char cifras[MAXIMO_NUMERO];
-  return std::string(cifras, centesimas(cifras, valor, 0, '.'));
+  return std::string(cifras, centesimas(cifras, valor, 0, decimal));
 }
 
 void columnaVacia(FilaImpresa& r, const Columna& columna) {

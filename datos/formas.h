@@ -7,7 +7,10 @@
 // the column writer, the whole-record writer and the row writer all go
 // through. CSV separates fields with the output's `separador`: ',' or, for
 // spreadsheets in languages that write decimals with a comma, ';', and then
-// its decimals take a comma (12,40) so that they are read as numbers.
+// its decimals take a comma (12,40) so that they are read as numbers. The
+// output's `decimal` is the mark of the text form and of CSV otherwise (a
+// comma there with ',' between fields quotes the number: "12,40"); JSON's
+// numbers always take a point.
 #pragma once
 
 #include <cstddef>
@@ -49,11 +52,12 @@ void imprimirCabecera(Salida& salida, Formato formato, const Columna* columnas, 
 
 void columnaTexto(FilaImpresa& fila, const Columna& columna, std::string_view latin1);
 void columnaNumero(FilaImpresa& fila, const Columna& columna, std::int64_t valor);
-// A number given in hundredths, printed with two decimals and a point (12.40),
-// or a comma in CSV separated by ';' (12,40).
+// A number given in hundredths, printed with two decimals after the output's
+// decimal mark (12.40), or a comma in CSV separated by ';' (12,40).
 void columnaCentesimas(FilaImpresa& fila, const Columna& columna, std::int64_t centesimas);
-// Hundredths as the text and HTML forms print them, two decimals and a point (12.40).
-std::string centesimasEnTexto(std::int64_t centesimas);
+// Hundredths as the text and HTML forms print them, two decimals after
+// `decimal` (12.40, or 12,40).
+std::string centesimasEnTexto(std::int64_t centesimas, char decimal = '.');
 // A value that does not exist: empty in CSV and text, null in JSON.
 void columnaVacia(FilaImpresa& fila, const Columna& columna);
 void terminarFila(FilaImpresa& fila);

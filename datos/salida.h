@@ -15,6 +15,7 @@ struct Salida {
   int error = 0;  // errno of the first failed write; 0 if none
   std::size_t usado = 0;
   char separador = ',';  // CSV's field separator, ',' or ';' (formas.h)
+  char decimal = '.';    // before the hundredths in text and CSV, '.' or ',' (formas.h)
   std::string* texto = nullptr;  // when given, what is written out goes here, not to `descriptor`
   char datos[TAMANO_SALIDA];
 };
