@@ -99,12 +99,21 @@ int seguir(int historial, const Buscado& b, std::vector<Rastro>& rastros) {
     }
     seguirRastros(rastros, p.numero, crudos, p.reemplazados);
   }
-  if (const std::uint64_t ultimo = tocadoPor(rastros)) {
-    avisar(cambioN(ultimo) + " cambio despues registros de " + cambioN(b.numero) + "; deshaga primero " +
-           cambioN(ultimo));
-    return PROBLEMAS;
-  }
-  return HECHO;
+  const std::uint64_t ultimo = tocadoPor(rastros);
+  if (ultimo == 0) return HECHO;
+  // A restore is not taken back: what it put in place stays.
+  const auto reemplaza = [](const Buscado::Posterior& p) {
+    return std::any_of(std::begin(p.reemplazados), std::end(p.reemplazados), [](bool r) { return r; });
+  };
+  for (const Buscado::Posterior& p : b.posteriores)
+    if (p.numero == ultimo && reemplaza(p)) {
+      avisar(cambioN(ultimo) + " puso despues archivos enteros (restaurar): " + cambioN(b.numero) +
+             " ya no se puede deshacer");
+      return PROBLEMAS;
+    }
+  avisar(cambioN(ultimo) + " cambio despues registros de " + cambioN(b.numero) + "; deshaga primero " +
+         cambioN(ultimo));
+  return PROBLEMAS;
 }
 
 // Every record to change back or remove holds what the change left there.
