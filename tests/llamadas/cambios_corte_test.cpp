@@ -426,14 +426,9 @@ arnes::Opciones opciones(const arnes::DirectorioTemporal& dir, const std::vector
   return {.programa = RUTA_REGISTRO, .argumentos = argumentos, .directorio = dir.ruta()};
 }
 
-// A whole run under the library: its status, and the calls of its first process.
-int correrNotando(const arnes::DirectorioTemporal& dir, const std::vector<std::string>& argumentos,
-                  std::vector<Llamada>& lista) {
-  arnes::DirectorioTemporal registro;
-  arnes::Sesion s(llamadas::conLibreria(opciones(dir, argumentos), registro.archivo("llamadas.log")));
-  EXPECT_TRUE(s.esperarFin()) << s.volcado();
-  lista = llamadas::delPrimero(llamadas::leer(registro.archivo("llamadas.log")));
-  return s.codigoSalida();
+// A whole run of registro in `dir` under the library: its status, and its calls.
+int correrNotando(const arnes::DirectorioTemporal& dir, const std::vector<std::string>& argumentos, std::vector<Llamada>& lista) {
+  return llamadas::correrNotando(opciones(dir, argumentos), lista);
 }
 
 int correr(const arnes::DirectorioTemporal& dir, const std::vector<std::string>& argumentos,

@@ -203,4 +203,14 @@ inline arnes::Opciones conDiscoLleno(arnes::Opciones o, long n, long veces = 1) 
   return o;
 }
 
+// A whole run of `opciones` under the library: its status, and the calls of
+// its first process.
+inline int correrNotando(const arnes::Opciones& opciones, std::vector<Llamada>& lista) {
+  arnes::DirectorioTemporal registro;
+  arnes::Sesion s(conLibreria(opciones, registro.archivo("llamadas.log")));
+  EXPECT_TRUE(s.esperarFin()) << s.volcado();
+  lista = delPrimero(leer(registro.archivo("llamadas.log")));
+  return s.codigoSalida();
+}
+
 }  // namespace llamadas

@@ -283,14 +283,9 @@ std::vector<std::string> mostrados(const DirectorioTemporal& dir) {
 
 std::vector<Llamada> notadas(const std::string& log) { return llamadas::delPrimero(llamadas::leer(log)); }
 
-// A whole run of registro under the library: its status, and its calls.
-int correrNotando(const DirectorioTemporal& dir, const std::vector<std::string>& argumentos,
-                  std::vector<Llamada>& lista) {
-  DirectorioTemporal registro;
-  Sesion s(llamadas::conLibreria(deRegistro(dir, argumentos), registro.archivo("llamadas.log")));
-  EXPECT_TRUE(s.esperarFin()) << s.volcado();
-  lista = notadas(registro.archivo("llamadas.log"));
-  return s.codigoSalida();
+// A whole run of registro in `dir` under the library: its status, and its calls.
+int correrNotando(const DirectorioTemporal& dir, const std::vector<std::string>& argumentos, std::vector<Llamada>& lista) {
+  return llamadas::correrNotando(deRegistro(dir, argumentos), lista);
 }
 
 // The killed run went the whole one's way: it stopped right after the same call.

@@ -77,13 +77,9 @@ int correr(const arnes::DirectorioTemporal& dir, const std::vector<std::string>&
   return r.estado;
 }
 
-int correrNotando(const arnes::DirectorioTemporal& dir, const std::vector<std::string>& argumentos,
-                  std::vector<Llamada>& lista) {
-  arnes::DirectorioTemporal registro;
-  arnes::Sesion s(llamadas::conLibreria(opciones(dir, argumentos), registro.archivo("llamadas.log")));
-  EXPECT_TRUE(s.esperarFin()) << s.volcado();
-  lista = llamadas::delPrimero(llamadas::leer(registro.archivo("llamadas.log")));
-  return s.codigoSalida();
+// A whole run of registro in `dir` under the library: its status, and its calls.
+int correrNotando(const arnes::DirectorioTemporal& dir, const std::vector<std::string>& argumentos, std::vector<Llamada>& lista) {
+  return llamadas::correrNotando(opciones(dir, argumentos), lista);
 }
 
 ::testing::AssertionResult matarEn(const arnes::DirectorioTemporal& dir, const std::vector<std::string>& argumentos,
