@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <memory>
 
-#include "archivo.h"
 #include "codificacion.h"
 #include "lectura.h"
 #include "mensajes.h"
@@ -114,30 +113,28 @@ std::string_view sinBlancos(std::string_view texto) {
   return texto;
 }
 
-// The whole file; false (errno set, ENOENT when missing) when it cannot be read.
-bool leerTexto(std::string& texto) {
-  auto flujo = std::make_unique<Flujo>();
-  if (!abrirLectura(*flujo, ARCHIVO_AJUSTES)) return false;
-  std::size_t cuantos;
-  while (const unsigned char* bytes = leerRegistros(*flujo, 1, cuantos))
-    texto.append(reinterpret_cast<const char*>(bytes), cuantos);
-  const int error = flujo->error;
-  cerrar(*flujo, false);
-  errno = error;
-  return error == 0;
+// A line's key and value, blanks around each dropped; false for a comment
+// or a blank line, which set nothing.
+bool partesDe(std::string_view linea, std::string_view& clave, std::string_view& valor) {
+  const std::string_view texto = sinBlancos(linea);
+  if (texto.empty() || texto.front() == '#') return false;
+  const std::size_t igual = texto.find('=');
+  clave = sinBlancos(texto.substr(0, igual));
+  valor = igual == std::string_view::npos ? std::string_view() : sinBlancos(texto.substr(igual + 1));
+  return true;
 }
 
-// Why a line is not a setting, or nullptr; a comment or a blank line sets nothing.
+// Why a line is not a setting, or nothing.
 std::string leerLinea(ArchivoAjustes& archivo, std::string_view linea) {
-  const std::string_view texto = sinBlancos(linea);
-  if (texto.empty() || texto.front() == '#') return "";
-  const std::size_t igual = texto.find('=');
-  if (igual == std::string_view::npos) return "se esperaba CLAVE=VALOR";
-  const std::size_t clave = claveAjuste(sinBlancos(texto.substr(0, igual)));
-  if (clave == CUANTAS_CLAVES) return "clave desconocida: \"" + std::string(sinBlancos(texto.substr(0, igual))) + "\"";
-  if (const char* motivo = fijarAjuste(archivo.ajustes, clave, sinBlancos(texto.substr(igual + 1))))
-    return std::string(CLAVES_AJUSTES[clave]) + ": " + motivo;
-  archivo.dada[clave] = true;
+  if (!esUtf8(linea)) return UTF8_INVALIDO;
+  std::string_view clave, valor;
+  if (!partesDe(linea, clave, valor)) return "";
+  if (linea.find('=') == std::string_view::npos) return "se esperaba CLAVE=VALOR";
+  const std::size_t cual = claveAjuste(clave);
+  if (cual == CUANTAS_CLAVES) return "clave desconocida: \"" + std::string(clave) + "\"";
+  if (const char* motivo = fijarAjuste(archivo.ajustes, cual, valor))
+    return std::string(CLAVES_AJUSTES[cual]) + ": " + motivo;
+  archivo.dada[cual] = true;
   return "";
 }
 
@@ -155,29 +152,54 @@ const char* fijarAjuste(Ajustes& ajustes, std::size_t clave, std::string_view va
 
 std::string valorAjuste(const Ajustes& ajustes, std::size_t clave) { return REGLAS[clave].mostrar(ajustes); }
 
-bool leerArchivoAjustes(ArchivoAjustes& archivo) {
-  std::string texto;
-  if (!leerTexto(texto)) {
-    if (errno == ENOENT) return true;
-    avisarIlegible(ARCHIVO_AJUSTES, motivoDeApertura(errno));
-    return false;
-  }
+std::size_t claveDeLinea(std::string_view linea) {
+  std::string_view clave, valor;
+  return partesDe(linea, clave, valor) && linea.find('=') != std::string_view::npos ? claveAjuste(clave)
+                                                                                     : CUANTAS_CLAVES;
+}
+
+bool leerTextoAjustes(Flujo& flujo, std::string& texto) {
+  rebobinar(flujo);
+  std::size_t cuantos;
+  while (const unsigned char* bytes = leerRegistros(flujo, 1, cuantos))
+    texto.append(reinterpret_cast<const char*>(bytes), cuantos);
+  errno = flujo.error;
+  return !huboError(flujo);
+}
+
+bool entenderAjustes(ArchivoAjustes& archivo, std::string_view texto) {
   // What an editor may add: a byte order mark, and CRLF.
-  std::string_view resto = texto;
-  if (resto.substr(0, 3) == "\xEF\xBB\xBF") resto.remove_prefix(3);
-  for (std::size_t numero = 1; !resto.empty(); ++numero) {
-    const std::size_t fin = resto.find('\n');
-    std::string_view linea = resto.substr(0, fin);
-    resto.remove_prefix(fin == std::string_view::npos ? resto.size() : fin + 1);
+  if (texto.substr(0, 3) == "\xEF\xBB\xBF") texto.remove_prefix(3);
+  for (std::size_t numero = 1; !texto.empty(); ++numero) {
+    const std::size_t fin = texto.find('\n');
+    std::string_view linea = texto.substr(0, fin);
+    texto.remove_prefix(fin == std::string_view::npos ? texto.size() : fin + 1);
     if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
-    std::string motivo = esUtf8(linea) ? leerLinea(archivo, linea) : UTF8_INVALIDO;
-    if (!motivo.empty()) {
+    if (const std::string motivo = leerLinea(archivo, linea); !motivo.empty()) {
       avisar(std::string(ARCHIVO_AJUSTES) + ", linea " + std::to_string(numero) + ": " + motivo);
       return false;
     }
     archivo.lineas.emplace_back(linea);
   }
   return true;
+}
+
+bool leerArchivoAjustes(ArchivoAjustes& archivo) {
+  auto flujo = std::make_unique<Flujo>();
+  std::string texto;
+  if (!abrirLectura(*flujo, ARCHIVO_AJUSTES)) {
+    if (errno == ENOENT) return true;
+    avisarIlegible(ARCHIVO_AJUSTES, motivoDeApertura(errno));
+    return false;
+  }
+  const bool leido = leerTextoAjustes(*flujo, texto);
+  const int error = errno;
+  cerrar(*flujo, false);
+  if (!leido) {
+    avisarIlegible(ARCHIVO_AJUSTES, enPalabras(error));
+    return false;
+  }
+  return entenderAjustes(archivo, texto);
 }
 
 bool leerAjustes(Ajustes& ajustes) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "archivo.h"
+
 enum class Papel { A4, Carta };
 
 struct Ajustes {
@@ -49,6 +51,18 @@ struct ArchivoAjustes {
 
 // Reads AJUSTES.txt as leerAjustes does; a missing file gives no lines.
 bool leerArchivoAjustes(ArchivoAjustes& archivo);
+
+// The file's whole text, read from the stream's first byte. False (errno
+// set) when a read failed.
+bool leerTextoAjustes(Flujo& flujo, std::string& texto);
+
+// What the file's text says, line by line, into `archivo`. False, said on
+// standard error with the line's number, at a line that is not a setting.
+bool entenderAjustes(ArchivoAjustes& archivo, std::string_view texto);
+
+// The key a line sets (its place in CLAVES_AJUSTES); CUANTAS_CLAVES for a
+// comment, a blank line or anything else.
+std::size_t claveDeLinea(std::string_view linea);
 
 // The key's place in CLAVES_AJUSTES; CUANTAS_CLAVES for another word.
 std::size_t claveAjuste(std::string_view clave);

@@ -42,6 +42,7 @@ constexpr const char* USO =
     "                                      salida estandar)\n"
     "  restaurar ARCHIVO                   vuelve el registro a una copia de respaldo ('-': la\n"
     "                                      entrada estandar)\n"
+    "  ajustes [CLAVE=VALOR...]            muestra o cambia los ajustes de la escuela (AJUSTES.txt)\n"
     "\n"
     "Opciones (antes o despues de la orden):\n"
     "  -C DIR            trabaja sobre el registro del directorio DIR (el ARCHIVO de\n"
@@ -273,6 +274,25 @@ constexpr Orden ORDENES[] = {
               "enteros); una copia danada se rechaza con el motivo (estado 1) y no se cambia\n"
               "nada. El historial no se restaura: el de la copia queda en la copia. Muestra\n"
               "cuantos registros tiene cada archivo antes y despues; --simular solo muestra.\n"},
+    {.palabra = "ajustes",
+     .funcion = ajustes,
+     .argumentos = 0,
+     .ayuda = "uso: registro ajustes [CLAVE=VALOR...]\n"
+              "\n"
+              "Sin argumentos, muestra cada ajuste de la escuela como CLAVE=VALOR, uno por linea,\n"
+              "y '(por omision)' tras el que AJUSTES.txt no fija. Con argumentos, los guarda en\n"
+              "AJUSTES.txt, junto al registro (texto UTF-8, una CLAVE=VALOR por linea, '#' para\n"
+              "comentarios), todos o ninguno; un VALOR vacio vuelve la clave a su valor por\n"
+              "omision. Claves:\n"
+              "  escuela      nombre de la escuela, hasta 60 caracteres (por omision, ninguno)\n"
+              "  periodo      periodo o ano lectivo, igual que escuela\n"
+              "  aprobatoria  nota minima para aprobar, de 0 a 20 con a lo sumo dos decimales\n"
+              "               (10.5 o 10,5); por omision 11\n"
+              "  decimal      punto o coma: la marca decimal de los promedios en texto y csv;\n"
+              "               por omision punto\n"
+              "  papel        A4 o carta, el de las paginas html; por omision A4\n"
+              "Un valor rechazado se dice con el motivo (estado 2) y no se guarda nada.\n",
+     .masArgumentos = SIN_LIMITE},
 };
 
 

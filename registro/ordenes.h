@@ -17,3 +17,4 @@ int historial(const Opciones& opciones);
 int verificar(const Opciones& opciones);
 int respaldo(const Opciones& opciones);
 int restaurar(const Opciones& opciones);
+int ajustes(const Opciones& opciones);

@@ -283,7 +283,8 @@ while IFS='|' read -r linea esperado; do
   if [ "${obtenido% }" = "$esperado" ]; then bien "completado de «$linea»: $esperado"; else
     falla "completado de «$linea»: «${obtenido% }», se esperaba «$esperado»"; fi
 done <<'TABLA'
-registro |boletin borrar buscar corregir deshacer exportar historial importar lista respaldo restaurar verificar
+registro |ajustes boletin borrar buscar corregir deshacer exportar historial importar lista respaldo restaurar verificar
+registro a|ajustes
 registro -C /tmp ex|exportar
 registro -|--formato --help --separador --simular --version -C
 registro exportar --formato |csv json texto
@@ -297,6 +298,9 @@ registro importar alumnos --s|--simular
 registro verificar -|--help -C
 registro respaldo -|--help -C
 registro restaurar -|--help --simular -C
+registro ajustes -|--help -C
+registro ajustes |aprobatoria= decimal= escuela= papel= periodo=
+registro -C /tmp ajustes escuela=X p|papel= periodo=
 registro deshacer -|--formato --help --separador --simular -C
 registro corregir notas 12345678A AB123C ex|examenFinal= examenParcial=
 registro borrar alumnos 12345678A --|--con-notas --formato --help --registro --separador --simular
