@@ -3,12 +3,15 @@
 // every student, both in the order stored and then of each code with grades
 // and no student; with --orden apellido any of these in the class list's
 // order. Each file is read once, whole (the grades twice under --curso: the
-// course's students, then all their grades): the courses into a table by
-// code, the grade records wanted grouped by student code through a second
-// table, then the students. --todos in stored order prints each card as its
-// student is read; every other choice keeps the student records of the cards
-// it prints (each one under --todos --orden apellido) and a card for each,
-// sorted when asked. The work grows with students plus grades.
+// course's students, then all their grades; the students twice on the
+// printable page of --todos in stored order, see below): the courses into a
+// table by code, the grade records wanted grouped by student code through a
+// second table, then the students. --todos in stored order prints each card
+// as its student is read; every other choice keeps the student records of
+// the cards it prints (each one under --todos --orden apellido) and a card
+// for each, sorted when asked. The printable page numbers its cards "N de
+// M": M is how many are kept, or under --todos in stored order what a first
+// read of the students counts. The work grows with students plus grades.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -39,7 +42,9 @@ struct NotasPorAlumno {
   std::vector<std::size_t> inicio;            // group g's at enOrden[inicio[g]] to enOrden[inicio[g + 1]]
   std::vector<std::string_view> codigos;      // each group's code
   std::vector<bool> conAlumno;                // a card of a student record carries the group's code
+  std::vector<std::uint32_t> grupoDeAlumno;   // when counted first: each student record's group, or SIN_GRUPO
 };
+constexpr std::uint32_t SIN_GRUPO = UINT32_MAX;
 
 // Whole records in the open file now (0 for a missing one).
 std::uint64_t registrosEn(const Flujo& flujo, const Clase& clase) {
@@ -103,33 +108,63 @@ bool leerNotas(NotasPorAlumno& n, const TablaCodigos* de) {
   return leido;
 }
 
-// The card of `codigo`, with the grades of its group when it has one.
-Tarjeta tarjetaDe(const NotasPorAlumno& n, std::string_view codigo, const unsigned char* alumno) {
+// The card of `codigo`, with the grades of its group `g` (nullptr: none).
+Tarjeta tarjetaDeGrupo(const NotasPorAlumno& n, std::string_view codigo, const unsigned char* alumno,
+                       const std::uint32_t* g) {
   Tarjeta t{codigo, alumno};
-  if (const std::uint32_t* g = buscarCodigoEn(n.grupos, codigo)) {
+  if (g) {
     t.notas = n.enOrden.data() + n.inicio[*g];
     t.cuantas = n.inicio[*g + 1] - n.inicio[*g];
   }
   return t;
 }
 
+// The card of `codigo`, with the grades of its group when it has one.
+Tarjeta tarjetaDe(const NotasPorAlumno& n, std::string_view codigo, const unsigned char* alumno) {
+  return tarjetaDeGrupo(n, codigo, alumno, buscarCodigoEn(n.grupos, codigo));
+}
+
 // The cards of --todos (every student record) or of --curso (the first
 // record of each code whose grades were kept), in the order stored, then one
 // for each code with grades kept and no student, in the order its first
 // grade record was stored: each given to alElegir, valid during the call.
+// A record's group is looked up unless a first read kept it (contarTodas).
 template <typename F>
 bool elegirPorAlumnos(NotasPorAlumno& n, bool todos, F&& alElegir) {
   const Campo& codigo = ALUMNOS.campos[ALUMNO_CODIGO];
-  const bool leido = recorrer(archivos.alumnos, ALUMNOS, [&](const unsigned char* r, std::uint64_t) {
-    const std::uint32_t* g = buscarCodigoEn(n.grupos, textoDe(codigo, r));
+  const bool leido = recorrer(archivos.alumnos, ALUMNOS, [&](const unsigned char* r, std::uint64_t numero) {
+    const std::string_view codigoDe = textoDe(codigo, r);
+    const std::uint32_t* g = numero >= n.grupoDeAlumno.size()       ? buscarCodigoEn(n.grupos, codigoDe)
+                             : n.grupoDeAlumno[numero] == SIN_GRUPO ? nullptr
+                                                                    : &n.grupoDeAlumno[numero];
     if (!todos && (!g || n.conAlumno[*g])) return;
     if (g) n.conAlumno[*g] = true;
-    alElegir(tarjetaDe(n, textoDe(codigo, r), r));
+    alElegir(tarjetaDeGrupo(n, codigoDe, r, g));
   });
   if (!leido) return false;
-  for (std::size_t g = 0; g < n.codigos.size(); ++g)
-    if (!n.conAlumno[g]) alElegir(tarjetaDe(n, n.codigos[g], nullptr));
+  for (std::uint32_t g = 0; g < n.codigos.size(); ++g)
+    if (!n.conAlumno[g]) alElegir(tarjetaDeGrupo(n, n.codigos[g], nullptr, &g));
   return true;
+}
+
+// How many cards elegirPorAlumnos gives of --todos: one per student record
+// and one per code with grades kept and no student. The student file is read
+// for it and then from its start again; the group of each record, found on
+// the way, is kept for that second read (4 bytes a student), which then
+// looks none up.
+bool contarTodas(NotasPorAlumno& n, std::uint64_t& total) {
+  const Campo& codigo = ALUMNOS.campos[ALUMNO_CODIGO];
+  n.grupoDeAlumno.reserve(registrosEn(archivos.alumnos, ALUMNOS));
+  const bool leido = recorrer(archivos.alumnos, ALUMNOS, [&](const unsigned char* r, std::uint64_t) {
+    const std::uint32_t* g = buscarCodigoEn(n.grupos, textoDe(codigo, r));
+    n.grupoDeAlumno.push_back(g ? *g : SIN_GRUPO);
+    if (g) n.conAlumno[*g] = true;
+  });
+  total = n.grupoDeAlumno.size();
+  for (const bool con : n.conAlumno) total += !con;
+  n.conAlumno.assign(n.conAlumno.size(), false);
+  rebobinar(archivos.alumnos);
+  return leido;
 }
 
 // Cards kept to be sorted: their student records copied, one after another,
@@ -162,6 +197,7 @@ Persona personaDe(const Tarjeta& t) {
 }
 
 void imprimirEnOrden(Impresion& impresion, std::vector<Tarjeta>& tarjetas, bool porApellido) {
+  impresion.total = tarjetas.size();
   if (porApellido)
     std::stable_sort(tarjetas.begin(), tarjetas.end(),
                      [](const Tarjeta& a, const Tarjeta& b) { return antesPorApellido(personaDe(a), personaDe(b)); });
@@ -170,8 +206,10 @@ void imprimirEnOrden(Impresion& impresion, std::vector<Tarjeta>& tarjetas, bool 
 
 // --todos or --curso: printed as read, unless they are to be sorted.
 bool imprimirPorAlumnos(Impresion& impresion, NotasPorAlumno& n, const Opciones& opciones) {
-  if (opciones.todos && !opciones.porApellido)
+  if (opciones.todos && !opciones.porApellido) {
+    if (impresion.formato == Formato::Html && !contarTodas(n, impresion.total)) return false;
     return elegirPorAlumnos(n, true, [&](const Tarjeta& t) { imprimirTarjeta(impresion, t); });
+  }
   Elegidas e;
   if (opciones.todos) {  // room made once: every student's card, and those of the codes with none
     const std::uint64_t alumnos = registrosEn(archivos.alumnos, ALUMNOS);
@@ -276,13 +314,14 @@ std::string nadaQueImprimir(const Opciones& opciones) {
   return "no hay notas del curso " + *opciones.curso;
 }
 
-int imprimir(const Opciones& opciones) {
+int imprimir(const Opciones& opciones, const Ajustes& ajustes) {
   CursosLeidos cursos;
   NotasPorAlumno notas;
   Dados dados = opciones.todos || opciones.curso ? Dados{} : dadosDe(opciones);
   if (!leerCursos(cursos) || !leerNotasElegidas(notas, opciones, dados)) return FALLO;
   salida.separador = opciones.separador;
-  Impresion impresion{salida, opciones.formato, cursos};
+  salida.decimal = ajustes.decimal;
+  Impresion impresion{salida, opciones.formato, cursos, ajustes};
   std::vector<std::size_t> faltan;
   const bool leido = opciones.todos || opciones.curso ? imprimirPorAlumnos(impresion, notas, opciones)
                                                       : imprimirDados(impresion, notas, dados, opciones.porApellido, faltan);
@@ -298,8 +337,9 @@ int imprimir(const Opciones& opciones) {
 }  // namespace
 
 int boletin(const Opciones& opciones) {
-  if (!entrarAlDirectorio(opciones) || !abrirLosTres(archivos)) return FALLO;
-  const int estado = imprimir(opciones);
+  Ajustes ajustes;
+  if (!entrarAlDirectorio(opciones) || !leerAjustes(ajustes) || !abrirLosTres(archivos)) return FALLO;
+  const int estado = imprimir(opciones, ajustes);
   cerrarLosTres(archivos);
   return estado;
 }

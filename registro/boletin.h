@@ -1,6 +1,7 @@
 // A student's report card, as boletin prints it in each form: what is known
 // of the student, the grade records of its code, the courses they name, and
-// the two overall means.
+// the two overall means; for people also the school's heading, whether each
+// average reaches the pass mark, and the signature lines.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ajustes.h"
 #include "codigos.h"
 #include "formas.h"
 #include "promedios.h"
@@ -50,11 +52,22 @@ Medias mediasDe(const Tarjeta& tarjeta, const CursosLeidos& cursos);
 // "sin contar 1 curso no registrado"; empty when nothing.
 std::string notaDeOmitidos(const Medias& medias);
 
-// Where and how the cards are printed, and how many so far.
+// Whether a student field (its place in ALUMNOS) shows on a card for people:
+// all but the age.
+bool enLaTarjeta(std::size_t campo);
+
+// "Aprobado" or "Desaprobado": an average in hundredths against the pass mark.
+std::string_view condicionDe(const Ajustes& ajustes, std::int64_t centesimas);
+
+// Where and how the cards are printed, and how many so far; in HTML, how
+// many the printout holds, known before the first is printed (each card says
+// "Pagina N de M").
 struct Impresion {
   Salida& salida;
   Formato formato;
   const CursosLeidos& cursos;
+  const Ajustes& ajustes;
+  std::uint64_t total = 0;
   std::uint64_t impresas = 0;
 };
 

@@ -1,5 +1,7 @@
 // A report card in the text form and the machine forms (the HTML card is in
-// boletin_html.cpp), and the means they all print.
+// boletin_html.cpp), and the means they all print. The forms for people leave
+// the student's age out (a card goes home with the student); the machine
+// forms carry every field of the student, as exportar does.
 #include <string>
 
 #include "boletin.h"
@@ -12,7 +14,8 @@ namespace {
 constexpr std::string_view CURSO_NO_REGISTRADO = "(curso no registrado)";
 
 // ---- Text: fits 80 columns. Each grade record on a row under the grades'
-// labels, with the course's name and credits on the line below it.
+// labels, with the course's name and credits on the line below it and its
+// mark at the end of that line, under the average.
 
 const std::vector<Columna> TEXTO = [] {
   std::vector<Columna> columnas = {{rotuloEnTexto(NOTAS.campos[NOTA_CURSO]), 6, false}};
@@ -24,14 +27,27 @@ constexpr std::string_view SANGRIA = "       ";  // the course column and its se
 
 constexpr Columna SUELTA = {"", 0, false};  // a value on its own, unpadded
 
+// Where the rows of grades end: after each column and the separator before it.
+const int ANCHO_NOTAS = [] {
+  int ancho = -SEPARACION_TEXTO;
+  for (const Columna& columna : TEXTO) ancho += columna.ancho + SEPARACION_TEXTO;
+  return ancho;
+}();
+
+// The signature lines at a card's end, each label under its line, side by side.
+constexpr std::string_view FIRMAS_TEXTO =
+    "\n\n\n"
+    "__________________________________      __________________________________\n"
+    "Firma del tutor                         Firma del padre, madre o apoderado\n";
+
 void lineaTexto(Salida& salida, std::string_view latin1) {
   FilaImpresa fila{salida, Formato::Texto};
   columnaTexto(fila, SUELTA, latin1);
   terminarFila(fila);
 }
 
-void alumnoTexto(Salida& salida, const Tarjeta& t) {
-  agregar(salida, "Boletin de notas\n");
+void alumnoTexto(Salida& salida, const Tarjeta& t, const Ajustes& ajustes) {
+  membreteEnTexto(salida, "Boletin de notas", ajustes);
   if (!t.alumno) {
     agregar(salida, rotuloDeLinea(ALUMNOS.campos[ALUMNO_CODIGO]));
     lineaTexto(salida, std::string(t.codigo) + "  (alumno no registrado)");
@@ -39,6 +55,7 @@ void alumnoTexto(Salida& salida, const Tarjeta& t) {
   }
   for (std::size_t i = 0; i < ALUMNOS.cuantos; ++i) {
     const Campo& campo = ALUMNOS.campos[i];
+    if (!enLaTarjeta(i)) continue;
     agregar(salida, rotuloDeLinea(campo));
     FilaImpresa fila{salida, Formato::Texto};
     if (campo.regla == Regla::Numero)
@@ -55,40 +72,61 @@ std::string cursoEnTexto(const DatosCurso* curso) {
   return curso->nombre + ", " + std::to_string(curso->creditos) + (curso->creditos == 1 ? " credito" : " creditos");
 }
 
-void notaTexto(Salida& salida, const CursosLeidos& cursos, const unsigned char* nota) {
+void notaTexto(Salida& salida, const Impresion& impresion, const unsigned char* nota) {
   const std::string_view codigoCurso = textoDe(NOTAS.campos[NOTA_CURSO], nota);
+  const std::int64_t promedio = centesimasDeSuma(sumaNotas(nota));
   FilaImpresa fila{salida, Formato::Texto, true, SEPARACION_TEXTO};
   std::size_t c = 0;
   columnaTexto(fila, TEXTO[c++], codigoCurso);
   for (std::size_t i = NOTA_PRACTICA1; i <= NOTA_FINAL; ++i)
     columnaNumero(fila, TEXTO[c++], numeroDe(NOTAS.campos[i], nota));
-  columnaCentesimas(fila, TEXTO[c], centesimasDeSuma(sumaNotas(nota)));
+  columnaCentesimas(fila, TEXTO[c], promedio);
   terminarFila(fila);
   agregar(salida, SANGRIA);
-  lineaTexto(salida, cursoEnTexto(cursoDe(cursos, codigoCurso)));
+  const std::string_view condicion = condicionDe(impresion.ajustes, promedio);
+  const int antes = ANCHO_NOTAS - static_cast<int>(SANGRIA.size() + condicion.size()) - SEPARACION_TEXTO;
+  FilaImpresa curso{salida, Formato::Texto, true, SEPARACION_TEXTO};
+  columnaTexto(curso, {"", antes, false}, cursoEnTexto(cursoDe(impresion.cursos, codigoCurso)));
+  columnaTexto(curso, SUELTA, condicion);
+  terminarFila(curso);
 }
 
-void mediasTexto(Salida& salida, const Medias& m) {
-  agregar(salida, "\nPromedio simple de los cursos:   " + centesimasEnTexto(centesimasDe(m.simple)) + "\n");
+// "4.80  Aprobado": a mean and its mark.
+std::string mediaConCondicion(std::int64_t centesimas, const Impresion& impresion) {
+  return centesimasEnTexto(centesimas, impresion.ajustes.decimal) + "  " +
+         std::string(condicionDe(impresion.ajustes, centesimas));
+}
+
+// What the weighted mean leaves out goes beside it; under its mark, on a
+// line of its own, when it has one.
+void mediasTexto(Salida& salida, const Medias& m, const Impresion& impresion) {
+  agregar(salida, "\nPromedio simple de los cursos:   " + mediaConCondicion(centesimasDe(m.simple), impresion) + "\n");
   agregar(salida, "Promedio ponderado por creditos: ");
-  agregar(salida, hayMedia(m.ponderada) ? centesimasEnTexto(centesimasDe(m.ponderada)) : std::string("-"));
+  const bool hay = hayMedia(m.ponderada);
+  agregar(salida, hay ? mediaConCondicion(centesimasDe(m.ponderada), impresion) : std::string("-"));
   const std::string omitidos = notaDeOmitidos(m);
-  agregar(salida, omitidos.empty() ? "\n" : " (" + omitidos + ")\n");
+  if (omitidos.empty())
+    agregar(salida, "\n");
+  else if (hay)
+    agregar(salida, "\n                                 (" + omitidos + ")\n");
+  else
+    agregar(salida, " (" + omitidos + ")\n");
 }
 
 void tarjetaTexto(Impresion& impresion, const Tarjeta& t, const Medias& m) {
   // A form feed on a line of its own: a printer starts a sheet, and a pager
   // shows the next card from its first line, not glued to "^L".
   if (impresion.impresas > 0) agregar(impresion.salida, "\f\n");
-  alumnoTexto(impresion.salida, t);
+  alumnoTexto(impresion.salida, t, impresion.ajustes);
   agregar(impresion.salida, "\n");
   if (t.cuantas == 0) {
     agregar(impresion.salida, "Sin notas.\n");
-    return;
+  } else {
+    imprimirCabecera(impresion.salida, Formato::Texto, TEXTO.data(), TEXTO.size(), SEPARACION_TEXTO);
+    for (std::size_t i = 0; i < t.cuantas; ++i) notaTexto(impresion.salida, impresion, t.notas[i]);
+    mediasTexto(impresion.salida, m, impresion);
   }
-  imprimirCabecera(impresion.salida, Formato::Texto, TEXTO.data(), TEXTO.size(), SEPARACION_TEXTO);
-  for (std::size_t i = 0; i < t.cuantas; ++i) notaTexto(impresion.salida, impresion.cursos, t.notas[i]);
-  mediasTexto(impresion.salida, m);
+  agregar(impresion.salida, FIRMAS_TEXTO);
 }
 
 // ---- CSV and JSON: one row per grade record with the student's fields and
@@ -161,6 +199,12 @@ void tarjetaMaquina(Impresion& impresion, const Tarjeta& t, const Medias& m) {
 
 }  // namespace
 
+bool enLaTarjeta(std::size_t campo) { return campo != ALUMNO_EDAD; }
+
+std::string_view condicionDe(const Ajustes& ajustes, std::int64_t centesimas) {
+  return aprueba(ajustes, centesimas) ? "Aprobado" : "Desaprobado";
+}
+
 const DatosCurso* cursoDe(const CursosLeidos& cursos, std::string_view codigo) {
   const std::uint32_t* lugar = buscarCodigoEn(cursos.indice, codigo);
   return lugar ? &cursos.datos[*lugar] : nullptr;
@@ -195,7 +239,7 @@ namespace {
 
 void empezarBoletines(Impresion& impresion) {
   if (impresion.formato == Formato::Html)
-    empezarPagina(impresion.salida, "Boletines de notas");
+    empezarPagina(impresion.salida, "Boletines de notas", impresion.ajustes.papel);
   else if (impresion.formato != Formato::Texto)
     imprimirCabecera(impresion.salida, impresion.formato, COLUMNAS.data(), COLUMNAS.size());
 }

@@ -8,25 +8,43 @@
 
 namespace {
 
+// The sheet the settings name, for the browser's print to start from.
+std::string_view tamanoDe(Papel papel) { return papel == Papel::Carta ? "letter" : "A4"; }
+
 // Sheets of A4 (210 x 297 mm) and Letter (216 x 279 mm) both hold a section:
 // 15 mm margins leave 180 mm across, and a report card stays well inside
-// 249 mm down. On screen the sections are set apart by a line.
+// 249 mm down. On screen the sections are set apart by a line. The @page
+// rule that names the sheet goes before it.
 constexpr const char* ESTILO =
-    "@page { margin: 15mm; }\n"
     "body { font-family: \"DejaVu Sans\", \"Liberation Sans\", Arial, sans-serif; font-size: 10pt;"
     " color: #000; margin: 0; }\n"
     "section { break-after: page; page-break-after: always; max-width: 180mm; }\n"
     "section:last-of-type { break-after: auto; page-break-after: auto; }\n"
     "h1 { font-size: 16pt; margin: 0 0 1mm; }\n"
+    "p.escuela { font-size: 12pt; font-weight: bold; margin: 0 0 1mm; }\n"
+    "p.periodo { margin: 0 0 1mm; }\n"
     "p.fecha { margin: 0 0 4mm; color: #333; }\n"
+    "p.hoja { float: right; margin: 0; color: #333; }\n"
     "table { border-collapse: collapse; margin: 0 0 4mm; }\n"
     "th, td { border: 0.3mm solid #777; padding: 0.8mm 2mm; text-align: left; vertical-align: top; }\n"
     "thead th { background: #e8e8e8; }\n"
     "td.n { text-align: right; }\n"
+    // The tables of grades, a card's with its ten columns and a class
+    // list's with nine: smaller, to fit 180 mm (wider, the browser shrinks
+    // the whole sheet to fit it).
+    "table.notas { font-size: 8.5pt; }\n"
+    "table.notas th, table.notas td { padding: 0.8mm 1.4mm; }\n"
+    "table.lista { font-size: 9pt; }\n"
+    "table.lista th, table.lista td { padding: 0.8mm 1.6mm; }\n"
     "tr { break-inside: avoid; page-break-inside: avoid; }\n"
-    // A class list's figures stay whole and on the sheet of the table's last
-    // rows: never a sheet that starts with them alone.
+    // A class list's figures stay whole and on one sheet with the table's
+    // last rows, which stay together: never a sheet that starts with the
+    // figures alone.
+    "tbody.fin { break-inside: avoid; page-break-inside: avoid; }\n"
     "table.cifras { break-inside: avoid; page-break-inside: avoid; break-before: avoid; page-break-before: avoid; }\n"
+    // A report card's signature lines, side by side at its end.
+    "div.firmas { display: flex; gap: 20mm; margin: 18mm 0 0; break-inside: avoid; page-break-inside: avoid; }\n"
+    "div.firmas p { flex: 1; margin: 0; padding-top: 1mm; border-top: 0.3mm solid #000; text-align: center; }\n"
     "figure { margin: 0; break-inside: avoid; page-break-inside: avoid; }\n"
     "figure svg { width: 170mm; height: 62mm; display: block; }\n"
     "figcaption { font-size: 9pt; color: #333; }\n"
@@ -81,6 +99,15 @@ void guia(Salida& salida, std::int64_t marca, std::int64_t maximo, const std::st
                       "\" text-anchor=\"end\" font-size=\"11\">" + texto + "</text>\n");
 }
 
+// A label wider than its bar's room (a course's name: up to 39 letters) is
+// drawn narrower to fit it, so that labels never run into each other; the
+// width of a letter taken as 6.5 units at the labels' size.
+std::string ajusteDeEtiqueta(std::string_view etiqueta, int paso) {
+  const int cabe = paso - 4;
+  if (cabe <= 0 || static_cast<int>(etiqueta.size()) * 13 <= cabe * 2) return "";
+  return " textLength=\"" + std::to_string(cabe) + "\" lengthAdjust=\"spacingAndGlyphs\"";
+}
+
 void barra(Salida& salida, const Barra& b, std::size_t i, int paso, std::int64_t maximo) {
   const int alto = alturaDe(b.valor, maximo);
   const int x = IZQUIERDA + static_cast<int>(i) * paso + paso / 6;
@@ -92,9 +119,18 @@ void barra(Salida& salida, const Barra& b, std::size_t i, int paso, std::int64_t
   agregar(salida, "<text x=\"" + std::to_string(centro) + "\" y=\"" + std::to_string(base - alto - 4) +
                       "\" text-anchor=\"middle\" font-size=\"11\">" + b.cifra + "</text>");
   agregar(salida, "<text x=\"" + std::to_string(centro) + "\" y=\"" + std::to_string(base + 16) +
-                      "\" text-anchor=\"middle\" font-size=\"11\">");
+                      "\" text-anchor=\"middle\" font-size=\"11\"" + ajusteDeEtiqueta(b.etiqueta, paso) + ">");
   escaparHtml(salida, b.etiqueta);
   agregar(salida, "</text>\n");
+}
+
+// A paragraph of the class given, the words before and the stored text;
+// nothing when the text is empty (a setting not given).
+void parrafo(Salida& salida, const char* clase, const char* antes, std::string_view latin1) {
+  if (latin1.empty()) return;
+  agregar(salida, std::string("<p class=\"") + clase + "\">" + antes);
+  escaparHtml(salida, latin1);
+  agregar(salida, "</p>\n");
 }
 
 constexpr const char* MESES[] = {"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
@@ -113,20 +149,29 @@ void escaparHtml(std::string& destino, std::string_view latin1) {
   for (unsigned char c : latin1) escaparByte(destino, c);
 }
 
-void empezarPagina(Salida& salida, const char* titulo) {
+void empezarPagina(Salida& salida, const char* titulo, Papel papel) {
   agregar(salida, "<!DOCTYPE html>\n<html lang=\"es\">\n<head>\n<meta charset=\"utf-8\">\n<title>");
   agregar(salida, titulo);
-  agregar(salida, "</title>\n<style>\n");
+  agregar(salida, "</title>\n<style>\n@page { size: ");
+  agregar(salida, tamanoDe(papel));
+  agregar(salida, "; margin: 15mm; }\n");
   agregar(salida, ESTILO);
   agregar(salida, "</style>\n</head>\n<body>\n");
 }
 
 void terminarPagina(Salida& salida) { agregar(salida, "</body>\n</html>\n"); }
 
-void empezarHoja(Salida& salida, const char* titulo) {
-  agregar(salida, "<section>\n<h1>");
+void empezarHoja(Salida& salida, const char* titulo, const Ajustes& ajustes, NumeroDeHoja numero) {
+  agregar(salida, "<section>\n");
+  if (numero.de > 0)
+    agregar(salida, "<p class=\"hoja\">P&aacute;gina " + std::to_string(numero.esta) + " de " +
+                        std::to_string(numero.de) + "</p>\n");
+  parrafo(salida, "escuela", "", ajustes.escuela);
+  agregar(salida, "<h1>");
   agregar(salida, titulo);
-  agregar(salida, "</h1>\n<p class=\"fecha\">");
+  agregar(salida, "</h1>\n");
+  parrafo(salida, "periodo", "Periodo: ", ajustes.periodo);
+  agregar(salida, "<p class=\"fecha\">");
   agregar(salida, fechaDeHoy());
   agregar(salida, "</p>\n");
 }
@@ -147,7 +192,7 @@ void celdaNumero(Salida& salida, std::int64_t valor) {
 
 void celdaCentesimas(Salida& salida, std::int64_t centesimas) {
   agregar(salida, "<td class=\"n\">");
-  agregar(salida, centesimasEnTexto(centesimas));
+  agregar(salida, centesimasEnTexto(centesimas, salida.decimal));
   agregar(salida, "</td>");
 }
 

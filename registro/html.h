@@ -1,7 +1,8 @@
 // The printable page of boletin and lista: one HTML document in UTF-8 with
 // its style inline, no script and nothing fetched, that any browser prints
-// with one sheet per section (A4 and Letter alike). Every stored byte goes
-// through escaparHtml; what the program itself writes is fixed ASCII markup.
+// with one sheet per section, on the paper the settings name (A4 or Letter).
+// Every stored byte goes through escaparHtml; what the program itself writes
+// is fixed ASCII markup.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ajustes.h"
 #include "salida.h"
 
 // Stored Latin-1 text as HTML text: the markup characters as entities, other
@@ -16,15 +18,23 @@
 void escaparHtml(Salida& salida, std::string_view latin1);
 void escaparHtml(std::string& destino, std::string_view latin1);  // appended to `destino`
 
-// The document's start, up to the open body, and its end.
-void empezarPagina(Salida& salida, const char* titulo);
+// The document's start, up to the open body, its sheets of `papel`; and its end.
+void empezarPagina(Salida& salida, const char* titulo, Papel papel);
 void terminarPagina(Salida& salida);
 
-// A section that prints on sheets of its own: the next starts a new sheet.
-void empezarHoja(Salida& salida, const char* titulo);
+// The place of a section in the printout, "Pagina 1 de 4"; 0 of 0 for none.
+struct NumeroDeHoja {
+  std::uint64_t esta = 0, de = 0;
+};
+
+// A section that prints on sheets of its own (the next starts a new sheet),
+// headed alike on every report: the school when the settings name it, the
+// title, the term when named, today's date, and its number when it has one.
+void empezarHoja(Salida& salida, const char* titulo, const Ajustes& ajustes, NumeroDeHoja numero = {});
 void terminarHoja(Salida& salida);
 
-// Table cells: stored text, a whole number, hundredths (12.40), nothing.
+// Table cells: stored text, a whole number, hundredths after the output's
+// decimal mark (12.40 or 12,40), nothing.
 void celdaTexto(Salida& salida, std::string_view latin1);
 void celdaNumero(Salida& salida, std::int64_t valor);
 void celdaCentesimas(Salida& salida, std::int64_t centesimas);

@@ -135,11 +135,12 @@ void nombrar(Extremo& e, const FilaLista& f) {
   ++e.alumnos;
 }
 
-void calcular(Lista& l) {
+void calcular(Lista& l, const Ajustes& ajustes) {
   for (std::size_t i = 0; i < l.filas.size(); ++i) {
     const std::int64_t suma = sumaNotas(l.filas[i].nota);
     sumar(l.media, suma, 1);
     const std::int64_t promedio = centesimasDeSuma(suma);
+    l.aprobados += aprueba(ajustes, promedio);
     if (i == 0 || promedio < l.bajo.promedio) l.bajo.promedio = promedio;
     if (i == 0 || promedio > l.alto.promedio) l.alto.promedio = promedio;
   }
@@ -150,7 +151,7 @@ void calcular(Lista& l) {
   }
 }
 
-int imprimir(Leido& d, const Opciones& opciones) {
+int imprimir(Leido& d, const Opciones& opciones, const Ajustes& ajustes) {
   if (!leerCurso(d.lista) || !leerNotas(d) || !leerAlumnos(d)) return FALLO;
   if (!d.lista.hayCurso && d.lista.filas.empty()) {
     avisar("no hay curso ni notas con el codigo " + opciones.argumentos[0]);
@@ -158,9 +159,10 @@ int imprimir(Leido& d, const Opciones& opciones) {
   }
   ordenar(d.lista);
   d.lista.alumnos = d.primeraFila.size();
-  calcular(d.lista);
+  calcular(d.lista, ajustes);
   salida.separador = opciones.separador;
-  imprimirLista(salida, opciones.formato, d.lista);
+  salida.decimal = ajustes.decimal;
+  imprimirLista(salida, opciones.formato, d.lista, ajustes);
   return terminarSalida(salida) ? HECHO : FALLO;
 }
 
@@ -169,8 +171,9 @@ int imprimir(Leido& d, const Opciones& opciones) {
 int lista(const Opciones& opciones) {
   Leido d;
   d.lista.codigo = latin1DeArgumento(opciones.argumentos[0]);
-  if (!entrarAlDirectorio(opciones) || !abrirLosTres(archivos)) return FALLO;
-  const int estado = imprimir(d, opciones);
+  Ajustes ajustes;
+  if (!entrarAlDirectorio(opciones) || !leerAjustes(ajustes) || !abrirLosTres(archivos)) return FALLO;
+  const int estado = imprimir(d, opciones, ajustes);
   cerrarLosTres(archivos);
   return estado;
 }

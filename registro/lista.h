@@ -1,5 +1,6 @@
 // A course's class list, as lista prints it in each form: the course, its
-// grade records in the order printed, and the figures of the class.
+// grade records in the order printed, and the figures of the class; for
+// people under the school's heading.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ajustes.h"
 #include "formas.h"
 #include "promedios.h"
 #include "salida.h"
@@ -41,8 +43,9 @@ struct Lista {
   std::size_t alumnos = 0;       // distinct student codes among the records, stored as students or not
   Media media;                   // of the records' averages
   Extremo bajo, alto;            // the lowest and the highest average
+  std::size_t aprobados = 0;     // records whose average reaches the pass mark; the rest fail
 };
 
 // The list in the form asked: text in 80 columns, one row per record in CSV
 // and JSON, or the printable page with a histogram of the averages.
-void imprimirLista(Salida& salida, Formato formato, const Lista& lista);
+void imprimirLista(Salida& salida, Formato formato, const Lista& lista, const Ajustes& ajustes);

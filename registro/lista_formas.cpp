@@ -1,5 +1,7 @@
 // A class list in each form: text in 80 columns, CSV and JSON rows, and the
-// printable page with a histogram of the averages.
+// printable page with a histogram of the averages. The forms for people
+// count the records whose average reaches the pass mark and those below it
+// (per record: a pupil with two records of the course counts in each).
 #include <string>
 
 #include "html.h"
@@ -69,24 +71,35 @@ void nombradosTexto(Salida& salida, const Extremo& e) {
     agregar(salida, std::string(SANGRIA, ' ') + "y " + std::to_string(e.alumnos - e.nombrados.size()) + " mas\n");
 }
 
-void listaTexto(Salida& salida, const Lista& l) {
-  agregar(salida, "Lista de clase\n");
+// The class's counts, each on its line, the figures from SANGRIA on.
+void cuentasTexto(Salida& salida, const Lista& l) {
+  const std::size_t registros = l.filas.size();
+  agregar(salida, "Alumnos:               " + std::to_string(l.alumnos) + "\n");
+  agregar(salida, "Registros:             " + std::to_string(registros) + "\n");
+  agregar(salida, "Aprobados:             " + std::to_string(l.aprobados) + "\n");
+  agregar(salida, "Desaprobados:          " + std::to_string(registros - l.aprobados) + "\n");
+}
+
+void listaTexto(Salida& salida, const Lista& l, const Ajustes& ajustes) {
+  membreteEnTexto(salida, "Lista de clase", ajustes);
   dato(salida, NOTAS.campos[NOTA_CURSO], l.codigo);
   dato(salida, CURSOS.campos[CURSO_NOMBRE], l.hayCurso ? std::string_view(l.nombre) : CURSO_NO_REGISTRADO);
   if (l.hayCurso) agregar(salida, rotuloDeLinea(CURSOS.campos[CURSO_CREDITOS]) + std::to_string(l.creditos) + "\n");
   agregar(salida, "\n");
   if (l.filas.empty()) {
-    agregar(salida, "Sin notas.\n\nAlumnos:               0\nRegistros:             0\n");
+    agregar(salida, "Sin notas.\n\n");
+    cuentasTexto(salida, l);
     return;
   }
   imprimirCabecera(salida, Formato::Texto, TEXTO.data(), TEXTO.size(), SEPARACION);
   for (const FilaLista& f : l.filas) filaTexto(salida, f);
-  agregar(salida, "\nAlumnos:               " + std::to_string(l.alumnos) + "\n");
-  agregar(salida, "Registros:             " + std::to_string(l.filas.size()) + "\n");
-  agregar(salida, "Promedio de la clase:  " + centesimasEnTexto(centesimasDe(l.media)) + "\n");
-  agregar(salida, "Promedio mas bajo:     " + centesimasEnTexto(l.bajo.promedio) + "\n");
+  agregar(salida, "\n");
+  cuentasTexto(salida, l);
+  const char decimal = ajustes.decimal;
+  agregar(salida, "Promedio de la clase:  " + centesimasEnTexto(centesimasDe(l.media), decimal) + "\n");
+  agregar(salida, "Promedio mas bajo:     " + centesimasEnTexto(l.bajo.promedio, decimal) + "\n");
   nombradosTexto(salida, l.bajo);
-  agregar(salida, "Promedio mas alto:     " + centesimasEnTexto(l.alto.promedio) + "\n");
+  agregar(salida, "Promedio mas alto:     " + centesimasEnTexto(l.alto.promedio, decimal) + "\n");
   nombradosTexto(salida, l.alto);
 }
 
@@ -135,8 +148,11 @@ void filaMaquina(Salida& salida, Formato formato, const Lista& l, const FilaList
 std::string cabeceraHtml() {
   std::string cabecera = "<table class=\"lista\">\n<thead><tr>";
   for (std::size_t i = ALUMNO_CODIGO; i <= ALUMNO_NOMBRE; ++i) cabecera += celdaRotulo(ALUMNOS.campos[i]);
-  return cabecera + celdasDeNotas() + "</tr></thead>\n<tbody>\n";
+  return cabecera + celdasDeNotas() + "</tr></thead>\n";
 }
+
+// How many of the table's last rows print on the sheet of the figures.
+constexpr std::size_t FILAS_CON_CIFRAS = 3;
 
 void filaHtml(Salida& salida, const FilaLista& f) {
   agregar(salida, "<tr>");
@@ -152,14 +168,27 @@ void filaHtml(Salida& salida, const FilaLista& f) {
   agregar(salida, "</tr>\n");
 }
 
+// The table of the records: its last rows in a body of their own that stays
+// whole (tbody.fin), which the figures after it keep on their sheet.
+void tablaHtml(Salida& salida, const Lista& l) {
+  agregar(salida, cabeceraHtml());
+  const std::size_t antes = l.filas.size() > FILAS_CON_CIFRAS ? l.filas.size() - FILAS_CON_CIFRAS : 0;
+  if (antes > 0) agregar(salida, "<tbody>\n");
+  for (std::size_t i = 0; i < l.filas.size(); ++i) {
+    if (i == antes) agregar(salida, antes > 0 ? "</tbody>\n<tbody class=\"fin\">\n" : "<tbody class=\"fin\">\n");
+    filaHtml(salida, l.filas[i]);
+  }
+  agregar(salida, "</tbody>\n</table>\n");
+}
+
 void cifra(Salida& salida, const char* rotulo, const std::string& valor) {
   agregar(salida, std::string("<tr><th>") + rotulo + "</th><td class=\"n\">" + valor + "</td></tr>\n");
 }
 
 // An extreme's figure, and beside it the pupils named, one a line.
-void cifraExtremo(Salida& salida, const char* rotulo, const Extremo& e) {
-  agregar(salida,
-          std::string("<tr><th>") + rotulo + "</th><td class=\"n\">" + centesimasEnTexto(e.promedio) + "</td><td>");
+void cifraExtremo(Salida& salida, const char* rotulo, const Extremo& e, char decimal) {
+  agregar(salida, std::string("<tr><th>") + rotulo + "</th><td class=\"n\">" + centesimasEnTexto(e.promedio, decimal) +
+                      "</td><td>");
   for (const FilaLista* f : e.nombrados) {
     if (f != e.nombrados.front()) agregar(salida, "<br>");
     escaparHtml(salida, codigoDe(*f));
@@ -217,21 +246,22 @@ void cursoHtml(Salida& salida, const Lista& l) {
   agregar(salida, "</tbody>\n</table>\n");
 }
 
-void listaHtml(Salida& salida, const Lista& l) {
-  empezarPagina(salida, "Lista de clase");
-  empezarHoja(salida, "Lista de clase");
+void listaHtml(Salida& salida, const Lista& l, const Ajustes& ajustes) {
+  empezarPagina(salida, "Lista de clase", ajustes.papel);
+  empezarHoja(salida, "Lista de clase", ajustes);
   cursoHtml(salida, l);
   if (l.filas.empty()) {
     agregar(salida, "<p>Sin notas.</p>\n");
   } else {
-    agregar(salida, cabeceraHtml());
-    for (const FilaLista& f : l.filas) filaHtml(salida, f);
-    agregar(salida, "</tbody>\n</table>\n<table class=\"cifras\">\n<tbody>\n");
+    tablaHtml(salida, l);
+    agregar(salida, "<table class=\"cifras\">\n<tbody>\n");
     cifra(salida, "Alumnos", std::to_string(l.alumnos));
     cifra(salida, "Registros", std::to_string(l.filas.size()));
-    cifra(salida, "Promedio de la clase", centesimasEnTexto(centesimasDe(l.media)));
-    cifraExtremo(salida, "Promedio m&aacute;s bajo", l.bajo);
-    cifraExtremo(salida, "Promedio m&aacute;s alto", l.alto);
+    cifra(salida, "Aprobados", std::to_string(l.aprobados));
+    cifra(salida, "Desaprobados", std::to_string(l.filas.size() - l.aprobados));
+    cifra(salida, "Promedio de la clase", centesimasEnTexto(centesimasDe(l.media), ajustes.decimal));
+    cifraExtremo(salida, "Promedio m&aacute;s bajo", l.bajo, ajustes.decimal);
+    cifraExtremo(salida, "Promedio m&aacute;s alto", l.alto, ajustes.decimal);
     agregar(salida, "</tbody>\n</table>\n");
     histograma(salida, l);
   }
@@ -241,10 +271,10 @@ void listaHtml(Salida& salida, const Lista& l) {
 
 }  // namespace
 
-void imprimirLista(Salida& salida, Formato formato, const Lista& l) {
+void imprimirLista(Salida& salida, Formato formato, const Lista& l, const Ajustes& ajustes) {
   switch (formato) {
-    case Formato::Texto: listaTexto(salida, l); return;
-    case Formato::Html: listaHtml(salida, l); return;
+    case Formato::Texto: listaTexto(salida, l, ajustes); return;
+    case Formato::Html: listaHtml(salida, l, ajustes); return;
     case Formato::Csv:
     case Formato::Json: break;
   }

@@ -75,6 +75,22 @@ const char* rotuloEnTexto(const Campo& campo, bool corto) {
 
 const std::string& rotuloDeLinea(const Campo& campo) { return formas(campo.rotulo).linea; }
 
+const std::string& rotuloDeLinea(const char* rotulo) { return formas(rotulo).linea; }
+
+void membreteEnTexto(Salida& salida, const char* titulo, const Ajustes& ajustes) {
+  const auto linea = [&](std::string_view latin1) {
+    FilaImpresa fila{salida, Formato::Texto};
+    columnaTexto(fila, {"", 0, false}, latin1);
+    terminarFila(fila);
+  };
+  if (!ajustes.escuela.empty()) linea(ajustes.escuela);
+  agregar(salida, titulo);
+  agregar(salida, "\n");
+  if (ajustes.periodo.empty()) return;
+  agregar(salida, rotuloDeLinea("Periodo"));
+  linea(ajustes.periodo);
+}
+
 const std::string& celdaRotulo(const Campo& campo) { return formas(campo.rotulo).celda; }
 
 void columnasDeNotas(std::vector<Columna>& columnas, Cabecera cabecera) {

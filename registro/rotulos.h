@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ajustes.h"
 #include "clases.h"
 #include "formas.h"
 
@@ -22,6 +23,13 @@ const char* rotuloEnTexto(const Campo& campo, bool corto = false);
 // "Codigo:    ": the values of such lines start in one column. This text and
 // the page's cell below last as long as the program too.
 const std::string& rotuloDeLinea(const Campo& campo);
+// The same of a label no field has ("Periodo"), in ASCII.
+const std::string& rotuloDeLinea(const char* rotulo);
+
+// What heads a report for people in the text form, alike on every one: the
+// school on a line of its own when the settings name it, the title, then
+// the term on a line "Periodo:   ..." when named.
+void membreteEnTexto(Salida& salida, const char* titulo, const Ajustes& ajustes);
 
 // The field's label as a heading cell of the page, "<th>C&oacute;digo</th>".
 const std::string& celdaRotulo(const Campo& campo);

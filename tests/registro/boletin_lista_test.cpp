@@ -57,39 +57,48 @@ void comprobar(const Directorio& d, const Caso& caso) {
 
 const std::string CABECERA_NOTAS = "Curso  Practica 1 Practica 2 Practica 3 Examen parcial Examen final Promedio\n";
 
+// Every card ends with the lines to sign.
+const std::string FIRMAS =
+    "\n\n\n"
+    "__________________________________      __________________________________\n"
+    "Firma del tutor                         Firma del padre, madre o apoderado\n";
+
+// No age on a card for people; each average with its mark against 11.
 const std::string BOLETIN_ANA =
     "Boletin de notas\n"
     "Codigo:    12345678A\n"
     "Apellido:  Perez\n"
     "Nombre:    Ana\n"
-    "Edad:      20\n"
     "\n" +
     CABECERA_NOTAS +
     "AB123C         10         12         14              0           20    11.20\n"
-    "       Fisica, 4 creditos\n"
+    "       Fisica, 4 creditos                                           Aprobado\n"
     "ZZ999Z          1          2          3              4            5     3.00\n"
-    "       (curso no registrado)\n"
+    "       (curso no registrado)                                     Desaprobado\n"
     "CD456E          0          0          0              0            1     0.20\n"
-    "       Quimica, 3 creditos\n"
+    "       Quimica, 3 creditos                                       Desaprobado\n"
     "\n"
     // (56 + 15 + 1) / 15 = 4.8; (56 * 4 + 1 * 3) / (5 * 7) = 6.4857...
-    "Promedio simple de los cursos:   4.80\n"
-    "Promedio ponderado por creditos: 6.49 (sin contar 1 curso no registrado)\n";
+    "Promedio simple de los cursos:   4.80  Desaprobado\n"
+    "Promedio ponderado por creditos: 6.49  Desaprobado\n"
+    "                                 (sin contar 1 curso no registrado)\n" +
+    FIRMAS;
 
 const std::string BOLETIN_LUIS =
-    "Boletin de notas\nCodigo:    87654321b\nApellido:  Gomez\nNombre:    Luis\nEdad:      0\n\nSin notas.\n";
+    "Boletin de notas\nCodigo:    87654321b\nApellido:  Gomez\nNombre:    Luis\n\nSin notas.\n" + FIRMAS;
 const std::string BOLETIN_JUAN =
-    "Boletin de notas\nCodigo:    11111111C\nApellido:  Perezoso\nNombre:    Juan\nEdad:      60\n\nSin notas.\n";
+    "Boletin de notas\nCodigo:    11111111C\nApellido:  Perezoso\nNombre:    Juan\n\nSin notas.\n" + FIRMAS;
 const std::string BOLETIN_SIN_ALUMNO =
     "Boletin de notas\n"
     "Codigo:    99999999Z  (alumno no registrado)\n"
     "\n" +
     CABECERA_NOTAS +
     "AB123C         20         20         20             20           19    19.80\n"
-    "       Fisica, 4 creditos\n"
+    "       Fisica, 4 creditos                                           Aprobado\n"
     "\n"
-    "Promedio simple de los cursos:   19.80\n"
-    "Promedio ponderado por creditos: 19.80\n";
+    "Promedio simple de los cursos:   19.80  Aprobado\n"
+    "Promedio ponderado por creditos: 19.80  Aprobado\n" +
+    FIRMAS;
 
 const std::string CSV_BOLETIN =
     "codigo,apellido,nombre,edad,codigoCurso,nombreCurso,creditos,practica1,practica2,practica3,examenParcial,"
@@ -163,6 +172,8 @@ TEST(Lista, Tabla) {
            "\n"
            "Alumnos:               2\n"
            "Registros:             2\n"
+           "Aprobados:             2\n"
+           "Desaprobados:          0\n"
            "Promedio de la clase:  15.50\n"
            "Promedio mas bajo:     11.20\n"
            "                       12345678A Perez Ana\n"
@@ -172,7 +183,7 @@ TEST(Lista, Tabla) {
       {{"lista", "EF789G"},
        0,
        "Lista de clase\nCurso:     EF789G\nNombre:    Latin\nCreditos:  2\n\nSin notas.\n\nAlumnos:               "
-       "0\nRegistros:             0\n"},
+       "0\nRegistros:             0\nAprobados:             0\nDesaprobados:          0\n"},
       {{"lista", "ZZ999Z"},
        0,
        "Lista de clase\nCurso:     ZZ999Z\nNombre:    (curso no registrado)\n\n" + CABECERA_LISTA +
@@ -180,6 +191,8 @@ TEST(Lista, Tabla) {
            "\n"
            "Alumnos:               1\n"
            "Registros:             1\n"
+           "Aprobados:             0\n"
+           "Desaprobados:          1\n"
            "Promedio de la clase:  3.00\n"
            "Promedio mas bajo:     3.00\n"
            "                       12345678A Perez Ana\n"
@@ -434,8 +447,10 @@ TEST(Medias, ElBoletinDiceQueQuedaFuera) {
 // first bytes with another's, a code shorter than 8 bytes whose stored field
 // holds bytes after its end, a course code that is the start of another.
 // The class's figures: pupils counted once however many records they have,
-// a code with no student counted as a pupil (Lista.Tabla), and those at
-// each end named in the list's order, the first three and then how many more.
+// a code with no student counted as a pupil (Lista.Tabla), the records that
+// pass and fail counted each (a pupil's two records in each of its counts),
+// and those at each end named in the list's order, the first three and then
+// how many more.
 TEST(Lista, AlumnosYExtremos) {
   struct CasoCifras {
     const char* que;
@@ -453,20 +468,30 @@ TEST(Lista, AlumnosYExtremos) {
   const CasoCifras casos[] = {
       {"dos registros de un alumno, los dos el mas bajo",
        nota("10000002A", "AB123C", {5}) + nota("10000001A", "AB123C", {20}) + nota("10000002A", "AB123C", {5}),
-       "Alumnos:               2\nRegistros:             3\nPromedio de la clase:  2.00\n"
+       "Alumnos:               2\nRegistros:             3\nAprobados:             0\nDesaprobados:          3\n"
+       "Promedio de la clase:  2.00\n"
        "Promedio mas bajo:     1.00\n                       10000002A Apellido2 Dos\n"
        "Promedio mas alto:     4.00\n                       10000001A Apellido1 Uno\n"},
       {"cinco empatados en los dos extremos", empate,
-       "Alumnos:               5\nRegistros:             5\nPromedio de la clase:  2.00\nPromedio mas bajo:     "
-       "2.00\n" +
+       "Alumnos:               5\nRegistros:             5\nAprobados:             0\nDesaprobados:          5\n"
+       "Promedio de la clase:  2.00\nPromedio mas bajo:     2.00\n" +
            nombres + "Promedio mas alto:     2.00\n" + nombres},
       {"empate de dos, uno con dos registros",
        nota("10000003A", "AB123C", {10}) + nota("10000001A", "AB123C", {10}) + nota("10000003A", "AB123C", {10}) +
            nota("10000002A", "AB123C", {0}),
-       "Alumnos:               3\nRegistros:             4\nPromedio de la clase:  1.50\n"
+       "Alumnos:               3\nRegistros:             4\nAprobados:             0\nDesaprobados:          4\n"
+       "Promedio de la clase:  1.50\n"
        "Promedio mas bajo:     0.00\n                       10000002A Apellido2 Dos\n"
        "Promedio mas alto:     2.00\n                       10000001A Apellido1 Uno\n"
        "                       10000003A Apellido3 Tres\n"},
+      {"un alumno dos veces, una aprobada y otra no",
+       // 11.00 passes, 10.80 does not; 11.20.
+       nota("10000002A", "AB123C", {20, 20, 15}) + nota("10000001A", "AB123C", {20, 20, 15, 1}) +
+           nota("10000002A", "AB123C", {20, 20, 14}),
+       "Alumnos:               2\nRegistros:             3\nAprobados:             2\nDesaprobados:          1\n"
+       "Promedio de la clase:  11.00\n"
+       "Promedio mas bajo:     10.80\n                       10000002A Apellido2 Dos\n"
+       "Promedio mas alto:     11.20\n                       10000001A Apellido1 Uno\n"},
   };
   const char* nombre[] = {"Uno", "Dos", "Tres", "Cuatro", "Cinco"};
   for (const CasoCifras& caso : casos) {
@@ -651,6 +676,254 @@ TEST(Html, AmpersandGuardadoSaleComoTexto) {
     const Resultado r = ejecutar(d.ruta(), caso.argumentos);
     ASSERT_EQ(r.estado, 0) << r;
     for (const std::string& pieza : caso.enPagina) EXPECT_NE(r.salida.find(pieza), std::string::npos) << pieza;
+  }
+}
+
+// ---- The school's settings (AJUSTES.txt) on what a school hands out.
+
+// A card's and a list's heading: the school above the title and the term
+// below it, each only when the settings name it; the page's alike, before
+// its date (a card's after its number).
+TEST(AjustesImpresos, EscuelaYPeriodoEnLaCabeza) {
+  struct CasoCabeza {
+    const char* que;
+    std::string ajustes;           // AJUSTES.txt; empty: no file
+    std::string escuela, periodo;  // as printed (UTF-8); empty: not named
+  };
+  const CasoCabeza casos[] = {
+      {"sin ajustes", "", "", ""},
+      {"solo la escuela", "escuela=Colegio San Mart\xC3\xADn & Hijos\n", "Colegio San Mart\xC3\xADn & Hijos", ""},
+      {"solo el periodo", "periodo=2026, primer bimestre\n", "", "2026, primer bimestre"},
+      {"las dos, entre otras lineas", "# de la escuela\nperiodo = II\naprobatoria=10\nescuela=IE <123>\n", "IE <123>",
+       "II"},
+  };
+  const auto enPagina = [](const std::string& utf8) {  // as the page escapes it
+    std::string escapado;
+    for (char c : utf8) escapado += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+    return escapado;
+  };
+  for (const CasoCabeza& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    Directorio d;
+    registroEjemplo(d);
+    if (!caso.ajustes.empty()) d.escribir("AJUSTES.txt", caso.ajustes);
+    const std::string escuela = caso.escuela.empty() ? "" : caso.escuela + "\n";
+    const std::string periodo = caso.periodo.empty() ? "" : "Periodo:   " + caso.periodo + "\n";
+    const std::string escuelaHtml =
+        caso.escuela.empty() ? "" : "<p class=\"escuela\">" + enPagina(caso.escuela) + "</p>\n";
+    const std::string periodoHtml =
+        caso.periodo.empty() ? "" : "<p class=\"periodo\">Periodo: " + enPagina(caso.periodo) + "</p>\n";
+    const struct {
+      std::vector<std::string> argumentos;
+      std::string inicio;
+    } formas[] = {
+        {{"boletin", "12345678A"}, escuela + "Boletin de notas\n" + periodo + "Codigo:    12345678A\n"},
+        {{"lista", "AB123C"}, escuela + "Lista de clase\n" + periodo + "Curso:     AB123C\n"},
+        {{"boletin", "--formato", "html", "12345678A"},
+         "<section>\n<p class=\"hoja\">P&aacute;gina 1 de 1</p>\n" + escuelaHtml +
+             "<h1>Bolet&iacute;n de notas</h1>\n" + periodoHtml + "<p class=\"fecha\">"},
+        {{"lista", "--formato", "html", "AB123C"},
+         "<section>\n" + escuelaHtml + "<h1>Lista de clase</h1>\n" + periodoHtml + "<p class=\"fecha\">"},
+    };
+    for (const auto& forma : formas) {
+      const Resultado r = ejecutar(d.ruta(), forma.argumentos);
+      ASSERT_EQ(r.estado, 0) << textoDe(forma.argumentos) << "\n" << r;
+      const std::string& salida = r.salida;
+      const std::size_t desde = forma.argumentos.size() > 2 ? salida.find("<section>") : 0;
+      EXPECT_EQ(salida.compare(desde, forma.inicio.size(), forma.inicio), 0) << textoDe(forma.argumentos) << "\n"
+                                                                             << salida;
+    }
+  }
+}
+
+// A settings file that is not one stops the order before it prints anything.
+TEST(AjustesImpresos, ArchivoMaloNoImprimeNada) {
+  Directorio d;
+  registroEjemplo(d);
+  d.escribir("AJUSTES.txt", "escuela=IE 1\nesto no es un ajuste\n");
+  for (const std::vector<std::string>& argumentos :
+       std::vector<std::vector<std::string>>{{"boletin", "12345678A"}, {"lista", "AB123C"}}) {
+    const Resultado r = ejecutar(d.ruta(), argumentos);
+    EXPECT_EQ(r.estado, 2) << r;
+    EXPECT_EQ(r.salida, "") << r;
+    EXPECT_NE(r.errores.find("AJUSTES.txt"), std::string::npos) << r;
+  }
+}
+
+// Each average against the pass mark: at the mark it passes, a hundredth
+// below it fails (10.99: the mean of nineteen records of 11.00 and one of
+// 10.80); and the mark the settings set, with a point or a comma.
+TEST(AjustesImpresos, AprobadoEnElLimite) {
+  struct CasoLimite {
+    const char* que;
+    std::string ajustes;
+    std::int64_t aprobatoria;  // what it sets, in hundredths
+    int de11, de1080;          // records of 11.00 and of 10.80, in that order
+    std::string simple;        // the card's line of the simple mean, from its figure on
+    int aprobados;             // of the records, in the class list
+  };
+  const CasoLimite casos[] = {
+      {"11.00 exacto", "", 1100, 1, 0, "11.00  Aprobado", 1},
+      {"10.80", "", 1100, 0, 1, "10.80  Desaprobado", 0},
+      {"10.99", "", 1100, 19, 1, "10.99  Desaprobado", 19},
+      {"10.99 con la aprobatoria en 10.99", "aprobatoria=10.99\n", 1099, 19, 1, "10.99  Aprobado", 19},
+      {"10.80 con la aprobatoria en 10,8", "aprobatoria=10,8\n", 1080, 1, 1, "10.90  Aprobado", 2},
+      {"11.00 con la aprobatoria en 11.01", "aprobatoria=11.01\n", 1101, 1, 0, "11.00  Desaprobado", 0},
+  };
+  for (const CasoLimite& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    Directorio d;
+    d.escribir("ALUMNO.txt", ANA);
+    d.escribir("CURSO.txt", FISICA);
+    if (!caso.ajustes.empty()) d.escribir("AJUSTES.txt", caso.ajustes);
+    std::string notas;
+    std::vector<std::string> marcas;  // each record's, then the two means'
+    for (int i = 0; i < caso.de11 + caso.de1080; ++i) {
+      const bool once = i < caso.de11;
+      notas += nota("12345678A", "AB123C", {20, 20, once ? 15 : 14});
+      marcas.push_back((once ? 1100 : 1080) >= caso.aprobatoria ? "Aprobado" : "Desaprobado");
+    }
+    const std::string media = caso.simple.substr(caso.simple.rfind(' ') + 1);
+    marcas.insert(marcas.end(), {media, media});
+    d.escribir("NOTAALUMNO.txt", notas);
+    const std::regex MARCA_TEXTO("(Desaprobado|Aprobado)\n"), MARCA_PAGINA("<td>(Desaprobado|Aprobado)</td>");
+    const Resultado texto = ejecutar(d.ruta(), {"boletin", "12345678A"});
+    EXPECT_NE(texto.salida.find("Promedio simple de los cursos:   " + caso.simple + "\n"), std::string::npos) << texto;
+    EXPECT_EQ(coincidencias(texto.salida, MARCA_TEXTO), marcas) << texto.salida;
+    const Resultado pagina = ejecutar(d.ruta(), {"boletin", "--formato", "html", "12345678A"});
+    EXPECT_EQ(coincidencias(pagina.salida, MARCA_PAGINA), marcas) << pagina.salida;
+    const int registros = caso.de11 + caso.de1080;
+    const Resultado lista = ejecutar(d.ruta(), {"lista", "AB123C"});
+    EXPECT_NE(lista.salida.find("Aprobados:             " + std::to_string(caso.aprobados) +
+                                "\nDesaprobados:          " + std::to_string(registros - caso.aprobados) + "\n"),
+              std::string::npos)
+        << lista;
+    const Resultado listaPagina = ejecutar(d.ruta(), {"lista", "--formato", "html", "AB123C"});
+    EXPECT_NE(listaPagina.salida.find("<tr><th>Aprobados</th><td class=\"n\">" + std::to_string(caso.aprobados) +
+                                      "</td></tr>\n<tr><th>Desaprobados</th><td class=\"n\">" +
+                                      std::to_string(registros - caso.aprobados) + "</td></tr>\n"),
+              std::string::npos)
+        << listaPagina.salida;
+  }
+}
+
+// The school's decimal mark in the forms for people and in CSV (there
+// quoted between commas; a comma anyway under ';'); JSON's numbers keep
+// their point.
+TEST(AjustesImpresos, MarcaDecimal) {
+  struct CasoDecimal {
+    std::string ajustes;
+    std::vector<std::string> argumentos;
+    std::vector<std::string> esta, noEsta;
+  };
+  const std::string COMA = "decimal=coma\n";
+  const CasoDecimal casos[] = {
+      {"", {"boletin", "12345678A"}, {"    11.20\n", "cursos:   4.80  ", "creditos: 6.49  "}, {"11,20", "4,80"}},
+      {COMA, {"boletin", "12345678A"}, {"    11,20\n", "cursos:   4,80  ", "creditos: 6,49  "}, {"11.20", "6.49"}},
+      {COMA,
+       {"boletin", "--formato", "html", "12345678A"},
+       {"<td class=\"n\">11,20</td>", "<td class=\"n\">4,80</td>", "<td class=\"n\">6,49</td>", ">11,20</text>"},
+       {"11.20", "4.80", "6.49"}},
+      {"decimal=punto\n", {"boletin", "--formato", "html", "12345678A"}, {">11.20</td>", ">11.20</text>"}, {"11,20"}},
+      {"", {"boletin", "--formato", "csv", "12345678A"}, {",20,11.20,4.80,6.49\r\n"}, {"\""}},
+      {COMA, {"boletin", "--formato", "csv", "12345678A"}, {",20,\"11,20\",\"4,80\",\"6,49\"\r\n"}, {"11.20"}},
+      {"", {"boletin", "--formato", "csv", "--separador", ";", "12345678A"}, {";20;11,20;4,80;6,49\r\n"}, {"\""}},
+      {COMA, {"boletin", "--formato", "csv", "--separador", ";", "12345678A"}, {";20;11,20;4,80;6,49\r\n"}, {"\""}},
+      {COMA, {"boletin", "--formato", "json", "12345678A"}, {"\"promedio\":11.20,\"promedioSimple\":4.80,"}, {"11,20"}},
+      {COMA,
+       {"lista", "AB123C"},
+       {"    11,20\n", "clase:  15,50\n", "bajo:     11,20\n", "alto:     19,80\n"},
+       {"11.20", "15.50"}},
+      {COMA, {"lista", "--formato", "html", "AB123C"}, {">15,50</td>", ">11,20</td>", ">19,80</td>"}, {"15.50"}},
+      {COMA, {"lista", "--formato", "csv", "AB123C"}, {",\"11,20\",2,1,0\r\n"}, {"11.20"}},
+      {COMA, {"lista", "--formato", "json", "AB123C"}, {"\"promedio\":11.20,"}, {"11,20"}},
+  };
+  for (const CasoDecimal& caso : casos) {
+    SCOPED_TRACE(caso.ajustes + textoDe(caso.argumentos));
+    Directorio d;
+    registroEjemplo(d);
+    if (!caso.ajustes.empty()) d.escribir("AJUSTES.txt", caso.ajustes);
+    const Resultado r = ejecutar(d.ruta(), caso.argumentos);
+    ASSERT_EQ(r.estado, 0) << r;
+    // The figures, not the page's style.
+    const std::size_t cuerpo = r.salida.find("<body>");
+    const std::string cifras = r.salida.substr(cuerpo == std::string::npos ? 0 : cuerpo);
+    for (const std::string& pieza : caso.esta)
+      EXPECT_NE(cifras.find(pieza), std::string::npos) << pieza << "\n" << cifras;
+    for (const std::string& pieza : caso.noEsta)
+      EXPECT_EQ(cifras.find(pieza), std::string::npos) << pieza << "\n" << cifras;
+  }
+}
+
+// The age is no part of a card for people; the machine forms, exports of
+// the data, keep every field of the student.
+TEST(Boletin, SinEdadParaPersonas) {
+  Directorio d;
+  registroEjemplo(d);
+  const struct {
+    const char* forma;
+    bool edad;
+    const char* pieza;
+  } casos[] = {
+      {"texto", false, "Edad"},
+      {"html", false, "Edad"},
+      {"csv", true, "codigo,apellido,nombre,edad,"},
+      {"csv", true, "12345678A,Perez,Ana,20,AB123C"},
+      {"json", true, "\"nombre\":\"Ana\",\"edad\":20,"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(std::string(caso.forma) + " " + caso.pieza);
+    const Resultado r = ejecutar(d.ruta(), {"boletin", "--formato", caso.forma, "12345678A"});
+    ASSERT_EQ(r.estado, 0) << r;
+    EXPECT_EQ(r.salida.find(caso.pieza) != std::string::npos, caso.edad) << r.salida;
+  }
+}
+
+// A card's chart names each bar by its course's name; a course not stored,
+// or stored with no name, by its code; a name too wide for its bar drawn
+// narrower, to the bar's room.
+TEST(Html, GraficoConElNombreDelCurso) {
+  Directorio d;
+  registroEjemplo(d);
+  const std::string largo(39, 'M');
+  d.escribir("CURSO.txt", d.leer("CURSO.txt") + curso("GH000I", "", 1) + curso("JK000L", largo, 1));
+  d.escribir("NOTAALUMNO.txt",
+             d.leer("NOTAALUMNO.txt") + nota("12345678A", "GH000I", {1}) + nota("12345678A", "JK000L", {1}));
+  const Resultado r = ejecutar(d.ruta(), {"boletin", "--formato", "html", "12345678A"});
+  ASSERT_EQ(r.estado, 0) << r;
+  static const std::regex ETIQUETA("<rect [^>]*/><text [^>]*>[^<]*</text><text ([^>]*)>([^<]*)</text>");
+  std::vector<std::string> etiquetas, ajustadas;
+  for (std::sregex_iterator i(r.salida.begin(), r.salida.end(), ETIQUETA), fin; i != fin; ++i) {
+    etiquetas.push_back((*i)[2]);
+    if ((*i)[1].str().find("textLength=\"124\"") != std::string::npos) ajustadas.push_back((*i)[2]);
+  }
+  EXPECT_EQ(etiquetas, (std::vector<std::string>{"Fisica", "ZZ999Z", "Quimica", "GH000I", largo})) << r.salida;
+  EXPECT_EQ(ajustadas, std::vector<std::string>{largo}) << "each bar has (680 - 40) / 5 = 128 units, less 4";
+}
+
+// The sheet the page asks the browser for: A4 unless the settings say carta.
+TEST(Html, PapelDeLosAjustes) {
+  const struct {
+    std::string ajustes;
+    std::string regla;
+  } casos[] = {
+      {"", "@page { size: A4; margin: 15mm; }\n"},
+      {"papel=A4\n", "@page { size: A4; margin: 15mm; }\n"},
+      {"papel=carta\n", "@page { size: letter; margin: 15mm; }\n"},
+  };
+  for (const auto& caso : casos) {
+    Directorio d;
+    registroEjemplo(d);
+    if (!caso.ajustes.empty()) d.escribir("AJUSTES.txt", caso.ajustes);
+    for (const std::vector<std::string>& argumentos : std::vector<std::vector<std::string>>{
+             {"boletin", "--formato", "html", "--todos"}, {"lista", "--formato", "html", "AB123C"}}) {
+      SCOPED_TRACE(caso.ajustes + textoDe(argumentos));
+      const Resultado r = ejecutar(d.ruta(), argumentos);
+      ASSERT_EQ(r.estado, 0) << r;
+      const std::size_t estilo = r.salida.find("<style>\n") + 8;
+      EXPECT_EQ(r.salida.substr(estilo, caso.regla.size()), caso.regla);
+      EXPECT_EQ(r.salida.find("@page", estilo + 1), std::string::npos) << "una sola regla @page";
+    }
   }
 }
 

@@ -4,7 +4,8 @@
 // --todos, and --orden apellido over each of them, with surnames that differ
 // in accents and case. Every form is checked against the cards of one code each, joined as
 // the form joins cards, so an order, a missing or a doubled card shows
-// whatever the form; and the usage refused.
+// whatever the form; the page's cards numbered 1 to their count, whichever
+// way they were chosen; and the usage refused.
 #include <regex>
 
 #include "registro_prueba.h"
@@ -68,6 +69,31 @@ std::vector<std::string> codigosDeLaPagina(const std::string& html) {
   return codigos;
 }
 
+// The page's cards: the number each one shows, "1 de 3".
+std::vector<std::string> numerosDeLaPagina(const std::string& html) {
+  static const std::regex NUMERO("<p class=\"hoja\">P&aacute;gina (\\d+ de \\d+)</p>");
+  std::vector<std::string> numeros;
+  for (std::sregex_iterator i(html.begin(), html.end(), NUMERO), fin; i != fin; ++i) numeros.push_back((*i)[1]);
+  return numeros;
+}
+
+// The page's cards, each without its number.
+std::vector<std::string> seccionesDeLaPagina(const std::string& html) {
+  static const std::regex NUMERO("<p class=\"hoja\">[^<]*</p>\n");
+  std::vector<std::string> secciones;
+  for (std::size_t desde = html.find("<section>"); desde != std::string::npos;
+       desde = html.find("<section>", desde + 1))
+    secciones.push_back(std::regex_replace(html.substr(desde, html.find("</section>", desde) - desde), NUMERO, ""));
+  return secciones;
+}
+
+// "1 de N" ... "N de N".
+std::vector<std::string> numerosDe(std::size_t tarjetas) {
+  std::vector<std::string> numeros;
+  for (std::size_t i = 1; i <= tarjetas; ++i) numeros.push_back(std::to_string(i) + " de " + std::to_string(tarjetas));
+  return numeros;
+}
+
 std::string textoDe(const std::vector<std::string>& argumentos) {
   std::string orden;
   for (const auto& a : argumentos) orden += a + " ";
@@ -123,9 +149,14 @@ TEST(BoletinDeVarios, CadaFormaEnSuOrden) {
       const Resultado r = ejecutar(d.ruta(), argumentos);
       EXPECT_EQ(r.estado, caso.estado) << r;
       EXPECT_EQ(r.errores, caso.enErrores) << r;
-      if (forma == "html")
+      if (forma == "html") {
         EXPECT_EQ(codigosDeLaPagina(r.salida), caso.tarjetas) << r.salida;
-      else
+        EXPECT_EQ(numerosDeLaPagina(r.salida), numerosDe(caso.tarjetas.size())) << r.salida;
+        std::vector<std::string> solas;  // each card as the page of its code alone prints it
+        for (const std::string& codigo : caso.tarjetas)
+          solas.push_back(seccionesDeLaPagina(unaTarjeta(d, forma, codigo)).at(0));
+        EXPECT_EQ(seccionesDeLaPagina(r.salida), solas);
+      } else
         EXPECT_EQ(r.salida, tarjetasJuntas(d, forma, caso.tarjetas));
     }
   }
@@ -143,11 +174,20 @@ TEST(BoletinDeVarios, CursoConUnCodigoGuardadoDosVeces) {
     const Resultado r = ejecutar(d.ruta(), {"boletin", "--curso", "AB123C", "--formato", forma});
     EXPECT_EQ(r.estado, 0) << r;
     const std::vector<std::string> tarjetas = {"00000001A", "00000004A", "00000006A", "99999999Z", "88888888Y"};
-    if (forma == "html")
+    if (forma == "html") {
       EXPECT_EQ(codigosDeLaPagina(r.salida), tarjetas);
-    else
+      EXPECT_EQ(numerosDeLaPagina(r.salida), numerosDe(tarjetas.size()));
+    } else
       EXPECT_EQ(r.salida, tarjetasJuntas(d, forma, tarjetas));
   }
+  // --todos prints a card of each record, the one stored twice too: the
+  // page counts each before it prints the first.
+  const Resultado todos = ejecutar(d.ruta(), {"boletin", "--todos", "--formato", "html"});
+  EXPECT_EQ(todos.estado, 0) << todos;
+  EXPECT_EQ(codigosDeLaPagina(todos.salida),
+            (std::vector<std::string>{"00000001A", "00000002A", "00000003A", "00000004A", "00000005A", "00000006A",
+                                      "00000007A", "00000006A", "99999999Z", "99999999a", "88888888Y"}));
+  EXPECT_EQ(numerosDeLaPagina(todos.salida), numerosDe(11));
 }
 
 // The options of a boletin of several may come before the order's word.
