@@ -86,9 +86,12 @@ void membreteEnTexto(Salida& salida, const char* titulo, const Ajustes& ajustes)
   if (!ajustes.escuela.empty()) linea(ajustes.escuela);
   agregar(salida, titulo);
   agregar(salida, "\n");
-  if (ajustes.periodo.empty()) return;
-  agregar(salida, rotuloDeLinea("Periodo"));
-  linea(ajustes.periodo);
+  if (!ajustes.periodo.empty()) {
+    agregar(salida, rotuloDeLinea("Periodo"));
+    linea(ajustes.periodo);
+  }
+  // The day it was printed, as the page says it.
+  agregar(salida, rotuloDeLinea("Fecha") + fechaDeHoy() + "\n");
 }
 
 const std::string& celdaRotulo(const Campo& campo) { return formas(campo.rotulo).celda; }

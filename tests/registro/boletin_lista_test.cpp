@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <ctime>
 #include <regex>
 #include <sstream>
 
@@ -48,8 +49,16 @@ std::string textoDe(const std::vector<std::string>& argumentos) {
   return orden;
 }
 
+// The day a text form says it was printed, as a fixed word: the tables
+// compare whole outputs (Texto.LaFechaEsLaDeHoy checks the day itself).
+std::string conFechaFija(const std::string& salida) {
+  static const std::regex fecha("(^|\n)Fecha:( +)[0-9]{1,2} de [a-z]+ de [0-9]{4}\n");
+  return std::regex_replace(salida, fecha, "$1Fecha:$2HOY\n");
+}
+
 void comprobar(const Directorio& d, const Caso& caso) {
-  const Resultado r = ejecutar(d.ruta(), caso.argumentos);
+  Resultado r = ejecutar(d.ruta(), caso.argumentos);
+  r.salida = conFechaFija(r.salida);
   EXPECT_EQ(r.estado, caso.estado) << textoDe(caso.argumentos) << "\n" << r;
   EXPECT_EQ(r.salida, caso.salida) << textoDe(caso.argumentos) << "\n" << r;
   EXPECT_NE(r.errores.find(caso.enErrores), std::string::npos) << textoDe(caso.argumentos) << "\n" << r;
@@ -65,7 +74,7 @@ const std::string FIRMAS =
 
 // No age on a card for people; each average with its mark against 11.
 const std::string BOLETIN_ANA =
-    "Boletin de notas\n"
+    "Boletin de notas\nFecha:     HOY\n"
     "Codigo:    12345678A\n"
     "Apellido:  Perez\n"
     "Nombre:    Ana\n"
@@ -85,11 +94,11 @@ const std::string BOLETIN_ANA =
     FIRMAS;
 
 const std::string BOLETIN_LUIS =
-    "Boletin de notas\nCodigo:    87654321b\nApellido:  Gomez\nNombre:    Luis\n\nSin notas.\n" + FIRMAS;
+    "Boletin de notas\nFecha:     HOY\nCodigo:    87654321b\nApellido:  Gomez\nNombre:    Luis\n\nSin notas.\n" + FIRMAS;
 const std::string BOLETIN_JUAN =
-    "Boletin de notas\nCodigo:    11111111C\nApellido:  Perezoso\nNombre:    Juan\n\nSin notas.\n" + FIRMAS;
+    "Boletin de notas\nFecha:     HOY\nCodigo:    11111111C\nApellido:  Perezoso\nNombre:    Juan\n\nSin notas.\n" + FIRMAS;
 const std::string BOLETIN_SIN_ALUMNO =
-    "Boletin de notas\n"
+    "Boletin de notas\nFecha:     HOY\n"
     "Codigo:    99999999Z  (alumno no registrado)\n"
     "\n" +
     CABECERA_NOTAS +
@@ -166,7 +175,7 @@ TEST(Lista, Tabla) {
   const Caso casos[] = {
       {{"lista", "AB123C"},
        0,
-       "Lista de clase\nCurso:     AB123C\nNombre:    Fisica\nCreditos:  4\n\n" + CABECERA_LISTA +
+       "Lista de clase\nFecha:     HOY\nCurso:     AB123C\nNombre:    Fisica\nCreditos:  4\n\n" + CABECERA_LISTA +
            "12345678A Perez       Ana             10      12      14       0    20    11.20\n"
            "99999999Z (alumno no registrado)      20      20      20      20    19    19.80\n"
            "\n"
@@ -182,11 +191,11 @@ TEST(Lista, Tabla) {
       // A course nobody takes, and grades of a course not stored.
       {{"lista", "EF789G"},
        0,
-       "Lista de clase\nCurso:     EF789G\nNombre:    Latin\nCreditos:  2\n\nSin notas.\n\nAlumnos:               "
+       "Lista de clase\nFecha:     HOY\nCurso:     EF789G\nNombre:    Latin\nCreditos:  2\n\nSin notas.\n\nAlumnos:               "
        "0\nRegistros:             0\nAprobados:             0\nDesaprobados:          0\n"},
       {{"lista", "ZZ999Z"},
        0,
-       "Lista de clase\nCurso:     ZZ999Z\nNombre:    (curso no registrado)\n\n" + CABECERA_LISTA +
+       "Lista de clase\nFecha:     HOY\nCurso:     ZZ999Z\nNombre:    (curso no registrado)\n\n" + CABECERA_LISTA +
            "12345678A Perez       Ana              1       2       3       4     5     3.00\n"
            "\n"
            "Alumnos:               1\n"
@@ -231,6 +240,31 @@ TEST(Uso, BoletinListaYHtml) {
 
 // The text forms fit the 80 columns the programs ask for, whatever a
 // student's or course's stored length (UTF-8 characters counted).
+// The text forms say the day they were printed, in the local time zone, as
+// the page does: today's (or, run across midnight, the day before's).
+TEST(Texto, LaFechaEsLaDeHoy) {
+  static const char* const MESES[] = {"enero", "febrero", "marzo",     "abril",   "mayo",      "junio",
+                                      "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
+  const auto hoy = [] {
+    const std::time_t ahora = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&ahora, &local);
+    return "Fecha:     " + std::to_string(local.tm_mday) + " de " + MESES[local.tm_mon] + " de " +
+           std::to_string(local.tm_year + 1900) + "\n";
+  };
+  Directorio d;
+  registroEjemplo(d);
+  for (const std::vector<std::string>& orden :
+       {std::vector<std::string>{"boletin", "12345678A"}, std::vector<std::string>{"lista", "AB123C"}}) {
+    const std::string antes = hoy();
+    const Resultado r = ejecutar(d.ruta(), orden);
+    const std::string despues = hoy();
+    ASSERT_EQ(r.estado, 0) << r;
+    EXPECT_TRUE(r.salida.find("\n" + antes) != std::string::npos || r.salida.find("\n" + despues) != std::string::npos)
+        << r.salida;
+  }
+}
+
 TEST(Texto, CabeEnOchentaColumnas) {
   Directorio d;
   d.escribir("ALUMNO.txt", alumno("12345678A", "Abcdefghij", "Klmnopqrst", 60));
@@ -717,8 +751,8 @@ TEST(AjustesImpresos, EscuelaYPeriodoEnLaCabeza) {
       std::vector<std::string> argumentos;
       std::string inicio;
     } formas[] = {
-        {{"boletin", "12345678A"}, escuela + "Boletin de notas\n" + periodo + "Codigo:    12345678A\n"},
-        {{"lista", "AB123C"}, escuela + "Lista de clase\n" + periodo + "Curso:     AB123C\n"},
+        {{"boletin", "12345678A"}, escuela + "Boletin de notas\n" + periodo + "Fecha:     HOY\nCodigo:    12345678A\n"},
+        {{"lista", "AB123C"}, escuela + "Lista de clase\n" + periodo + "Fecha:     HOY\nCurso:     AB123C\n"},
         {{"boletin", "--formato", "html", "12345678A"},
          "<section>\n<p class=\"hoja\">P&aacute;gina 1 de 1</p>\n" + escuelaHtml +
              "<h1>Bolet&iacute;n de notas</h1>\n" + periodoHtml + "<p class=\"fecha\">"},
@@ -728,7 +762,7 @@ TEST(AjustesImpresos, EscuelaYPeriodoEnLaCabeza) {
     for (const auto& forma : formas) {
       const Resultado r = ejecutar(d.ruta(), forma.argumentos);
       ASSERT_EQ(r.estado, 0) << textoDe(forma.argumentos) << "\n" << r;
-      const std::string& salida = r.salida;
+      const std::string salida = conFechaFija(r.salida);
       const std::size_t desde = forma.argumentos.size() > 2 ? salida.find("<section>") : 0;
       EXPECT_EQ(salida.compare(desde, forma.inicio.size(), forma.inicio), 0) << textoDe(forma.argumentos) << "\n"
                                                                              << salida;
