@@ -101,9 +101,9 @@ bool algunoReemplazado(const ArchivosTomados& r) {
 void quitarCopiasSobrantes() {
   for (std::size_t a = 0; a < ARCHIVOS; ++a) {
     for (const std::string& base : {temporalDeCambio(CLASES[a]->archivo), std::string(ARCHIVO_TEMPORAL)}) {
-      std::string registro, temporal;
+      std::string ruta, temporal;
       // A file that is not there had its scratch file beside its name.
-      if (!rutasDeReescritura(CLASES[a]->archivo, base.c_str(), registro, temporal)) temporal = base;
+      if (!rutasDeReescritura(CLASES[a]->archivo, base.c_str(), ruta, temporal)) temporal = base;
       quitarSobrantes(temporal.c_str());
     }
   }

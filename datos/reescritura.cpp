@@ -356,16 +356,16 @@ bool ponerEnLugarDe(const Temporal& temporal, const char* destino, int* errorSin
   return hecho;
 }
 
-bool rutasDeReescritura(const char* nombre, const char* base, std::string& registro, std::string& temporal) {
+bool rutasDeReescritura(const char* nombre, const char* base, std::string& ruta, std::string& temporal) {
   struct stat datos;
   if (lstat(nombre, &datos) != 0) return false;
-  registro = nombre;
+  ruta = nombre;
   if (S_ISLNK(datos.st_mode)) {
     char real[PATH_MAX];
     if (!realpath(nombre, real)) return false;
-    registro = real;
+    ruta = real;
   }
-  const std::string directorio = directorioDe(registro);
+  const std::string directorio = directorioDe(ruta);
   temporal = directorio == "." && !S_ISLNK(datos.st_mode) ? std::string(base) : directorio + "/" + base;
   return true;
 }

@@ -93,11 +93,11 @@ void descartarTemporal(Temporal& temporal);
 // untouched, the records still in the scratch file).
 bool ponerEnLugarDe(const Temporal& temporal, const char* destino, int* errorSincronia = nullptr);
 
-// The file that holds the register named `nombre` (the file behind it when
-// the name is a symbolic link) in `registro`, and the path of a scratch file
-// called `base` beside that file in `temporal`. False (errno set) when the
-// name cannot be followed.
-bool rutasDeReescritura(const char* nombre, const char* base, std::string& registro, std::string& temporal);
+// The path of the file named `nombre` (the file behind it when the name is a
+// symbolic link) in `ruta`, and the path of a scratch file called `base`
+// beside that file in `temporal`. False (errno set) when the name cannot be
+// followed.
+bool rutasDeReescritura(const char* nombre, const char* base, std::string& ruta, std::string& temporal);
 
 // Writes out what is pending and closes (and so unlocks) the scratch file,
 // leaving it under its name. False if any step failed. Safe when closed.
