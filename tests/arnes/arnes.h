@@ -35,9 +35,11 @@ namespace arnes {
 
 using Plazo = std::chrono::milliseconds;
 
-// Generous enough for sanitizer builds on a loaded machine; it only costs time
-// when a test is failing anyway.
-inline constexpr Plazo kPlazo{10000};
+// Generous enough for sanitizer builds on a loaded machine, where one synced
+// change may wait seconds for a disk that other builds keep busy (ten seconds
+// were seen to run out there); it only costs time when a test is failing
+// anyway.
+inline constexpr Plazo kPlazo{60000};
 
 inline constexpr int kColumnas = 80;
 inline constexpr int kFilas = 25;
