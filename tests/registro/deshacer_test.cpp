@@ -158,6 +158,14 @@ TEST(Deshacer, Rechazos) {
        {"deshacer", "1"},
        1,
        "el cambio 3 puso despues archivos enteros (restaurar): el cambio 1 ya no se puede deshacer"},
+      // The code goes back to ALUMNO.txt's record 2 while the grades it
+      // moved go back to NOTAALUMNO.txt's records 2 and 4: the student stored
+      // since as record 4 of ALUMNO.txt is a repeat all the same.
+      {"a code with its grades taken back that another took since",
+       {{"corregir", "alumnos", "87654321B", "codigo=55555555G"}, {"importar", "alumnos", "luis.csv"}},
+       {"deshacer", "1"},
+       1,
+       "el codigo 87654321B ya esta guardado en ALUMNO.txt (registro 4)"},
       {"a code taken back that another took since",
        {{"corregir", "alumnos", "11111111C", "codigo=55555555G"}, {"importar", "alumnos", "otra.csv"}},
        {"deshacer", "1"},
@@ -169,6 +177,7 @@ TEST(Deshacer, Rechazos) {
     Directorio d;
     escribir(d, INICIAL);
     d.escribir("otra.csv", "codigo,apellido,nombre,edad\n11111111C,Otra,Eva,26\n");
+    d.escribir("luis.csv", "codigo,apellido,nombre,edad\n87654321B,Otro,Luis,31\n");
     d.escribir("par.csv",
                "codigoAlumno,codigoCurso,practica1,practica2,practica3,examenParcial,examenFinal\n"
                "87654321B,AB123C,5,5,5,5,5\n");

@@ -254,6 +254,20 @@ TEST(Exportar, RegistroIncompletoAlFinalYArchivoQueFalta) {
   comprobar(d, {{"exportar", "alumnos"}, 2, "", "no se puede leer ALUMNO.txt"});
 }
 
+// A simulation checks the rows against the register it reads: one it cannot
+// read is a failure, never rows that "pass" unchecked.
+TEST(Importar, SimulacionQueNoLeeElRegistroFalla) {
+  Directorio d;
+  d.escribir("uno.csv", "codigo,apellido,nombre,edad\r\n12345678A,Perez,Ana,20\r\n");
+  d.escribir("nota.csv",
+             "codigoAlumno,codigoCurso,practica1,practica2,practica3,examenParcial,examenFinal\r\n"
+             "12345678A,AB123C,1,2,3,4,5\r\n");
+  mkdir(d.en("ALUMNO.txt").c_str(), 0755);
+  comprobar(d, {{"importar", "--simular", "alumnos", "uno.csv"}, 2, "", "no se puede leer ALUMNO.txt"});
+  // A grade's student is looked up there too.
+  comprobar(d, {{"importar", "--simular", "notas", "nota.csv"}, 2, "", "no se puede leer ALUMNO.txt"});
+}
+
 /*** importar ***/
 
 struct CasoImportar {
