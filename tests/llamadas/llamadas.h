@@ -139,17 +139,23 @@ inline std::vector<Llamada> delPrimero(const std::vector<Llamada>& lista) {
   return suyas;
 }
 
-// For a session started with conParadaEnLlamada: waits (with a deadline)
-// until the program has stopped itself at its call, taking in its output
-// meanwhile so that no write to the terminal blocks it on the way, then kills
-// it there (SIGKILL) and reaps it.
-inline ::testing::AssertionResult matarDetenido(arnes::Sesion& s) {
+// Waits until the program of `s`, run under conParadaEnLlamada, has stopped
+// itself at its call, reading its output meanwhile so that no write to the
+// terminal blocks it on the way.
+inline ::testing::AssertionResult esperarDetenido(arnes::Sesion& s) {
   const auto detenido = [&] {
     s.recibir();
     return arnes::estadoDe(s.pid()) == 'T';
   };
   if (!arnes::esperarHasta(detenido, arnes::kPlazo))
     return ::testing::AssertionFailure() << "it never stopped at its call\n" << s.volcado();
+  return ::testing::AssertionSuccess();
+}
+
+// For a session started with conParadaEnLlamada: waits as esperarDetenido,
+// then kills the program there (SIGKILL) and reaps it.
+inline ::testing::AssertionResult matarDetenido(arnes::Sesion& s) {
+  if (::testing::AssertionResult r = esperarDetenido(s); !r) return r;
   s.senalar(SIGKILL);
   if (!s.esperarFin()) return ::testing::AssertionFailure() << "not ended by SIGKILL\n" << s.volcado();
   return ::testing::AssertionSuccess();

@@ -295,13 +295,7 @@ TEST(RestaurarCorte, UnaCopiaEsUnEstadoPorElQuePasoElRegistro) {
     arnes::escribirArchivo(dir.archivo("filas.csv"), filas);
     const long k = primeraEscrituraDeAlumnos(dir, importar);
     arnes::Sesion cambio(llamadas::conParadaEnLlamada(llamadas::conLibreria(opciones(dir, importar), ""), k));
-    ASSERT_TRUE(arnes::esperarHasta(
-        [&] {
-          cambio.recibir();
-          return arnes::estadoDe(cambio.pid()) == 'T';
-        },
-        arnes::kPlazo))
-        << cambio.volcado();
+    ASSERT_TRUE(llamadas::esperarDetenido(cambio));
     if (matar) {
       cambio.senalar(SIGKILL);
       ASSERT_TRUE(cambio.esperarFin());
@@ -440,13 +434,7 @@ TEST(RestaurarCorte, UnaCopiaDuranteUnCambioDePregunta1EsUnEstadoPorElQuePaso) {
       ASSERT_TRUE(cambio.esperarInactivo()) << cambio.volcado();
       ASSERT_TRUE(teclear(cambio, v.antes));
       cambio.enviar(v.cambia);
-      ASSERT_TRUE(arnes::esperarHasta(
-          [&] {
-            cambio.recibir();
-            return arnes::estadoDe(cambio.pid()) == 'T';
-          },
-          arnes::kPlazo))
-          << cambio.volcado();
+      ASSERT_TRUE(llamadas::esperarDetenido(cambio));
       // Stopped inside its change: the pending line written, no record yet.
       const std::string alParar = arnes::leerArchivoOVacio(dir.archivo("HISTORIAL.txt"));
       ASSERT_EQ(historial::cambios(alParar).size(), 1u) << alParar;
