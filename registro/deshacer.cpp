@@ -17,6 +17,7 @@
 #include "argumentos.h"
 #include "cambios.h"
 #include "cambios_del_historial.h"
+#include "filas_importadas.h"
 #include "historial_archivo.h"
 #include "inverso.h"
 #include "mensajes.h"
@@ -35,6 +36,7 @@ struct Buscado {
     std::uint64_t numero;
     std::int64_t inicio;
     bool reemplazados[ARCHIVOS];
+    bool reemplaza;  // any of them: a restore
   };
   std::vector<Posterior> posteriores;  // the later changes done, in order
 };
@@ -64,8 +66,8 @@ bool buscar(int historial, std::uint64_t numero, Buscado& b) {
       bool reemplazados[ARCHIVOS];
       b.reemplaza = reemplazadosPor(c.cabeza, reemplazados);
     } else if (c.numero > numero && c.hecho) {
-      Buscado::Posterior p{c.numero, c.inicio, {}};
-      reemplazadosPor(c.cabeza, p.reemplazados);
+      Buscado::Posterior p{c.numero, c.inicio, {}, false};
+      p.reemplaza = reemplazadosPor(c.cabeza, p.reemplazados);
       b.posteriores.push_back(p);
     }
     return true;
@@ -102,11 +104,8 @@ int seguir(int historial, const Buscado& b, std::vector<Rastro>& rastros) {
   const std::uint64_t ultimo = tocadoPor(rastros);
   if (ultimo == 0) return HECHO;
   // A restore is not taken back: what it put in place stays.
-  const auto reemplaza = [](const Buscado::Posterior& p) {
-    return std::any_of(std::begin(p.reemplazados), std::end(p.reemplazados), [](bool r) { return r; });
-  };
   for (const Buscado::Posterior& p : b.posteriores)
-    if (p.numero == ultimo && reemplaza(p)) {
+    if (p.numero == ultimo && p.reemplaza) {
       avisar(cambioN(ultimo) + " puso despues archivos enteros (restaurar): " + cambioN(b.numero) +
              " ya no se puede deshacer");
       return PROBLEMAS;
@@ -133,24 +132,12 @@ int comprobarAhora(ArchivosTomados& tomados, const Buscado& b, const std::vector
   return HECHO;
 }
 
-// Whether the kind has a key no two records may share.
-bool conLlave(const Clase& clase) { return clase.campoUnico >= 0 || &clase == &NOTAS; }
-
-// What a record put back carries that another may hold: its code, or its
-// grade pair, as the messages show it.
-std::string llaveVisible(const Clase& clase, const unsigned char* r) {
-  if (&clase != &NOTAS) return "el codigo " + visible(std::string(codigoUnicoDe(clase, r)));
-  return "el par " + visible(std::string(textoDe(NOTAS.campos[NOTA_ALUMNO], r))) + " " +
-         visible(std::string(textoDe(NOTAS.campos[NOTA_CURSO], r)));
-}
-
 constexpr std::size_t POCAS_LLAVES = 16;
 
 // No record put back, or changed back, repeats the key of one stored since.
 int comprobarLlaves(ArchivosTomados& tomados, const Buscado& b, const std::vector<Deshecho>& vueltas) {
   for (std::size_t a = 0; a < ARCHIVOS; ++a) {
     const Clase& clase = *CLASES_EN_ORDEN[a];
-    if (!conLlave(clase)) continue;
     std::unordered_set<std::uint64_t> tocados;
     std::vector<const Deshecho*> puestos;
     for (const Deshecho& d : vueltas) {
@@ -173,7 +160,7 @@ int comprobarLlaves(ArchivosTomados& tomados, const Buscado& b, const std::vecto
     std::string cual;
     const bool leido = recorrerBloqueado(tomados, static_cast<Archivo>(a), [&](const unsigned char* r, std::uint64_t n) {
       if (repetido || !repite(r) || tocados.count(n)) return;
-      repetido = n + 1, cual = llaveVisible(clase, r);
+      repetido = n + 1, cual = "el " + visible(nombreDeLlave(clase, r));
     });
     if (!leido) return FALLO;
     if (repetido) {
