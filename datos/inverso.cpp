@@ -44,6 +44,15 @@ bool igual(const Rastro& r, const unsigned char* bytes) { return std::memcmp(r.a
 // As the change left it: what it wrote still there, what it removed not.
 bool comoLoDejo(const Rastro& r) { return r.crudo.hayDespues ? r.existe && igual(r, r.crudo.despues) : !r.existe; }
 
+// A place before a change carried to after it: the records removed before
+// it close up, each record added at or before it (in order) moves it on.
+std::uint64_t lugarTras(std::uint64_t lugar, const Lugares& l) {
+  lugar -= antesDe(l.quitados, lugar);
+  for (const Crudo* agregado : l.agregados)
+    if (agregado->numero <= lugar) ++lugar;
+  return lugar;
+}
+
 // Carries one record through one change's edits of its file; true when
 // that change touched it: changed it, removed it, or put it back in (a
 // record put in right where it went, holding what it held). A record put in
@@ -65,6 +74,12 @@ bool llevar(Rastro& r, const Lugares& l) {
     std::memcpy(r.siguiente, siguiente->antes, tamanoDe(r));
     r.haySiguiente = true;
   }
+  if (r.existe) {
+    r.lugar = lugarTras(r.lugar, l);
+    return tocado;
+  }
+  // Not in the file: where it goes back, unless a record put in right there
+  // is it again.
   r.lugar -= antesDe(l.quitados, r.lugar);
   for (const Crudo* agregado : l.agregados) {
     const bool aqui = !r.existe && agregado->numero == r.lugar;
@@ -94,9 +109,7 @@ std::vector<Rastro> rastrosDe(const std::vector<Crudo>& crudos) {
     // An added record's place is already the one after the change; the
     // others are carried through the change's own edits of their file.
     if (c.hayAntes) {
-      r.lugar -= antesDe(lugares[c.archivo].quitados, r.lugar);
-      for (const Crudo* agregado : lugares[c.archivo].agregados)
-        if (agregado->numero <= r.lugar) ++r.lugar;
+      r.lugar = lugarTras(r.lugar, lugares[c.archivo]);
     }
     rastros.push_back(r);
   }
